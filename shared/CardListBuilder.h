@@ -1,0 +1,9 @@
+#pragma once
+
+#include "CardList.h"
+
+class QComboBox;
+
+// Appends one entry per card to the list (names decoded from the system's
+// 8-bit encoding) and selects the first entry if there is one.
+void CardListBuilder(QComboBox* list, CardQueryFailure failure);

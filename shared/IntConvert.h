@@ -1,0 +1,20 @@
+// The integer conversion used for every number the user types.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Raised when a text is not an integer; what() is
+// "'<text>' is not a valid integer value" with the text as tried.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decimal with an optional sign (within the signed 32-bit range), or "$"
+// followed by up to 8 hexadecimal digits taken as the signed 32-bit pattern.
+// Anything else, empty text and trailing characters included, throws
+// EConvertError.
+int32_t StrToInt(std::string_view text);
