@@ -14,7 +14,8 @@ public:
 };
 
 // Decimal with an optional sign (within the signed 32-bit range), or "$"
-// followed by up to 8 hexadecimal digits taken as the signed 32-bit pattern.
+// followed by hexadecimal digits (either case, leading zeros allowed) whose
+// value fits 32 bits, taken as the signed 32-bit pattern ("$FFFFFFFF" is -1).
 // Anything else, empty text and trailing characters included, throws
 // EConvertError.
 int32_t StrToInt(std::string_view text);

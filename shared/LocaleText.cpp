@@ -1,0 +1,7 @@
+#include "LocaleText.h"
+
+#include <QLocale>
+
+std::string LocaleDecimalSeparator() {
+    return QLocale().decimalPoint().toStdString();
+}

@@ -1,0 +1,185 @@
+#include "TextFormat.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A finite value as decimal digits: |value| = 0.digits x 10^point, digits
+// without leading or trailing zeros (empty for zero).
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int point = 0;
+};
+
+// The exact decimal expansion of value. A double has at most 767 significant
+// decimal digits, and glibc's printf writes them exactly, so nothing here is
+// rounded yet: every rounding below is done once, in decimal.
+Decimal ExactDecimal(double value) {
+    constexpr int kExactDigits = 770;
+    std::array<char, kExactDigits + 16> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.*e", kExactDigits, std::fabs(value));
+
+    Decimal result;
+    result.negative = std::signbit(value);
+    const char* p = buffer.data();
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') {
+            result.digits.push_back(*p);
+        }
+    }
+    result.point = std::atoi(p + 1) + 1;
+
+    const auto first = result.digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        result.digits.clear();
+        result.point = 0;
+        return result;
+    }
+    result.digits.erase(result.digits.find_last_not_of('0') + 1);
+    return result;
+}
+
+void StripTrailingZeros(Decimal& number) {
+    const auto last = number.digits.find_last_not_of('0');
+    if (last == std::string::npos) {
+        number.digits.clear();
+        number.point = 0;
+    } else {
+        number.digits.erase(last + 1);
+    }
+}
+
+// Keeps the first `keep` digits (keep may be zero or negative: the rounding
+// position lies left of the first digit), rounding half away from zero. Half
+// away from zero only needs the first dropped digit: 5 or more rounds up,
+// whatever follows.
+void RoundAt(Decimal& number, int keep) {
+    const int length = static_cast<int>(number.digits.size());
+    if (keep >= length) {
+        return;
+    }
+    if (keep < 0) {
+        number.digits.clear();
+        number.point = 0;
+        return;
+    }
+    const bool up = number.digits[static_cast<size_t>(keep)] >= '5';
+    number.digits.resize(static_cast<size_t>(keep));
+    if (up) {
+        int i = keep - 1;
+        for (; i >= 0 && number.digits[static_cast<size_t>(i)] == '9'; --i) {
+            number.digits[static_cast<size_t>(i)] = '0';
+        }
+        if (i >= 0) {
+            ++number.digits[static_cast<size_t>(i)];
+        } else {
+            number.digits.insert(number.digits.begin(), '1');
+            ++number.point;
+        }
+    }
+    StripTrailingZeros(number);
+}
+
+// The toolkit formats doubles at 15 significant digits before anything else.
+Decimal ToolkitDecimal(double value) {
+    constexpr int kSignificantDigits = 15;
+    Decimal number = ExactDecimal(value);
+    RoundAt(number, kSignificantDigits);
+    return number;
+}
+
+char DigitAt(const Decimal& number, int index) {
+    if (index < 0 || index >= static_cast<int>(number.digits.size())) {
+        return '0';
+    }
+    return number.digits[static_cast<size_t>(index)];
+}
+
+// Positional notation with exactly `decimals` fraction digits. No sign for a
+// value that came out as zero, so -0 prints as 0.
+std::string Positional(const Decimal& number, int decimals, std::string_view decimalSep) {
+    std::string text;
+    if (number.negative && !number.digits.empty()) {
+        text.push_back('-');
+    }
+    if (number.point <= 0) {
+        text.push_back('0');
+    } else {
+        for (int i = 0; i < number.point; ++i) {
+            text.push_back(DigitAt(number, i));
+        }
+    }
+    if (decimals > 0) {
+        text.append(decimalSep);
+        for (int i = 0; i < decimals; ++i) {
+            text.push_back(DigitAt(number, number.point + i));
+        }
+    }
+    return text;
+}
+
+std::string NonFiniteText(double value) {
+    if (std::isnan(value)) {
+        return "NAN";
+    }
+    return value < 0 ? "-INF" : "INF";
+}
+
+} // namespace
+
+std::string HexText(uint32_t value, int minDigits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 0xFu]);
+        value >>= 4;
+    } while (value != 0);
+    if (static_cast<int>(text.size()) < minDigits) {
+        text.insert(0, static_cast<size_t>(minDigits) - text.size(), '0');
+    }
+    return text;
+}
+
+std::string DecText(int64_t value) {
+    return std::to_string(value);
+}
+
+std::string GeneralFloatText(double value, std::string_view decimalSep) {
+    if (!std::isfinite(value)) {
+        return NonFiniteText(value);
+    }
+    const Decimal number = ToolkitDecimal(value);
+    const int fractionDigits = static_cast<int>(number.digits.size()) - number.point;
+    return Positional(number, fractionDigits > 0 ? fractionDigits : 0, decimalSep);
+}
+
+std::string FixedFloatText(double value, int decimals, std::string_view decimalSep) {
+    if (!std::isfinite(value)) {
+        return NonFiniteText(value);
+    }
+    if (decimals < 0) {
+        decimals = 0;
+    }
+    Decimal number = ToolkitDecimal(value);
+    RoundAt(number, number.point + decimals);
+    return Positional(number, decimals, decimalSep);
+}
+
+double RoundHalfEven(double value) {
+    if (!std::isfinite(value)) {
+        return value;
+    }
+    // value - floor(value) is exact for every double, so the tie test is too.
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    double result = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) {
+        result = below + 1.0;
+    }
+    // Keep the sign of a value that rounds to zero, as nearbyint does.
+    return std::copysign(result, value);
+}

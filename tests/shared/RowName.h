@@ -1,0 +1,11 @@
+// Names table rows after their `name` field, so each row is its own test with
+// a readable name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+template <class Row> std::string RowName(const testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
