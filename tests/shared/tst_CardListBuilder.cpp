@@ -1,0 +1,114 @@
+#include "CardListBuilder.h"
+
+#include "FakeKestly.h"
+
+#include <QComboBox>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(fake::Script)
+Q_DECLARE_METATYPE(CardQueryFailure)
+
+namespace {
+
+fake::CardInfo Card(uint32_t ident, std::string name) {
+    fake::CardInfo info;
+    info.ident = ident;
+    info.nameBytes = std::move(name);
+    return info;
+}
+
+fake::CardInfo FailingCard(int error) {
+    fake::CardInfo info;
+    info.ok = false;
+    info.error = error;
+    return info;
+}
+
+QStringList Items(const QComboBox& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i) {
+        items << list.itemText(i);
+    }
+    return items;
+}
+
+} // namespace
+
+class tst_CardListBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fake::Reset(); }
+
+    void fillsAndSelects_data() {
+        QTest::addColumn<fake::Script>("script");
+        QTest::addColumn<CardQueryFailure>("failure");
+        QTest::addColumn<QStringList>("expectedItems");
+        QTest::addColumn<int>("expectedIndex");
+
+        QTest::newRow("no cards") << fake::Script{} << CardQueryFailure::ErrorCode << QStringList{}
+                                  << -1;
+
+        fake::Script negative;
+        negative.numCards = -1;
+        QTest::newRow("negative count")
+            << negative << CardQueryFailure::Unknown << QStringList{} << -1;
+
+        fake::Script one;
+        one.numCards = 1;
+        one.cards = {{0, Card(0xC60, "XY")}};
+        QTest::newRow("one card") << one << CardQueryFailure::ErrorCode
+                                  << QStringList{"[0] XY [0C60]"} << 0;
+
+        fake::Script middleFails;
+        middleFails.numCards = 3;
+        middleFails.cards = {
+            {0, Card(0x1A, "First")}, {1, FailingCard(5)}, {2, Card(0x12345, "Third")}};
+        QTest::newRow("failure, measurement tool")
+            << middleFails << CardQueryFailure::ErrorCode
+            << QStringList{"[0] First [001A]", "[1] Error 5 Querying Card", "[2] Third [12345]"}
+            << 0;
+        QTest::newRow("failure, motor-control tool")
+            << middleFails << CardQueryFailure::Unknown
+            << QStringList{"[0] First [001A]", "[1] ???", "[2] Third [12345]"} << 0;
+
+        fake::Script onlyFailing;
+        onlyFailing.numCards = 1;
+        onlyFailing.cards = {{0, FailingCard(19)}};
+        QTest::newRow("only a failing card is still selected")
+            << onlyFailing << CardQueryFailure::Unknown << QStringList{"[0] ???"} << 0;
+
+        // Card names are in the system's 8-bit encoding, UTF-8 on this platform.
+        fake::Script eightBit;
+        eightBit.numCards = 1;
+        eightBit.cards = {{0, Card(0x7, "Caf\xC3\xA9 \xC2\xB5s")}};
+        QTest::newRow("8-bit name decoded")
+            << eightBit << CardQueryFailure::Unknown
+            << QStringList{QStringView(u"[0] Caf\u00E9 \u00B5s [0007]").toString()} << 0;
+    }
+
+    void fillsAndSelects() {
+        QFETCH(fake::Script, script);
+        QFETCH(CardQueryFailure, failure);
+        QFETCH(QStringList, expectedItems);
+        QFETCH(int, expectedIndex);
+
+        fake::script() = script;
+        QComboBox list;
+        CardListBuilder(&list, failure);
+
+        QCOMPARE(Items(list), expectedItems);
+        QCOMPARE(list.currentIndex(), expectedIndex);
+    }
+
+    void selectedEntryIsShown() {
+        fake::script().numCards = 2;
+        fake::script().cards = {{0, Card(0x1, "Alpha")}, {1, Card(0x2, "Beta")}};
+        QComboBox list;
+        CardListBuilder(&list, CardQueryFailure::ErrorCode);
+        QCOMPARE(list.currentText(), QString("[0] Alpha [0001]"));
+    }
+};
+
+QTEST_MAIN(tst_CardListBuilder)
+#include "tst_CardListBuilder.moc"
