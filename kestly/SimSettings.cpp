@@ -1,0 +1,90 @@
+#include "SimSettings.h"
+
+#include "SimCard.h"
+
+namespace sim {
+namespace {
+
+std::optional<unsigned> DigitValue(char c, unsigned base) {
+    unsigned value = base;
+    if (c >= '0' && c <= '9') {
+        value = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+        value = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+        value = static_cast<unsigned>(c - 'A' + 10);
+    }
+    if (value >= base) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Looks one setting up and parses it. Nothing when unset or empty; on a value
+// outside min .. max, nothing and a warning saying what was expected.
+std::optional<uint32_t> Setting(const EnvLookup& lookup, const char* name, uint32_t min,
+                                uint32_t max, const std::string& expected,
+                                std::vector<std::string>& warnings) {
+    const char* text = lookup(name);
+    if (text == nullptr || *text == '\0') {
+        return std::nullopt;
+    }
+    const auto value = ParseNumber(text);
+    if (value && *value >= min && *value <= max) {
+        return value;
+    }
+    warnings.push_back(std::string("kestly-sim: ignoring ") + name + "='" + text + "': not " +
+                       expected);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<uint32_t> ParseNumber(std::string_view text) {
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const char c : text) {
+        const auto digit = DigitValue(c, base);
+        if (!digit) {
+            return std::nullopt;
+        }
+        value = value * base + *digit;
+        if (value > UINT32_MAX) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<uint32_t>(value);
+}
+
+SimSettings ReadSettings(const EnvLookup& lookup, std::vector<std::string>& warnings) {
+    SimSettings settings;
+    const auto maxCards = static_cast<uint32_t>(kMaxCards);
+    if (const auto cards = Setting(lookup, "KESTLY_SIM_CARDS", 0, maxCards,
+                                   "a number from 0 to " + std::to_string(maxCards), warnings)) {
+        settings.cards = static_cast<int32_t>(*cards);
+    }
+    if (const auto card =
+            Setting(lookup, "KESTLY_SIM_FAIL_QUERY", 0, maxCards - 1,
+                    "a card number from 0 to " + std::to_string(maxCards - 1), warnings)) {
+        settings.failQuery = static_cast<int32_t>(*card);
+    }
+    const std::string status = "a status from 0 to 0xFFFF (decimal or 0x-hex)";
+    if (const auto write =
+            Setting(lookup, "KESTLY_SIM_WRITE_STATUS", 0, 0xFFFF, status, warnings)) {
+        settings.writeStatus = static_cast<uint16_t>(*write);
+    }
+    if (const auto mapping =
+            Setting(lookup, "KESTLY_SIM_MAPPING_STATUS", 0, 0xFFFF, status, warnings)) {
+        settings.mappingStatus = static_cast<uint16_t>(*mapping);
+    }
+    return settings;
+}
+
+} // namespace sim

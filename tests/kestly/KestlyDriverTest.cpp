@@ -1,0 +1,273 @@
+// The simulated libkestly.so.1 through its C interface, with its default
+// settings: two cards. The driver keeps its state for the whole process, so
+// every test starts by putting both cards back into memory space and restores
+// what it changes in the measurement blocks.
+#include "kestly.h"
+
+#include "SimCard.h"
+#include "SimSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class KestlyDriver : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GetNumCards(), 2);
+        for (int32_t card = 0; card < 2; ++card) {
+            ASSERT_EQ(RelChangeMapping(card, false), 0);
+        }
+    }
+};
+
+TEST_F(KestlyDriver, HasTwoSimulatedCards) {
+    struct Case {
+        int32_t card;
+        const char* name;
+        uint32_t ident;
+    };
+    const Case cases[] = {
+        {0, "Brenlow simulated card 0", 0x0C60},
+        {1, "Brenlow simulated card 1", 0x0C61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t ident = 0;
+        void* base = &ident;
+        uint32_t size = 256;
+        char name[256];
+        std::memset(name, 'x', sizeof name);
+        errno = 0;
+        ASSERT_NE(QueryCardInfo(c.card, &ident, &base, &size, name), 0);
+        EXPECT_EQ(errno, 0);
+        EXPECT_EQ(ident, c.ident);
+        EXPECT_EQ(base, nullptr);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(size, std::strlen(c.name) + 1);
+    }
+}
+
+TEST_F(KestlyDriver, NameIsCutToTheCapacityAndStillTerminated) {
+    struct Case {
+        const char* name;
+        uint32_t capacity;
+        const char* text;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"capacity 8", 8, "Brenlow", 8},
+        {"capacity 1", 1, "", 1},
+        {"capacity of the name exactly", 25, "Brenlow simulated card 0", 25},
+        {"capacity one short", 24, "Brenlow simulated card ", 24},
+    };
+    constexpr char kCanary = '\x5A';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[64];
+        std::memset(buffer, kCanary, sizeof buffer);
+        uint32_t ident = 0;
+        uint32_t size = c.capacity;
+        ASSERT_NE(QueryCardInfo(0, &ident, nullptr, &size, buffer), 0);
+        EXPECT_EQ(size, c.size);
+        EXPECT_STREQ(buffer, c.text);
+        for (std::size_t i = c.capacity; i < sizeof buffer; ++i) {
+            ASSERT_EQ(buffer[i], kCanary) << "written past the capacity at " << i;
+        }
+    }
+}
+
+TEST_F(KestlyDriver, CapacityZeroWritesNothing) {
+    char canary = '\x5A';
+    uint32_t ident = 0;
+    uint32_t size = 0;
+    ASSERT_NE(QueryCardInfo(1, &ident, nullptr, &size, &canary), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(canary, '\x5A');
+    EXPECT_EQ(ident, 0x0C61u);
+
+    size = 0;
+    EXPECT_NE(QueryCardInfo(1, &ident, nullptr, &size, nullptr), 0);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(KestlyDriver, NullArgumentsFailWithEinval) {
+    uint32_t ident = 0;
+    uint32_t size = 256;
+    char name[256];
+    struct Case {
+        const char* name;
+        uint32_t* ident;
+        uint32_t* size;
+        char* buffer;
+    };
+    const Case cases[] = {
+        {"no ident", nullptr, &size, name},
+        {"no name size", &ident, nullptr, name},
+        {"no name with a capacity", &ident, &size, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(QueryCardInfo(0, c.ident, nullptr, c.size, c.buffer), 0);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(size, 256u);
+    }
+}
+
+TEST_F(KestlyDriver, CardNumbersThatNameNoCard) {
+    for (const int32_t card : {-1, 2, 3, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE("card " + std::to_string(card));
+        uint32_t ident = 0x1234;
+        uint32_t size = 256;
+        char name[256] = "untouched";
+        errno = 0;
+        EXPECT_EQ(QueryCardInfo(card, &ident, nullptr, &size, name), 0);
+        EXPECT_EQ(errno, ENODEV);
+        EXPECT_EQ(ident, 0x1234u);
+        EXPECT_EQ(size, 256u);
+        EXPECT_STREQ(name, "untouched");
+
+        EXPECT_EQ(RelChangeMapping(card, true), sim::kStatusNoCard);
+        EXPECT_EQ(RelChangeMapping(card, false), sim::kStatusNoCard);
+        EXPECT_EQ(RelInPortB(card, 0x11C), 0);
+        EXPECT_EQ(RelInPort(card, 0x11C), 0);
+        EXPECT_EQ(RelInPortL(card, 0x11C), 0u);
+        EXPECT_EQ(RelOutPortB(card, 0x4000, 1), sim::kStatusNoCard);
+        EXPECT_EQ(RelOutPort(card, 0x4000, 1), sim::kStatusNoCard);
+        EXPECT_EQ(RelOutPortL(card, 0x4000, 1), sim::kStatusNoCard);
+    }
+}
+
+TEST_F(KestlyDriver, ReadsBackAtEveryWidthLittleEndianInBothSpaces) {
+    for (const bool io : {false, true}) {
+        SCOPED_TRACE(io ? "I/O space" : "memory space");
+        ASSERT_EQ(RelChangeMapping(0, io), 0);
+        ASSERT_EQ(RelOutPortL(0, 0x4000, 0x11223344), 0);
+        EXPECT_EQ(RelInPortB(0, 0x4000), 0x44);
+        EXPECT_EQ(RelInPortB(0, 0x4001), 0x33);
+        EXPECT_EQ(RelInPortB(0, 0x4003), 0x11);
+        EXPECT_EQ(RelInPort(0, 0x4000), 0x3344);
+        EXPECT_EQ(RelInPort(0, 0x4001), 0x2233);
+        EXPECT_EQ(RelInPort(0, 0x4002), 0x1122);
+        EXPECT_EQ(RelInPortL(0, 0x4000), 0x11223344u);
+
+        ASSERT_EQ(RelOutPortB(0, 0x4001, 0xAB), 0);
+        ASSERT_EQ(RelOutPort(0, 0x4002, 0xCDEF), 0);
+        EXPECT_EQ(RelInPortL(0, 0x4000), 0xCDEFAB44u);
+        EXPECT_EQ(RelInPortL(0, 0x3FFE), 0xAB440000u);
+    }
+}
+
+TEST_F(KestlyDriver, IoSpaceWritesDoNotShowInMemorySpace) {
+    ASSERT_EQ(RelChangeMapping(0, false), 0);
+    ASSERT_EQ(RelOutPortL(0, 0x5000, 0), 0);
+    ASSERT_EQ(RelChangeMapping(0, true), 0);
+    ASSERT_EQ(RelOutPortL(0, 0x5000, 0xCAFEF00D), 0);
+    ASSERT_EQ(RelChangeMapping(0, false), 0);
+    EXPECT_EQ(RelInPortL(0, 0x5000), 0u);
+    EXPECT_EQ(RelInPortL(0, 0x11C), 1u) << "line 0's period";
+    ASSERT_EQ(RelChangeMapping(0, true), 0);
+    EXPECT_EQ(RelInPortL(0, 0x5000), 0xCAFEF00Du);
+}
+
+TEST_F(KestlyDriver, CardsHaveTheirOwnRegistersAndSpaces) {
+    ASSERT_EQ(RelOutPortL(1, 0x6000, 0), 0);
+    ASSERT_EQ(RelOutPortL(0, 0x6000, 0x12345678), 0);
+    EXPECT_EQ(RelInPortL(1, 0x6000), 0u);
+
+    ASSERT_EQ(RelChangeMapping(0, true), 0);
+    EXPECT_EQ(RelInPortL(1, 0x6000), 0u) << "card 1 is still in memory space";
+    EXPECT_EQ(RelInPortL(1, 0x11C), 3u) << "card 1's line 0 shows signal 1";
+}
+
+TEST_F(KestlyDriver, OffsetsPastTheSpaceReadZeroAndFailWrites) {
+    EXPECT_EQ(RelOutPortL(0, 0xFFFC, 0xA1B2C3D4), 0);
+    EXPECT_EQ(RelInPortL(0, 0xFFFC), 0xA1B2C3D4u);
+    EXPECT_EQ(RelInPort(0, 0xFFFE), 0xA1B2);
+    EXPECT_EQ(RelInPortB(0, 0xFFFF), 0xA1);
+
+    EXPECT_EQ(RelInPort(0, 0xFFFF), 0);
+    EXPECT_EQ(RelInPortL(0, 0xFFFD), 0u);
+    EXPECT_EQ(RelInPortB(0, 0x10000), 0);
+    EXPECT_EQ(RelOutPortB(0, 0x10000, 1), sim::kStatusOutOfRange);
+    EXPECT_EQ(RelOutPort(0, 0xFFFF, 1), sim::kStatusOutOfRange);
+    EXPECT_EQ(RelOutPortL(0, 0xFFFD, 1), sim::kStatusOutOfRange);
+    EXPECT_EQ(RelInPortL(0, 0xFFFC), 0xA1B2C3D4u) << "the failed writes changed nothing";
+}
+
+TEST_F(KestlyDriver, MeasurementBlocksHoldTheLineCounts) {
+    struct Case {
+        const char* name;
+        int32_t card;
+        int line;
+        uint32_t period;
+        uint16_t low, high, dutyLow, dutyHigh;
+    };
+    const Case cases[] = {
+        {"card 0 A3, 7.812 MHz", 0, 3, 16, 8, 8, 8, 8},
+        {"card 0 B1, 1000us and 1ms", 0, 9, 251, 125, 126, 125, 126},
+        {"card 0 B7, 0.00%", 0, 15, 65535, 65534, 1, 65534, 1},
+        {"card 0 C5, 0 Hz", 0, 21, 0xFFFFFFFF, 0xFFFF, 0xFFFF, 32767, 32768},
+        {"card 0 C6, no signal", 0, 22, 0, 0, 0, 0xFFFF, 0},
+        {"card 1 A0 shows signal 1", 1, 0, 3, 1, 2, 1, 2},
+        {"card 1 C7 shows signal 0", 1, 23, 1, 0, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t base = sim::BlockBase(c.line);
+        EXPECT_EQ(RelInPortL(c.card, base + 0x1C), c.period);
+        EXPECT_EQ(RelInPort(c.card, base + 0x20), c.low);
+        EXPECT_EQ(RelInPort(c.card, base + 0x24), c.high);
+        EXPECT_EQ(RelInPort(c.card, base + 0x30), c.dutyLow);
+        EXPECT_EQ(RelInPort(c.card, base + 0x34), c.dutyHigh);
+    }
+}
+
+TEST_F(KestlyDriver, MeasurementRegistersTakeConsoleWrites) {
+    const uint32_t offset = sim::BlockBase(0) + 0x1C;
+    const uint32_t before = RelInPortL(1, offset);
+    ASSERT_EQ(RelOutPortL(1, offset, 125000), 0);
+    EXPECT_EQ(RelInPortL(1, offset), 125000u);
+    EXPECT_EQ(RelInPortL(0, offset), 1u) << "card 0 keeps its own";
+    ASSERT_EQ(RelOutPortL(1, offset, before), 0);
+}
+
+TEST_F(KestlyDriver, MotorControlRegistersStoreTheirWrites) {
+    ASSERT_EQ(RelChangeMapping(0, true), 0);
+    ASSERT_EQ(RelOutPortB(0, 3, 0x80), 0);
+    ASSERT_EQ(RelChangeMapping(0, false), 0);
+    struct Case {
+        uint32_t offset;
+        uint32_t value;
+    };
+    const Case cases[] = {{0x1500, 0}, {0x1700, 0}, {0x64, 1250}, {0x68, 0xFFFFFFFF}, {0x60, 0x7C}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(RelOutPortL(0, c.offset, 0xA5A5A5A5), 0);
+        ASSERT_EQ(RelOutPortL(0, c.offset, c.value), 0);
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(RelInPortL(0, c.offset), c.value) << "offset " << std::hex << c.offset;
+    }
+    ASSERT_EQ(RelChangeMapping(0, true), 0);
+    EXPECT_EQ(RelInPortB(0, 3), 0x80);
+}
+
+} // namespace
+
+// The driver reads its settings at its first call: clear any the shell has set,
+// so the tests see the defaults however they are run.
+int main(int argc, char** argv) {
+    for (const char* name : {"KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY", "KESTLY_SIM_WRITE_STATUS",
+                             "KESTLY_SIM_MAPPING_STATUS"}) {
+        unsetenv(name);
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,166 @@
+// The settings of the simulated driver, read through a scripted environment.
+#include "SimSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ParseNumber, AcceptsDecimalAndHexOnly) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0u},
+        {"16", 16u},
+        {"007", 7u},
+        {"4294967295", 0xFFFFFFFFu},
+        {"0xAA55", 0xAA55u},
+        {"0X1f", 0x1Fu},
+        {"0x0", 0u},
+        {"0xFFFFFFFF", 0xFFFFFFFFu},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"0x", std::nullopt},
+        {"x10", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"12a", std::nullopt},
+        {"0x1g", std::nullopt},
+        {"$1F", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"0x100000000", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        EXPECT_EQ(sim::ParseNumber(c.text), c.value);
+    }
+}
+
+struct Outcome {
+    sim::SimSettings settings;
+    std::vector<std::string> warnings;
+};
+
+Outcome Read(const std::map<std::string, std::string>& environment) {
+    Outcome outcome;
+    outcome.settings = sim::ReadSettings(
+        [&](const char* name) -> const char* {
+            const auto it = environment.find(name);
+            return it == environment.end() ? nullptr : it->second.c_str();
+        },
+        outcome.warnings);
+    return outcome;
+}
+
+TEST(ReadSettings, DefaultsWithoutSettings) {
+    const Outcome outcome = Read({});
+    EXPECT_EQ(outcome.settings.cards, 2);
+    EXPECT_EQ(outcome.settings.failQuery, std::nullopt);
+    EXPECT_EQ(outcome.settings.writeStatus, 0);
+    EXPECT_EQ(outcome.settings.mappingStatus, 0);
+    EXPECT_TRUE(outcome.warnings.empty());
+}
+
+TEST(ReadSettings, EmptyValuesCountAsUnset) {
+    const Outcome outcome = Read({{"KESTLY_SIM_CARDS", ""},
+                                  {"KESTLY_SIM_FAIL_QUERY", ""},
+                                  {"KESTLY_SIM_WRITE_STATUS", ""},
+                                  {"KESTLY_SIM_MAPPING_STATUS", ""}});
+    EXPECT_EQ(outcome.settings.cards, 2);
+    EXPECT_EQ(outcome.settings.failQuery, std::nullopt);
+    EXPECT_TRUE(outcome.warnings.empty());
+}
+
+TEST(ReadSettings, TakesValidValues) {
+    struct Case {
+        const char* name;
+        const char* value;
+        sim::SimSettings expected;
+    };
+    const Case cases[] = {
+        {"KESTLY_SIM_CARDS", "0", {0, std::nullopt, 0, 0}},
+        {"KESTLY_SIM_CARDS", "16", {16, std::nullopt, 0, 0}},
+        {"KESTLY_SIM_CARDS", "0x3", {3, std::nullopt, 0, 0}},
+        {"KESTLY_SIM_FAIL_QUERY", "0", {2, 0, 0, 0}},
+        {"KESTLY_SIM_FAIL_QUERY", "15", {2, 15, 0, 0}},
+        {"KESTLY_SIM_WRITE_STATUS", "0xAA55", {2, std::nullopt, 0xAA55, 0}},
+        {"KESTLY_SIM_WRITE_STATUS", "31", {2, std::nullopt, 0x1F, 0}},
+        {"KESTLY_SIM_WRITE_STATUS", "65535", {2, std::nullopt, 0xFFFF, 0}},
+        {"KESTLY_SIM_MAPPING_STATUS", "0x1F", {2, std::nullopt, 0, 0x1F}},
+        {"KESTLY_SIM_MAPPING_STATUS", "0", {2, std::nullopt, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        const Outcome outcome = Read({{c.name, c.value}});
+        EXPECT_EQ(outcome.settings.cards, c.expected.cards);
+        EXPECT_EQ(outcome.settings.failQuery, c.expected.failQuery);
+        EXPECT_EQ(outcome.settings.writeStatus, c.expected.writeStatus);
+        EXPECT_EQ(outcome.settings.mappingStatus, c.expected.mappingStatus);
+        EXPECT_TRUE(outcome.warnings.empty());
+    }
+}
+
+TEST(ReadSettings, IgnoresMalformedValuesWithOneLineEach) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"KESTLY_SIM_CARDS", "abc",
+         "kestly-sim: ignoring KESTLY_SIM_CARDS='abc': not a number from 0 to 16"},
+        {"KESTLY_SIM_CARDS", "17",
+         "kestly-sim: ignoring KESTLY_SIM_CARDS='17': not a number from 0 to 16"},
+        {"KESTLY_SIM_CARDS", "-1",
+         "kestly-sim: ignoring KESTLY_SIM_CARDS='-1': not a number from 0 to 16"},
+        {"KESTLY_SIM_FAIL_QUERY", "16",
+         "kestly-sim: ignoring KESTLY_SIM_FAIL_QUERY='16': not a card number from 0 to 15"},
+        {"KESTLY_SIM_FAIL_QUERY", "one",
+         "kestly-sim: ignoring KESTLY_SIM_FAIL_QUERY='one': not a card number from 0 to 15"},
+        {"KESTLY_SIM_WRITE_STATUS", "0x10000",
+         "kestly-sim: ignoring KESTLY_SIM_WRITE_STATUS='0x10000': not a status from 0 to 0xFFFF "
+         "(decimal or 0x-hex)"},
+        {"KESTLY_SIM_WRITE_STATUS", "AA55",
+         "kestly-sim: ignoring KESTLY_SIM_WRITE_STATUS='AA55': not a status from 0 to 0xFFFF "
+         "(decimal or 0x-hex)"},
+        {"KESTLY_SIM_MAPPING_STATUS", "$1F",
+         "kestly-sim: ignoring KESTLY_SIM_MAPPING_STATUS='$1F': not a status from 0 to 0xFFFF "
+         "(decimal or 0x-hex)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        const Outcome outcome = Read({{c.name, c.value}});
+        EXPECT_EQ(outcome.settings.cards, 2);
+        EXPECT_EQ(outcome.settings.failQuery, std::nullopt);
+        EXPECT_EQ(outcome.settings.writeStatus, 0);
+        EXPECT_EQ(outcome.settings.mappingStatus, 0);
+        EXPECT_EQ(outcome.warnings, std::vector<std::string>{c.warning});
+    }
+}
+
+TEST(ReadSettings, KeepsTheGoodSettingsBesideABadOne) {
+    const Outcome outcome = Read({{"KESTLY_SIM_CARDS", "4"},
+                                  {"KESTLY_SIM_FAIL_QUERY", "x"},
+                                  {"KESTLY_SIM_WRITE_STATUS", "0xAA55"},
+                                  {"KESTLY_SIM_MAPPING_STATUS", "0x"}});
+    EXPECT_EQ(outcome.settings.cards, 4);
+    EXPECT_EQ(outcome.settings.failQuery, std::nullopt);
+    EXPECT_EQ(outcome.settings.writeStatus, 0xAA55);
+    EXPECT_EQ(outcome.settings.mappingStatus, 0);
+    ASSERT_EQ(outcome.warnings.size(), 2u);
+    EXPECT_EQ(outcome.warnings[0],
+              "kestly-sim: ignoring KESTLY_SIM_FAIL_QUERY='x': not a card number from 0 to 15");
+    EXPECT_EQ(outcome.warnings[1], "kestly-sim: ignoring KESTLY_SIM_MAPPING_STATUS='0x': not a "
+                                   "status from 0 to 0xFFFF (decimal or 0x-hex)");
+}
+
+} // namespace
