@@ -1,6 +1,7 @@
 #include "LogUnit.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 TLogForm::TLogForm(QWidget* parent)
@@ -23,4 +24,12 @@ TLogForm::TLogForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(LogMemo);
+}
+
+void TLogForm::AppendLine(const QString& line) {
+    LogMemo->appendPlainText(line);
+    QTextCursor caret = LogMemo->textCursor();
+    caret.movePosition(QTextCursor::End);
+    caret.movePosition(QTextCursor::StartOfBlock);
+    LogMemo->setTextCursor(caret);
 }

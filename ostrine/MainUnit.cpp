@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -202,7 +201,7 @@ void TMainForm::SetLogForm(TLogForm* logForm) {
 
 void TMainForm::LogLine(const std::string& text) {
     if (fLogForm) {
-        fLogForm->LogMemo->appendPlainText(QString::fromStdString(text));
+        fLogForm->AppendLine(QString::fromStdString(text));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -424,6 +425,25 @@ private slots:
         QCOMPARE(LogLines().value(6), QString("Card[0]"));
         form->LogButton->click();
         QVERIFY(logForm->isVisible());
+    }
+
+    void logShowsTheNewestLineFromItsStart() {
+        for (int update = 0; update < 4; ++update) {
+            form->GenerateButton->click();
+        }
+        form->LogButton->click();
+        QVERIFY(QTest::qWaitForWindowExposed(logForm.get()));
+        const QPlainTextEdit* memo = logForm->LogMemo;
+        QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+        QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(memo->horizontalScrollBar()->value(), 0);
+        QCOMPARE(memo->textCursor().blockNumber(), 23);
+        QCOMPARE(memo->textCursor().positionInBlock(), 0);
+
+        form->GenerateButton->click();
+        QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+        QCOMPARE(memo->horizontalScrollBar()->value(), 0);
+        QCOMPARE(memo->textCursor().blockNumber(), 29);
     }
 
     void flashFadesToTheWindowColor() {
