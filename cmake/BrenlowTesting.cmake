@@ -13,7 +13,13 @@ function(brenlow_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${BRENLOW_TEST_ENV}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # gtest_discover_tests flattens a list-valued ENVIRONMENT, so the
+    # discovered tests get theirs from an include file run after discovery.
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake CONTENT
+         "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${BRENLOW_TEST_ENV}]==])\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                 ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
 endfunction()
 
 # brenlow_add_qtest(<name> SOURCES ... LIBS ...)
