@@ -1,9 +1,8 @@
 #include "TextFormat.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -16,12 +15,16 @@ struct Decimal {
 };
 
 // The exact decimal expansion of value. A double has at most 767 significant
-// decimal digits, and glibc's printf writes them exactly, so nothing here is
-// rounded yet: every rounding below is done once, in decimal.
+// decimal digits and to_chars writes all of them exactly (the same digits as
+// glibc's printf, but independent of the C locale that Qt sets from the
+// environment), so nothing is rounded yet: every rounding below is done once,
+// in decimal.
 Decimal ExactDecimal(double value) {
     constexpr int kExactDigits = 770;
     std::array<char, kExactDigits + 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.*e", kExactDigits, std::fabs(value));
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                      std::chars_format::scientific, kExactDigits);
 
     Decimal result;
     result.negative = std::signbit(value);
@@ -31,7 +34,9 @@ Decimal ExactDecimal(double value) {
             result.digits.push_back(*p);
         }
     }
-    result.point = std::atoi(p + 1) + 1;
+    int exponent = 0;
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, written.ptr, exponent);
+    result.point = exponent + 1;
 
     const auto first = result.digits.find_first_not_of('0');
     if (first == std::string::npos) {
