@@ -19,5 +19,4 @@ struct WindowFontChoice {
 // Size is three quarters of the message font's pixel height, halves to even
 // (-12 gives 9, -10 gives 8). Without a message font the window keeps its
 // current size (absolute value) in "Tahoma".
-WindowFontChoice ChooseWindowFont(const std::optional<MessageFont>& messageFont,
-                                  int currentSize);
+WindowFontChoice ChooseWindowFont(const std::optional<MessageFont>& messageFont, int currentSize);

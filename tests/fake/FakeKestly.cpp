@@ -59,12 +59,15 @@ const char* FnName(Fn fn) {
 
 std::ostream& operator<<(std::ostream& os, const Call& call) {
     return os << FnName(call.fn) << "(card " << call.card << ", offset 0x" << std::hex
-              << call.offset << ", value 0x" << call.value << ") -> 0x" << call.result
-              << std::dec;
+              << call.offset << ", value 0x" << call.value << ") -> 0x" << call.result << std::dec;
 }
 
-Script& script() { return gScript; }
-std::vector<Call>& calls() { return gCalls; }
+Script& script() {
+    return gScript;
+}
+std::vector<Call>& calls() {
+    return gCalls;
+}
 
 void Reset() {
     gScript = Script{};

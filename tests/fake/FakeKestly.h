@@ -54,8 +54,7 @@ struct CardInfo {
     int error = 0;
 };
 
-// The script. Reset() before each test; the fixture in FakeKestlyFixture does
-// it for you.
+// The script. Call Reset() before each test.
 struct Script {
     int32_t numCards = 0;
     std::map<int32_t, CardInfo> cards;
