@@ -1,8 +1,11 @@
 # Test helpers: every test is a CTest test, so a plain `ctest` runs them all.
 
 set(BRENLOW_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+# KESTLY_SIM_PRIVATE=1: every test gets simulated cards of its own process,
+# never the user's shared ones; a test of the sharing sets its own.
 set(BRENLOW_TEST_ENV
     "QT_QPA_PLATFORM=offscreen"
+    "KESTLY_SIM_PRIVATE=1"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "LSAN_OPTIONS=suppressions=${BRENLOW_LSAN_SUPPRESSIONS}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

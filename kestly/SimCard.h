@@ -5,16 +5,28 @@
 // A card has two register spaces, memory and I/O port, each 64 KiB of
 // byte-addressed, little-endian storage (the tools pass 16-bit offsets). What
 // is written reads back at every width. At creation the memory space holds
-// each line's measurement block, derived from the simulated
-// signal of that line (SimSignals.h); everything else reads 0 until written.
+// each line's measurement block, derived from the simulated signal of that
+// line (SimSignals.h); everything else reads 0 until written. While the
+// motor-control pulse output drives lines 20-23 (SimPulseOutput.h), reads of
+// their measurement registers show its signal instead of what they hold.
+//
+// Several processes may share one card (SimState.h), so the spaces are kept
+// as 32-bit words and every access that lies inside one word is a single
+// atomic operation on it: an aligned 16- or 32-bit register never tears, and
+// a byte write never loses a neighbour's concurrent write. An access that
+// straddles two words (32 bits at an offset that is not a multiple of 4, 16
+// bits at an offset of 3 mod 4) is made word by word and may mix the bytes of
+// two writers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace sim {
 
 inline constexpr std::size_t kSpaceSize = 0x10000;
+inline constexpr std::size_t kSpaceWords = kSpaceSize / 4;
 inline constexpr std::size_t kNameCapacity = 64;
 inline constexpr int32_t kMaxCards = 16;
 
@@ -25,29 +37,30 @@ inline constexpr uint16_t kStatusOutOfRange = 0xE002; // the access reaches past
 
 enum class Space : uint8_t { Memory = 0, Io = 1 };
 
-// Everything one card holds. Plain data, fixed size, no pointers, so that the
-// cards can later live in memory shared between processes.
+// Everything one card holds. Plain data, fixed size, no pointers, so that it
+// can live in memory shared between processes. Which space the port calls
+// address is not here: each process selects it for itself.
 struct SimCard {
     uint32_t ident;
     char name[kNameCapacity]; // zero-terminated 8-bit text
-    Space space;              // the space the port calls address
-    uint8_t memory[kSpaceSize];
-    uint8_t io[kSpaceSize];
+    uint32_t memory[kSpaceWords];
+    uint32_t io[kSpaceWords];
 };
+static_assert(std::is_trivially_copyable_v<SimCard> && std::is_standard_layout_v<SimCard>);
 
 // Card number `number` as created: name "Brenlow simulated card <number>",
-// identification 0x0C60 + number, memory space current, the measurement blocks
-// of the signal table rotated by `number` lines (line n shows signal
-// (n + number) mod 24), so that switching cards changes the readings.
+// identification 0x0C60 + number, the measurement blocks of the signal table
+// rotated by `number` lines (line n shows signal (n + number) mod 24), so
+// that switching cards changes the readings.
 void InitCard(SimCard& card, int32_t number);
 
-// Reads 1, 2 or 4 bytes, little-endian, from the card's current space; 0 when
-// the access reaches past the end of the space.
-uint32_t ReadRegister(const SimCard& card, uint32_t offset, unsigned width);
+// Reads 1, 2 or 4 bytes, little-endian, from the given space; 0 when the
+// access reaches past the end of the space.
+uint32_t ReadRegister(const SimCard& card, Space space, uint32_t offset, unsigned width);
 
-// Writes the low `width` bytes of value, little-endian, into the current
-// space. Returns 0, or kStatusOutOfRange (nothing written) when the access
-// reaches past the end of the space.
-uint16_t WriteRegister(SimCard& card, uint32_t offset, unsigned width, uint32_t value);
+// Writes the low `width` bytes of value, little-endian, into the given space.
+// Returns 0, or kStatusOutOfRange (nothing written) when the access reaches
+// past the end of the space.
+uint16_t WriteRegister(SimCard& card, Space space, uint32_t offset, unsigned width, uint32_t value);
 
 } // namespace sim

@@ -6,58 +6,92 @@
 
 #include "SimCard.h"
 #include "SimSettings.h"
+#include "SimState.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+// One card as this process sees it: the card itself, shared with the other
+// processes of the user or private to this one, and the register space this
+// process has selected on it.
+struct CardView {
+    sim::SimCard* card = nullptr;
+    sim::Space space = sim::Space::Memory;
+};
+
 struct Driver {
     sim::SimSettings settings;
-    sim::SimCard cards[sim::kMaxCards];
+    CardView cards[sim::kMaxCards];
 };
 
 std::mutex gMutex;
-bool gStarted = false;
-Driver gDriver;
+// Made at the first call and never freed, together with the cards and their
+// mappings: a tool may still call the driver from its own exit code.
+Driver* gDriver = nullptr;
+
+// The card's state file mapped, or a private card when the settings ask for
+// one or the file cannot be used.
+sim::SimCard* OpenCard(const std::optional<std::string>& stateDir, int32_t number,
+                       std::vector<std::string>& messages) {
+    if (stateDir) {
+        if (auto mapped = sim::MappedState::Open(*stateDir, number, messages)) {
+            return &(new sim::MappedState(std::move(*mapped)))->Card();
+        }
+    }
+    auto* card = new sim::SimCard;
+    sim::InitCard(*card, number);
+    return card;
+}
 
 // Locks the driver for one call, starting it on the first.
 class DriverLock {
 public:
     DriverLock()
         : fLock(gMutex) {
-        if (!gStarted) {
-            Start();
-            gStarted = true;
+        if (gDriver == nullptr) {
+            gDriver = Start();
         }
     }
 
-    Driver* operator->() { return &gDriver; }
+    Driver* operator->() { return gDriver; }
 
     // The card with this number, or null when the number names no card.
-    sim::SimCard* Card(int32_t card) {
-        if (card < 0 || card >= gDriver.settings.cards) {
+    CardView* Card(int32_t card) {
+        if (card < 0 || card >= gDriver->settings.cards) {
             return nullptr;
         }
-        return &gDriver.cards[card];
+        return &gDriver->cards[card];
     }
 
 private:
-    static void Start() {
-        std::vector<std::string> warnings;
-        gDriver.settings =
-            sim::ReadSettings([](const char* name) { return std::getenv(name); }, warnings);
-        for (const auto& warning : warnings) {
-            std::fprintf(stderr, "%s\n", warning.c_str());
+    static Driver* Start() {
+        auto* driver = new Driver;
+        std::vector<std::string> messages;
+        driver->settings =
+            sim::ReadSettings([](const char* name) { return std::getenv(name); }, messages);
+        std::optional<std::string> stateDir;
+        if (!driver->settings.privateCards && driver->settings.cards > 0) {
+            stateDir = sim::PrepareStateDirectory(std::getenv("XDG_RUNTIME_DIR"), getuid(), "/tmp",
+                                                  messages);
         }
-        for (int32_t i = 0; i < gDriver.settings.cards; ++i) {
-            sim::InitCard(gDriver.cards[i], i);
+        for (int32_t i = 0; i < driver->settings.cards; ++i) {
+            driver->cards[i].card = OpenCard(stateDir, i, messages);
         }
+        for (const auto& message : messages) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+        return driver;
     }
 
     std::lock_guard<std::mutex> fLock;
@@ -65,20 +99,20 @@ private:
 
 uint32_t Read(int32_t card, uint32_t offset, unsigned width) {
     DriverLock driver;
-    const sim::SimCard* target = driver.Card(card);
-    return target == nullptr ? 0 : sim::ReadRegister(*target, offset, width);
+    const CardView* target = driver.Card(card);
+    return target == nullptr ? 0 : sim::ReadRegister(*target->card, target->space, offset, width);
 }
 
 uint16_t Write(int32_t card, uint32_t offset, unsigned width, uint32_t value) {
     DriverLock driver;
-    sim::SimCard* target = driver.Card(card);
+    CardView* target = driver.Card(card);
     if (target == nullptr) {
         return sim::kStatusNoCard;
     }
     if (driver->settings.writeStatus != 0) {
         return driver->settings.writeStatus;
     }
-    return sim::WriteRegister(*target, offset, width, value);
+    return sim::WriteRegister(*target->card, target->space, offset, width, value);
 }
 
 } // namespace
@@ -97,7 +131,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
         errno = EINVAL;
         return 0;
     }
-    const sim::SimCard* target = driver.Card(card);
+    const CardView* target = driver.Card(card);
     if (target == nullptr) {
         errno = ENODEV;
         return 0;
@@ -106,7 +140,8 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
         errno = EIO;
         return 0;
     }
-    *ident = target->ident;
+    const sim::SimCard& state = *target->card;
+    *ident = state.ident;
     if (baseAddress != nullptr) {
         *baseAddress = nullptr;
     }
@@ -116,9 +151,9 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
     if (capacity == 0) {
         return 1; // nothing written, *nameSize stays 0
     }
-    const uint32_t length = static_cast<uint32_t>(strnlen(target->name, sizeof target->name - 1));
+    const uint32_t length = static_cast<uint32_t>(strnlen(state.name, sizeof state.name - 1));
     const uint32_t copied = length < capacity - 1 ? length : capacity - 1;
-    std::memcpy(name, target->name, copied);
+    std::memcpy(name, state.name, copied);
     name[copied] = '\0';
     *nameSize = copied + 1;
     return 1;
@@ -126,7 +161,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
 
 uint16_t RelChangeMapping(int32_t card, bool ioSpace) {
     DriverLock driver;
-    sim::SimCard* target = driver.Card(card);
+    CardView* target = driver.Card(card);
     if (target == nullptr) {
         return sim::kStatusNoCard;
     }

@@ -84,6 +84,9 @@ SimSettings ReadSettings(const EnvLookup& lookup, std::vector<std::string>& warn
             Setting(lookup, "KESTLY_SIM_MAPPING_STATUS", 0, 0xFFFF, status, warnings)) {
         settings.mappingStatus = static_cast<uint16_t>(*mapping);
     }
+    if (const auto privateCards = Setting(lookup, "KESTLY_SIM_PRIVATE", 0, 1, "0 or 1", warnings)) {
+        settings.privateCards = *privateCards == 1;
+    }
     return settings;
 }
 

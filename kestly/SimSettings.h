@@ -16,6 +16,7 @@ struct SimSettings {
     std::optional<int32_t> failQuery; // KESTLY_SIM_FAIL_QUERY: its QueryCardInfo fails (EIO)
     uint16_t writeStatus = 0;         // KESTLY_SIM_WRITE_STATUS: non-zero = writes not stored
     uint16_t mappingStatus = 0;       // KESTLY_SIM_MAPPING_STATUS: non-zero = space not changed
+    bool privateCards = false;        // KESTLY_SIM_PRIVATE=1: cards of this process only
 };
 
 // A decimal number, or "0x" / "0X" followed by hexadecimal digits, whose value

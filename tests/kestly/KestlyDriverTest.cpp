@@ -1,10 +1,12 @@
 // The simulated libkestly.so.1 through its C interface, with its default
-// settings: two cards. The driver keeps its state for the whole process, so
-// every test starts by putting both cards back into memory space and restores
-// what it changes in the measurement blocks.
+// settings and cards private to the process: two cards. The driver keeps its
+// state for the whole process, so every test starts by putting both cards
+// back into memory space with their pulse output off, and restores what it
+// changes in the measurement blocks.
 #include "kestly.h"
 
 #include "SimCard.h"
+#include "SimPulseOutput.h"
 #include "SimSignals.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ protected:
         ASSERT_EQ(GetNumCards(), 2);
         for (int32_t card = 0; card < 2; ++card) {
             ASSERT_EQ(RelChangeMapping(card, false), 0);
+            ASSERT_EQ(RelOutPortL(card, sim::kEnableOffset, 0), 0);
         }
     }
 };
@@ -259,15 +262,62 @@ TEST_F(KestlyDriver, MotorControlRegistersStoreTheirWrites) {
     EXPECT_EQ(RelInPortB(0, 3), 0x80);
 }
 
+// Ostrine's writes of one "Update Motor Control", as the card sees them.
+void UpdateMotorControl(int32_t card, uint32_t enable, uint32_t period) {
+    ASSERT_EQ(RelChangeMapping(card, true), 0);
+    ASSERT_EQ(RelOutPortB(card, 3, 0x80), 0);
+    ASSERT_EQ(RelChangeMapping(card, false), 0);
+    ASSERT_EQ(RelOutPortL(card, (enable & 0x0F) == 0x0C ? 0x1700 : 0x1500, 0), 0);
+    ASSERT_EQ(RelOutPortL(card, 0x64, period), 0);
+    ASSERT_EQ(RelOutPortL(card, 0x68, 0), 0);
+    ASSERT_EQ(RelOutPortL(card, 0x60, enable), 0);
+}
+
+TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
+    struct Case {
+        const char* name;
+        int32_t card;
+        uint32_t enable;
+        int line;
+        uint32_t period;
+        uint16_t low, high, dutyLow, dutyHigh;
+    };
+    const Case cases[] = {
+        {"C4 at the designed settings: 100 KHz", 0, 0x0B, 20, 1250, 625, 625, 625, 625},
+        {"C5 low without Direction", 0, 0x0B, 21, 0, 0, 0, 0xFFFF, 0},
+        {"C5 high with Direction", 0, 0x4B, 21, 0, 0, 0, 0, 0xFFFF},
+        {"C6 on card 1", 1, 0x7C, 22, 1250, 625, 625, 625, 625},
+        {"C7 high with every box", 1, 0x7C, 23, 0, 0, 0, 0, 0xFFFF},
+        {"C6 keeps card 0's own signal while C4 & C5 pulse", 0, 0x0B, 22, 0, 0, 0, 0xFFFF, 0},
+        {"C4 back to card 1's own signal when nothing is enabled", 1, 0x00, 20, 0xFFFFFFFF, 0xFFFF,
+         0xFFFF, 32767, 32768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateMotorControl(c.card, c.enable, 1250);
+        const uint32_t base = sim::BlockBase(c.line);
+        EXPECT_EQ(RelInPortL(c.card, base + 0x1C), c.period);
+        EXPECT_EQ(RelInPort(c.card, base + 0x20), c.low);
+        EXPECT_EQ(RelInPort(c.card, base + 0x24), c.high);
+        EXPECT_EQ(RelInPort(c.card, base + 0x30), c.dutyLow);
+        EXPECT_EQ(RelInPort(c.card, base + 0x34), c.dutyHigh);
+        ASSERT_EQ(RelChangeMapping(c.card, true), 0);
+        EXPECT_EQ(RelInPortB(c.card, 3), 0x80) << "the port configuration is kept";
+        ASSERT_EQ(RelChangeMapping(c.card, false), 0);
+        ASSERT_EQ(RelOutPortL(c.card, sim::kEnableOffset, 0), 0);
+    }
+}
+
 } // namespace
 
 // The driver reads its settings at its first call: clear any the shell has set,
-// so the tests see the defaults however they are run.
+// so the tests see the defaults however they are run, on cards of their own.
 int main(int argc, char** argv) {
     for (const char* name : {"KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY", "KESTLY_SIM_WRITE_STATUS",
                              "KESTLY_SIM_MAPPING_STATUS"}) {
         unsetenv(name);
     }
+    setenv("KESTLY_SIM_PRIVATE", "1", 1);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

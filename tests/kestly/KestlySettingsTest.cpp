@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -57,15 +59,36 @@ std::string QueryName(int32_t card) {
 }
 
 const char* const kSettingNames[] = {"KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY",
-                                     "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS"};
+                                     "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS",
+                                     "KESTLY_SIM_PRIVATE"};
 
-// A suite's settings; those not listed are unset.
+// A suite's settings; those not listed are unset, except KESTLY_SIM_PRIVATE,
+// which is 1 unless listed.
 using Settings = std::map<std::string, std::string>;
+
+// The runtime directory of the suite's CTest test, under the build tree, or
+// nothing when the test runs elsewhere.
+std::optional<std::filesystem::path> TestRuntimeDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || std::string(runtime).rfind(KESTLY_TEST_XDG_BASE "/", 0) != 0) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(runtime);
+}
 
 class DriverSettings : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!sStarted) {
+            // The shared cards start from nothing in the test's own runtime
+            // directory; run anywhere else, the suite never touches the
+            // user's shared cards.
+            if (const auto runtime = TestRuntimeDir()) {
+                std::filesystem::remove_all(*runtime / "kestly-sim");
+                std::filesystem::create_directories(*runtime);
+            } else {
+                setenv("KESTLY_SIM_PRIVATE", "1", 1);
+            }
             sFirstUseStderr = CaptureStderr([] { GetNumCards(); });
             sStarted = true;
         }
@@ -73,11 +96,13 @@ protected:
 
     // Skips the test unless the environment holds exactly these settings.
     void ExpectEnvironment(const Settings& settings) {
+        Settings expected = settings;
+        expected.emplace("KESTLY_SIM_PRIVATE", "1");
         for (const char* name : kSettingNames) {
             const char* value = std::getenv(name);
-            const auto it = settings.find(name);
+            const auto it = expected.find(name);
             const bool matches =
-                it == settings.end() ? value == nullptr : value != nullptr && it->second == value;
+                it == expected.end() ? value == nullptr : value != nullptr && it->second == value;
             if (!matches) {
                 GTEST_SKIP() << "needs the environment of its CTest test (" << name << ")";
             }
@@ -85,6 +110,14 @@ protected:
     }
 
     static std::string FirstUseStderr() { return sFirstUseStderr; }
+
+    // The line the driver writes when it makes the state file of a card.
+    static std::string Missing(int32_t card) {
+        const auto runtime = TestRuntimeDir();
+        return "kestly-sim: " + (runtime ? runtime->string() : std::string("?")) +
+               "/kestly-sim/card" + std::to_string(card) + ".state: missing; the card starts " +
+               "afresh\n";
+    }
 
 private:
     static inline bool sStarted = false;
@@ -98,6 +131,9 @@ class Defaults : public DriverSettings {
 TEST_F(Defaults, TwoCardsQuietlyInMemorySpace) {
     EXPECT_EQ(FirstUseStderr(), "");
     EXPECT_EQ(GetNumCards(), 2);
+    const auto runtime = TestRuntimeDir();
+    ASSERT_TRUE(runtime.has_value());
+    EXPECT_FALSE(std::filesystem::exists(*runtime / "kestly-sim")) << "private cards keep no file";
     EXPECT_EQ(RelInPortL(0, 0x11C), 1u) << "line 0's period, read before any mapping call";
     EXPECT_EQ(RelOutPortB(0, 0x4000, 0x5A), 0);
     EXPECT_EQ(RelInPortB(0, 0x4000), 0x5A);
@@ -236,6 +272,30 @@ TEST_F(MappingStatusMalformed, SaysSoAndMappingWorks) {
                                 "status from 0 to 0xFFFF (decimal or 0x-hex)\n");
     EXPECT_EQ(RelChangeMapping(0, true), 0);
     EXPECT_EQ(RelInPortL(0, 0x11C), 0u) << "I/O space now";
+}
+
+class PrivateMalformed : public DriverSettings {
+    void SetUp() override { ExpectEnvironment({{"KESTLY_SIM_PRIVATE", "yes"}}); }
+};
+
+TEST_F(PrivateMalformed, SaysSoAndSharesTheCards) {
+    EXPECT_EQ(FirstUseStderr(), "kestly-sim: ignoring KESTLY_SIM_PRIVATE='yes': not 0 or 1\n" +
+                                    Missing(0) + Missing(1));
+    const auto runtime = TestRuntimeDir();
+    ASSERT_TRUE(runtime.has_value());
+    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / "card1.state"));
+    EXPECT_EQ(RelInPortL(1, 0x11C), 3u) << "card 1 as it starts";
+}
+
+class PrivateOff : public DriverSettings {
+    void SetUp() override {
+        ExpectEnvironment({{"KESTLY_SIM_PRIVATE", "0"}, {"KESTLY_SIM_CARDS", "3"}});
+    }
+};
+
+TEST_F(PrivateOff, EveryCardHasItsStateFile) {
+    EXPECT_EQ(FirstUseStderr(), Missing(0) + Missing(1) + Missing(2));
+    EXPECT_EQ(CaptureStderr([] { GetNumCards(); }), "") << "the files are made once";
 }
 
 class TwoMalformed : public DriverSettings {

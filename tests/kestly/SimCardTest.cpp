@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
 using sim::MeasurementBlock;
+
+constexpr sim::Space kMem = sim::Space::Memory;
+constexpr sim::Space kIo = sim::Space::Io;
 
 // A card lives on the heap: 128 KiB is too much for a test's stack.
 std::unique_ptr<sim::SimCard> MakeCard(int32_t number) {
@@ -22,11 +24,11 @@ std::unique_ptr<sim::SimCard> MakeCard(int32_t number) {
 
 MeasurementBlock ReadBlock(const sim::SimCard& card, int line) {
     const uint32_t base = sim::BlockBase(line);
-    return {sim::ReadRegister(card, base + sim::kPeriodOffset, 4),
-            static_cast<uint16_t>(sim::ReadRegister(card, base + sim::kLowOffset, 2)),
-            static_cast<uint16_t>(sim::ReadRegister(card, base + sim::kHighOffset, 2)),
-            static_cast<uint16_t>(sim::ReadRegister(card, base + sim::kDutyLowOffset, 2)),
-            static_cast<uint16_t>(sim::ReadRegister(card, base + sim::kDutyHighOffset, 2))};
+    return {sim::ReadRegister(card, kMem, base + sim::kPeriodOffset, 4),
+            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kLowOffset, 2)),
+            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kHighOffset, 2)),
+            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kDutyLowOffset, 2)),
+            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kDutyHighOffset, 2))};
 }
 
 std::string Describe(const MeasurementBlock& b) {
@@ -119,46 +121,44 @@ TEST(SimCard, IsNamedAndIdentifiedByItsNumber) {
     EXPECT_EQ(card15->ident, 0x0C6Fu);
 }
 
-TEST(SimCard, StartsInMemorySpaceWithAnEmptyIoSpace) {
+TEST(SimCard, StartsWithAnEmptyIoSpace) {
     const auto card = MakeCard(0);
-    EXPECT_EQ(card->space, sim::Space::Memory);
-    for (const uint8_t byte : card->io) {
-        ASSERT_EQ(byte, 0);
+    for (const uint32_t word : card->io) {
+        ASSERT_EQ(word, 0u);
     }
 }
 
 TEST(SimCard, ReadsBackEveryWidthLittleEndian) {
     const auto card = MakeCard(0);
-    ASSERT_EQ(sim::WriteRegister(*card, 0x4000, 4, 0x11223344), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4000, 1), 0x44u);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4003, 1), 0x11u);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4000, 2), 0x3344u);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4001, 2), 0x2233u);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4002, 2), 0x1122u);
+    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4000, 4, 0x11223344), 0);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 1), 0x44u);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4003, 1), 0x11u);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 2), 0x3344u);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4001, 2), 0x2233u);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4002, 2), 0x1122u);
 
-    ASSERT_EQ(sim::WriteRegister(*card, 0x4001, 1, 0xAB), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, 0x4002, 2, 0xCDEF), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4000, 4), 0xCDEFAB44u);
+    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4001, 1, 0xAB), 0);
+    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4002, 2, 0xCDEF), 0);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 4), 0xCDEFAB44u);
 }
 
 TEST(SimCard, WritesOnlyTheLowBytesOfTheWidth) {
     const auto card = MakeCard(0);
-    ASSERT_EQ(sim::WriteRegister(*card, 0x4000, 4, 0), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, 0x4000, 1, 0x1234), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, 0x4002, 2, 0xFFFF5678), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4000, 4), 0x56780034u);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x4004, 1), 0u);
+    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4000, 4, 0), 0);
+    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4000, 1, 0x1234), 0);
+    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4002, 2, 0xFFFF5678), 0);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 4), 0x56780034u);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4004, 1), 0u);
 }
 
 TEST(SimCard, SpacesAreSeparate) {
     const auto card = MakeCard(0);
-    card->space = sim::Space::Io;
-    ASSERT_EQ(sim::WriteRegister(*card, 3, 1, 0x80), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, 0x11C, 4, 0xDEADBEEF), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, 3, 1), 0x80u);
-    card->space = sim::Space::Memory;
-    EXPECT_EQ(sim::ReadRegister(*card, 3, 1), 0u);
-    EXPECT_EQ(sim::ReadRegister(*card, 0x11C, 4), 1u) << "line 0's period, untouched";
+    ASSERT_EQ(sim::WriteRegister(*card, kIo, 3, 1, 0x80), 0);
+    ASSERT_EQ(sim::WriteRegister(*card, kIo, 0x11C, 4, 0xDEADBEEF), 0);
+    EXPECT_EQ(sim::ReadRegister(*card, kIo, 3, 1), 0x80u);
+    EXPECT_EQ(sim::ReadRegister(*card, kIo, 0x11C, 4), 0xDEADBEEFu);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 3, 1), 0u);
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x11C, 4), 1u) << "line 0's period, untouched";
 }
 
 TEST(SimCard, AccessesReachingPastTheSpaceFail) {
@@ -180,17 +180,20 @@ TEST(SimCard, AccessesReachingPastTheSpaceFail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto card = MakeCard(0);
-        std::memset(card->memory + 0xFFF0, 0xA5, 0x10);
-        const uint16_t status = sim::WriteRegister(*card, c.offset, c.width, 0x01020304);
-        const uint32_t read = sim::ReadRegister(*card, c.offset, c.width);
+        for (uint32_t at = 0xFFF0; at < 0x10000; at += 4) {
+            ASSERT_EQ(sim::WriteRegister(*card, kMem, at, 4, 0xA5A5A5A5), 0);
+        }
+        const uint16_t status = sim::WriteRegister(*card, kMem, c.offset, c.width, 0x01020304);
+        const uint32_t read = sim::ReadRegister(*card, kMem, c.offset, c.width);
         if (c.inRange) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(read, 0x01020304u & (c.width == 4 ? 0xFFFFFFFFu : (1u << (8 * c.width)) - 1));
         } else {
             EXPECT_EQ(status, sim::kStatusOutOfRange);
             EXPECT_EQ(read, 0u);
-            for (int i = 0xFFF0; i < 0x10000; ++i) {
-                ASSERT_EQ(card->memory[i], 0xA5) << "nothing written at " << i;
+            for (uint32_t at = 0xFFF0; at < 0x10000; ++at) {
+                ASSERT_EQ(sim::ReadRegister(*card, kMem, at, 1), 0xA5u)
+                    << "nothing written at " << at;
             }
         }
     }

@@ -1,0 +1,597 @@
+// The card state shared between processes: the file's header checks, the
+// state directory, opening a state file whatever lies at its path, and two
+// mappings (and two processes) working on one card. Every test works in a
+// scratch directory of its own under the build tree.
+#include "SimState.h"
+#include "SimCard.h"
+#include "SimPulseOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr sim::Space kMem = sim::Space::Memory;
+const std::string kSize = std::to_string(sim::kStateFileSize);
+
+// A fresh directory under the build tree, removed with everything in it.
+class Scratch {
+public:
+    Scratch() {
+        fs::create_directories(KESTLY_TEST_SCRATCH);
+        std::string pattern = std::string(KESTLY_TEST_SCRATCH) + "/XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            fPath = pattern;
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(fPath, ignored);
+    }
+
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+using Bytes = std::vector<char>;
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes, mode_t mode = 0600) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    chmod(path.c_str(), mode);
+}
+
+// A valid state file of `card`, as bytes, with `marker` in memory at 0x4000.
+Bytes ValidState(int32_t card, uint32_t marker = 0) {
+    auto file = std::make_unique<sim::StateFile>();
+    sim::InitStateFile(*file, card);
+    sim::WriteRegister(file->card, kMem, 0x4000, 4, marker);
+    const char* begin = reinterpret_cast<const char*>(file.get());
+    return Bytes(begin, begin + sizeof(sim::StateFile));
+}
+
+sim::StateHeader HeaderOf(const Bytes& bytes) {
+    sim::StateHeader header{};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    return header;
+}
+
+void SetHeader(Bytes& bytes, const sim::StateHeader& header) {
+    std::memcpy(bytes.data(), &header, sizeof header);
+}
+
+std::string Problem(const Bytes& bytes, int32_t card) {
+    return sim::StateProblem(bytes.data(), bytes.size(), card).value_or("usable");
+}
+
+TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
+    const Bytes valid = ValidState(0);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> change;
+        std::string problem;
+    };
+    const auto header = [](const std::function<void(sim::StateHeader&)>& edit, bool fixChecksum) {
+        return [edit, fixChecksum](Bytes& bytes) {
+            sim::StateHeader h = HeaderOf(bytes);
+            edit(h);
+            if (fixChecksum) {
+                h.checksum = sim::HeaderChecksum(h);
+            }
+            SetHeader(bytes, h);
+        };
+    };
+    const Case cases[] = {
+        {"a valid file", [](Bytes&) {}, "usable"},
+        {"empty", [](Bytes& b) { b.clear(); }, "empty"},
+        {"shorter than its header", [](Bytes& b) { b.resize(12); },
+         "truncated (12 of " + kSize + " bytes)"},
+        {"the header alone", [](Bytes& b) { b.resize(sizeof(sim::StateHeader)); },
+         "truncated (" + std::to_string(sizeof(sim::StateHeader)) + " of " + kSize + " bytes)"},
+        {"one byte short", [](Bytes& b) { b.pop_back(); },
+         "truncated (" + std::to_string(sim::kStateFileSize - 1) + " of " + kSize + " bytes)"},
+        {"one byte long", [](Bytes& b) { b.push_back(0); },
+         std::to_string(sim::kStateFileSize + 1) + " bytes, not " + kSize},
+        {"another magic", header([](sim::StateHeader& h) { h.magic = 0x4D49534C; }, true),
+         "not a card state file"},
+        {"another layout version", header([](sim::StateHeader& h) { h.version = 2; }, true),
+         "layout version 2, not 1"},
+        {"another card size", header([](sim::StateHeader& h) { h.cardSize += 4; }, true),
+         "card state of " + std::to_string(sizeof(sim::SimCard) + 4) + " bytes, not " +
+             std::to_string(sizeof(sim::SimCard))},
+        {"checksum off by one bit", header([](sim::StateHeader& h) { h.checksum ^= 1; }, false),
+         "corrupt (header checksum)"},
+        {"version changed under the checksum",
+         header([](sim::StateHeader& h) { h.version = 2; }, false), "corrupt (header checksum)"},
+        {"card size changed under the checksum",
+         header([](sim::StateHeader& h) { h.cardSize = 0; }, false), "corrupt (header checksum)"},
+        {"card number changed under the checksum",
+         header([](sim::StateHeader& h) { h.card = 1; }, false), "corrupt (header checksum)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = valid;
+        c.change(bytes);
+        EXPECT_EQ(Problem(bytes, 0), c.problem);
+    }
+    EXPECT_EQ(Problem(ValidState(1), 0), "holds card 1");
+    EXPECT_EQ(Problem(ValidState(1), 1), "usable");
+}
+
+// Stands for the paths of a directory case: {s} the scratch directory, {u}
+// the user id the call is made for, {me} the user running the test.
+std::string Fill(std::string text, const std::string& scratch, uid_t uid) {
+    const std::pair<std::string, std::string> marks[] = {
+        {"{s}", scratch}, {"{u}", std::to_string(uid)}, {"{me}", std::to_string(getuid())}};
+    for (const auto& [mark, value] : marks) {
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+            text.replace(at, mark.size(), value);
+            at += value.size();
+        }
+    }
+    return text;
+}
+
+void MakeDir(const std::string& path, mode_t mode) {
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& scratch, uid_t uid)> plant;
+        const char* runtime; // nullptr: XDG_RUNTIME_DIR unset
+        bool otherUser;      // the call is made for a user id that is not ours
+        const char* dir;     // nullptr: no directory, private cards
+        std::vector<std::string> messages;
+    };
+    const auto runDir = [](const std::string& s, uid_t) { MakeDir(s + "/run", 0755); };
+    const auto elsewhere = [](const std::string& s) { MakeDir(s + "/elsewhere", 0700); };
+    const auto unsafeFallback = "kestly-sim: {s}/kestly-sim-{u}: a symbolic link; the cards are "
+                                "private to this process";
+    const Case cases[] = {
+        {"runtime directory", runDir, "{s}/run", false, "{s}/run/kestly-sim", {}},
+        {"runtime directory already holding kestly-sim",
+         [&](const std::string& s, uid_t u) {
+             runDir(s, u);
+             MakeDir(s + "/run/kestly-sim", 0700);
+         },
+         "{s}/run",
+         false,
+         "{s}/run/kestly-sim",
+         {}},
+        {"XDG_RUNTIME_DIR unset", {}, nullptr, false, "{s}/kestly-sim-{u}", {}},
+        {"XDG_RUNTIME_DIR empty", {}, "", false, "{s}/kestly-sim-{u}", {}},
+        {"fallback already there",
+         [](const std::string& s, uid_t u) {
+             MakeDir(s + "/kestly-sim-" + std::to_string(u), 0700);
+         },
+         nullptr,
+         false,
+         "{s}/kestly-sim-{u}",
+         {}},
+        {"relative runtime directory",
+         {},
+         "run",
+         false,
+         "{s}/kestly-sim-{u}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='run': not an absolute path; using "
+          "{s}/kestly-sim-{u}"}},
+        {"missing runtime directory",
+         {},
+         "{s}/gone",
+         false,
+         "{s}/kestly-sim-{u}",
+         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {s}/kestly-sim-{u}"}},
+        {"kestly-sim open to others",
+         [&](const std::string& s, uid_t u) {
+             runDir(s, u);
+             MakeDir(s + "/run/kestly-sim", 0755);
+         },
+         "{s}/run",
+         false,
+         "{s}/kestly-sim-{u}",
+         {"kestly-sim: {s}/run/kestly-sim: mode 0755, not 0700; using {s}/kestly-sim-{u}"}},
+        {"kestly-sim a symbolic link to a good directory",
+         [&](const std::string& s, uid_t u) {
+             runDir(s, u);
+             elsewhere(s);
+             ASSERT_EQ(symlink((s + "/elsewhere").c_str(), (s + "/run/kestly-sim").c_str()), 0);
+         },
+         "{s}/run",
+         false,
+         "{s}/kestly-sim-{u}",
+         {"kestly-sim: {s}/run/kestly-sim: a symbolic link; using {s}/kestly-sim-{u}"}},
+        {"fallback a symbolic link",
+         [&](const std::string& s, uid_t u) {
+             elsewhere(s);
+             ASSERT_EQ(symlink((s + "/elsewhere").c_str(),
+                               (s + "/kestly-sim-" + std::to_string(u)).c_str()),
+                       0);
+         },
+         nullptr,
+         false,
+         nullptr,
+         {unsafeFallback}},
+        {"fallback open to others",
+         [](const std::string& s, uid_t u) {
+             MakeDir(s + "/kestly-sim-" + std::to_string(u), 0777);
+         },
+         nullptr,
+         false,
+         nullptr,
+         {"kestly-sim: {s}/kestly-sim-{u}: mode 0777, not 0700; the cards are private to this "
+          "process"}},
+        {"fallback a file",
+         [](const std::string& s, uid_t u) {
+             WriteBytes(s + "/kestly-sim-" + std::to_string(u), {'x'});
+         },
+         nullptr,
+         false,
+         nullptr,
+         {"kestly-sim: {s}/kestly-sim-{u}: not a directory; the cards are private to this "
+          "process"}},
+        {"fallback of another user",
+         [](const std::string& s, uid_t u) {
+             MakeDir(s + "/kestly-sim-" + std::to_string(u), 0700);
+         },
+         nullptr,
+         true,
+         nullptr,
+         {"kestly-sim: {s}/kestly-sim-{u}: owned by user {me}; the cards are private to this "
+          "process"}},
+        {"neither usable",
+         [&](const std::string& s, uid_t u) {
+             elsewhere(s);
+             ASSERT_EQ(symlink((s + "/elsewhere").c_str(),
+                               (s + "/kestly-sim-" + std::to_string(u)).c_str()),
+                       0);
+         },
+         "{s}/gone",
+         false,
+         nullptr,
+         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {s}/kestly-sim-{u}",
+          unsafeFallback}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scratch scratch;
+        const std::string& s = scratch.Path();
+        ASSERT_FALSE(s.empty());
+        const uid_t uid = c.otherUser ? getuid() + 1 : getuid();
+        if (c.plant) {
+            c.plant(s, uid);
+        }
+        const std::string runtime = c.runtime != nullptr ? Fill(c.runtime, s, uid) : "";
+        std::vector<std::string> messages;
+        const auto dir = sim::PrepareStateDirectory(
+            c.runtime != nullptr ? runtime.c_str() : nullptr, uid, s, messages);
+        std::vector<std::string> expected;
+        for (const auto& message : c.messages) {
+            expected.push_back(Fill(message, s, uid));
+        }
+        EXPECT_EQ(messages, expected);
+        if (c.dir == nullptr) {
+            EXPECT_EQ(dir, std::nullopt);
+            continue;
+        }
+        ASSERT_EQ(dir, Fill(c.dir, s, uid));
+        struct stat st {};
+        ASSERT_EQ(lstat(dir->c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, getuid());
+    }
+}
+
+TEST(PrepareStateDirectory, MakesItsDirectory0700WhateverTheUmask) {
+    const Scratch scratch;
+    const mode_t saved = umask(0277);
+    std::vector<std::string> messages;
+    const auto dir = sim::PrepareStateDirectory(nullptr, getuid(), scratch.Path(), messages);
+    umask(saved);
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_TRUE(messages.empty());
+    struct stat st {};
+    ASSERT_EQ(lstat(dir->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// A state directory in a scratch directory, and the path of card 0's file.
+class StateDir : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(fScratch.Path().empty());
+        fDir = fScratch.Path() + "/state";
+        MakeDir(fDir, 0700);
+        fPath = sim::StatePath(fDir, 0);
+    }
+
+    std::string Afresh(const std::string& reason) const {
+        return "kestly-sim: " + fPath + ": " + reason + "; the card starts afresh";
+    }
+
+    // What must hold of a card 0 file whatever was at its path before: a
+    // private regular file of this user, of the full size, valid, and the
+    // very file the mapping writes to.
+    void ExpectUsableFile(sim::MappedState& state) const {
+        struct stat st {};
+        ASSERT_EQ(lstat(fPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, getuid());
+        EXPECT_EQ(static_cast<std::size_t>(st.st_size), sim::kStateFileSize);
+        EXPECT_EQ(Problem(ReadBytes(fPath), 0), "usable");
+
+        ASSERT_EQ(sim::WriteRegister(state.Card(), kMem, 0x4004, 4, 0x11223344), 0);
+        const Bytes bytes = ReadBytes(fPath);
+        const std::size_t at =
+            offsetof(sim::StateFile, card) + offsetof(sim::SimCard, memory) + 0x4004;
+        ASSERT_GE(bytes.size(), at + 4);
+        EXPECT_EQ(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + 4)),
+                  (Bytes{0x44, 0x33, 0x22, 0x11}));
+    }
+
+    Scratch fScratch;
+    std::string fDir;
+    std::string fPath;
+};
+
+TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
+    const std::string victim = fScratch.Path() + "/victim.state";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string reason; // empty: the file is used as it is
+    };
+    const auto plantBytes = [this](const std::function<void(Bytes&)>& change) {
+        return [this, change] {
+            Bytes bytes = ValidState(0, 0xC0FFEE);
+            change(bytes);
+            WriteBytes(fPath, bytes);
+        };
+    };
+    const auto linkTo = [this](const std::string& target) {
+        return [this, target] { ASSERT_EQ(symlink(target.c_str(), fPath.c_str()), 0); };
+    };
+    const Case cases[] = {
+        {"a valid file is kept", plantBytes([](Bytes&) {}), ""},
+        {"missing", [] {}, "missing"},
+        {"empty", plantBytes([](Bytes& b) { b.clear(); }), "empty"},
+        {"truncated", plantBytes([](Bytes& b) { b.resize(100); }),
+         "truncated (100 of " + kSize + " bytes)"},
+        {"too long", plantBytes([](Bytes& b) { b.resize(b.size() + 4096); }),
+         std::to_string(sim::kStateFileSize + 4096) + " bytes, not " + kSize},
+        {"another layout version", plantBytes([](Bytes& b) {
+             sim::StateHeader h = HeaderOf(b);
+             h.version = 2;
+             h.checksum = sim::HeaderChecksum(h);
+             SetHeader(b, h);
+         }),
+         "layout version 2, not 1"},
+        {"corrupt checksum", plantBytes([](Bytes& b) {
+             sim::StateHeader h = HeaderOf(b);
+             h.checksum ^= 0x80000000u;
+             SetHeader(b, h);
+         }),
+         "corrupt (header checksum)"},
+        {"not a state file", plantBytes([](Bytes& b) { std::fill(b.begin(), b.end(), 'Z'); }),
+         "not a card state file"},
+        {"another card's file", [this] { WriteBytes(fPath, ValidState(1)); }, "holds card 1"},
+        {"readable by others", [this] { WriteBytes(fPath, ValidState(0, 0xC0FFEE), 0644); },
+         "open to other users (mode 0644) (removed)"},
+        {"a symbolic link to a valid state file", linkTo(victim), "a symbolic link (removed)"},
+        {"a dangling symbolic link", linkTo(fScratch.Path() + "/nowhere"),
+         "a symbolic link (removed)"},
+        {"a named pipe", [this] { ASSERT_EQ(mkfifo(fPath.c_str(), 0600), 0); },
+         "not a regular file (removed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove(fPath, ignored);
+        fs::remove(fScratch.Path() + "/nowhere", ignored);
+        WriteBytes(victim, ValidState(0, 0xBAD), 0600);
+        const Bytes victimBefore = ReadBytes(victim);
+        c.plant();
+
+        std::vector<std::string> messages;
+        auto state = sim::MappedState::Open(fDir, 0, messages);
+        ASSERT_TRUE(state.has_value());
+        if (c.reason.empty()) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0xC0FFEEu);
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{Afresh(c.reason)});
+            EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0u);
+        }
+        EXPECT_STREQ(state->Card().name, "Brenlow simulated card 0");
+        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x11C, 4), 1u) << "line 0's period";
+        ExpectUsableFile(*state);
+
+        EXPECT_EQ(ReadBytes(victim), victimBefore) << "a link's target is never touched";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(fScratch.Path() + "/nowhere")));
+    }
+}
+
+TEST_F(StateDir, ReplacesALinkOrFileThatAnotherUserPlanted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    constexpr uid_t kNobody = 65534;
+    const std::string victim = fScratch.Path() + "/victim";
+    struct Case {
+        const char* name;
+        bool link;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a symbolic link of user 65534", true, "a symbolic link (removed)"},
+        {"a valid state file of user 65534", false, "owned by user 65534 (removed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove(fPath, ignored);
+        WriteBytes(victim, {'k', 'e', 'e', 'p'}, 0640);
+        if (c.link) {
+            ASSERT_EQ(symlink(victim.c_str(), fPath.c_str()), 0);
+        } else {
+            WriteBytes(fPath, ValidState(0, 0xC0FFEE));
+        }
+        ASSERT_EQ(lchown(fPath.c_str(), kNobody, kNobody), 0);
+
+        std::vector<std::string> messages;
+        auto state = sim::MappedState::Open(fDir, 0, messages);
+        ASSERT_TRUE(state.has_value());
+        EXPECT_EQ(messages, std::vector<std::string>{Afresh(c.reason)});
+        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0u);
+        ExpectUsableFile(*state);
+
+        struct stat st {};
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(ReadBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_uid, getuid());
+    }
+}
+
+TEST_F(StateDir, ADirectoryInTheWayLeavesTheCardPrivate) {
+    MakeDir(fPath, 0700);
+    std::vector<std::string> messages;
+    EXPECT_FALSE(sim::MappedState::Open(fDir, 0, messages).has_value());
+    EXPECT_EQ(messages, std::vector<std::string>{"kestly-sim: " + fPath +
+                                                 ": open: Is a directory; card 0 is private to "
+                                                 "this process"});
+    EXPECT_TRUE(fs::is_directory(fPath)) << "left where it was";
+}
+
+TEST_F(StateDir, EachCardHasItsOwnFile) {
+    std::vector<std::string> messages;
+    auto card0 = sim::MappedState::Open(fDir, 0, messages);
+    auto card3 = sim::MappedState::Open(fDir, 3, messages);
+    ASSERT_TRUE(card0 && card3);
+    EXPECT_EQ(messages, (std::vector<std::string>{Afresh("missing"),
+                                                  "kestly-sim: " + fDir +
+                                                      "/card3.state: missing; the card starts "
+                                                      "afresh"}));
+    EXPECT_STREQ(card3->Card().name, "Brenlow simulated card 3");
+    ASSERT_EQ(sim::WriteRegister(card0->Card(), kMem, 0x4000, 4, 7), 0);
+    EXPECT_EQ(sim::ReadRegister(card3->Card(), kMem, 0x4000, 4), 0u);
+}
+
+TEST_F(StateDir, TwoMappingsShareOneCard) {
+    std::vector<std::string> messages;
+    auto first = sim::MappedState::Open(fDir, 0, messages);
+    auto second = sim::MappedState::Open(fDir, 0, messages);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(&first->Card(), &second->Card()) << "two mappings, not one";
+    EXPECT_EQ(messages, std::vector<std::string>{Afresh("missing")}) << "started once";
+
+    ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, 0x4000, 4, 0xDEADBEEF), 0);
+    EXPECT_EQ(sim::ReadRegister(second->Card(), kMem, 0x4000, 4), 0xDEADBEEFu);
+    ASSERT_EQ(sim::WriteRegister(second->Card(), sim::Space::Io, 3, 1, 0x80), 0);
+    EXPECT_EQ(sim::ReadRegister(first->Card(), sim::Space::Io, 3, 1), 0x80u);
+
+    ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, sim::kPeriodCountOffset, 4, 1250), 0);
+    ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, sim::kEnableOffset, 4, 0x0B), 0);
+    EXPECT_EQ(sim::ReadRegister(second->Card(), kMem, sim::BlockBase(20) + 0x1C, 4), 1250u);
+}
+
+// Registers the two processes write at once: an aligned 32-bit register, an
+// aligned 16-bit register sharing a word with nothing else written, and one
+// byte each of a shared word.
+constexpr uint32_t kWordRegister = 0x4000;
+constexpr uint32_t kHalfRegister = 0x4012;
+constexpr uint32_t kByteRegisters = 0x4020; // child +0, parent +1
+constexpr uint32_t kReadyRegister = 0x4030;
+// Enough rounds that a store made byte by byte, or a byte write that puts
+// back a stale word, shows up even with both processes on one busy core.
+constexpr int kRounds = 1000000;
+
+// Writes its own two patterns in turn and reads after every write; counts the
+// reads that are neither of the two processes' patterns (a torn register) and
+// the times its own byte did not read back (a neighbour's write lost it).
+int Hammer(sim::SimCard& card, const uint32_t patterns[2], unsigned byte) {
+    int faults = 0;
+    const auto whole = [](uint32_t v) {
+        return v == 0xAAAAAAAA || v == 0x55555555 || v == 0xFFFFFFFF || v == 0x00000000;
+    };
+    for (int i = 0; i < kRounds; ++i) {
+        const uint32_t pattern = patterns[i % 2];
+        sim::WriteRegister(card, kMem, kWordRegister, 4, pattern);
+        faults += whole(sim::ReadRegister(card, kMem, kWordRegister, 4)) ? 0 : 1;
+        sim::WriteRegister(card, kMem, kHalfRegister, 2, pattern);
+        faults += whole(sim::ReadRegister(card, kMem, kHalfRegister, 2) * 0x10001u) ? 0 : 1;
+        const auto mine = static_cast<uint8_t>(i);
+        sim::WriteRegister(card, kMem, kByteRegisters + byte, 1, mine);
+        faults += sim::ReadRegister(card, kMem, kByteRegisters + byte, 1) == mine ? 0 : 1;
+    }
+    return faults;
+}
+
+TEST_F(StateDir, TwoProcessesWritingAtOnceNeverTearARegister) {
+    std::vector<std::string> messages;
+    auto state = sim::MappedState::Open(fDir, 0, messages);
+    ASSERT_TRUE(state.has_value());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A mapping of its own, as another tool would have.
+        std::vector<std::string> childMessages;
+        auto own = sim::MappedState::Open(fDir, 0, childMessages);
+        if (!own || !childMessages.empty()) {
+            _exit(100);
+        }
+        sim::WriteRegister(own->Card(), kMem, kReadyRegister, 4, 1);
+        const uint32_t patterns[2] = {0xAAAAAAAA, 0x55555555};
+        _exit(std::min(Hammer(own->Card(), patterns, 0), 99));
+    }
+    // Starts once the child runs, or finds it gone.
+    int status = 0;
+    pid_t waited = 0;
+    while (sim::ReadRegister(state->Card(), kMem, kReadyRegister, 4) == 0 &&
+           (waited = waitpid(child, &status, WNOHANG)) == 0) {
+    }
+    const uint32_t patterns[2] = {0xFFFFFFFF, 0x00000000};
+    const int faults = Hammer(state->Card(), patterns, 1);
+    if (waited == 0) {
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "faults seen by the child (100: no mapping)";
+    EXPECT_EQ(faults, 0) << "faults seen by the parent";
+}
+
+} // namespace
