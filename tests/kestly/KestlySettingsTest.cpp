@@ -5,14 +5,12 @@
 // settings are not in the environment is skipped.
 #include "kestly.h"
 
+#include "CaptureStderr.h"
 #include "SimCard.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,31 +19,6 @@
 #include <string>
 
 namespace {
-
-// What the driver writes on stderr while running fn.
-template <class Fn> std::string CaptureStderr(Fn fn) {
-    std::fflush(stderr);
-    FILE* capture = std::tmpfile();
-    if (capture == nullptr) {
-        return "(no temporary file for stderr)";
-    }
-    const int saved = dup(STDERR_FILENO);
-    dup2(fileno(capture), STDERR_FILENO);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-
-    std::string text;
-    std::rewind(capture);
-    char chunk[256];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, capture)) > 0) {
-        text.append(chunk, n);
-    }
-    std::fclose(capture);
-    return text;
-}
 
 std::string QueryName(int32_t card) {
     uint32_t ident = 0;
