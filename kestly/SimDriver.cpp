@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -33,26 +33,31 @@ struct CardView {
 struct Driver {
     sim::SimSettings settings;
     CardView cards[sim::kMaxCards];
+    // Where each card lives: its state file mapped, or memory of this process.
+    std::optional<sim::MappedState> shared[sim::kMaxCards];
+    std::unique_ptr<sim::SimCard> own[sim::kMaxCards];
+
+    // Card `number` from its state file, or private when the settings ask for
+    // that or the file cannot be used.
+    void OpenCard(const std::optional<std::string>& stateDir, int32_t number,
+                  std::vector<std::string>& messages) {
+        if (stateDir) {
+            shared[number] = sim::MappedState::Open(*stateDir, number, messages);
+            if (shared[number]) {
+                cards[number].card = &shared[number]->Card();
+                return;
+            }
+        }
+        own[number] = std::make_unique<sim::SimCard>();
+        sim::InitCard(*own[number], number);
+        cards[number].card = own[number].get();
+    }
 };
 
 std::mutex gMutex;
-// Made at the first call and never freed, together with the cards and their
-// mappings: a tool may still call the driver from its own exit code.
+// Made at the first call and never freed: a tool may still call the driver
+// from its own exit code, after static destructors have run.
 Driver* gDriver = nullptr;
-
-// The card's state file mapped, or a private card when the settings ask for
-// one or the file cannot be used.
-sim::SimCard* OpenCard(const std::optional<std::string>& stateDir, int32_t number,
-                       std::vector<std::string>& messages) {
-    if (stateDir) {
-        if (auto mapped = sim::MappedState::Open(*stateDir, number, messages)) {
-            return &(new sim::MappedState(std::move(*mapped)))->Card();
-        }
-    }
-    auto* card = new sim::SimCard;
-    sim::InitCard(*card, number);
-    return card;
-}
 
 // Locks the driver for one call, starting it on the first.
 class DriverLock {
@@ -86,7 +91,7 @@ private:
                                                   messages);
         }
         for (int32_t i = 0; i < driver->settings.cards; ++i) {
-            driver->cards[i].card = OpenCard(stateDir, i, messages);
+            driver->OpenCard(stateDir, i, messages);
         }
         for (const auto& message : messages) {
             std::fprintf(stderr, "%s\n", message.c_str());
