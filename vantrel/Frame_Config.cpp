@@ -60,8 +60,8 @@ QGroupBox* MakeRadioGroup(const char* name, const QString& caption,
 } // namespace
 
 TBitFrame::TBitFrame(QWidget* parent)
-    : QFrame(parent)
-    , Panel1(new QFrame(this))
+    : BevelFrame(parent)
+    , Panel1(new BevelFrame(this))
     , BitNameLabel(new QLabel(QStringLiteral("Bit 0  (Port A0 Pin 37)"), Panel1))
     , LoPulseEdit(MakeReadingEdit("LoPulseEdit", QStringLiteral("Lo Pulse Duration"),
                                   QRect(111, 35, 46, 19), Panel1))

@@ -1,9 +1,8 @@
 // The bit panel: one line's caption and its four readings.
 #pragma once
 
+#include "BevelFrame.h"
 #include "LineReadings.h"
-
-#include <QFrame>
 
 #include <cstdint>
 #include <string_view>
@@ -12,7 +11,7 @@ class QGroupBox;
 class QLabel;
 class TLabeledEdit;
 
-class TBitFrame : public QFrame {
+class TBitFrame : public BevelFrame {
     Q_OBJECT
 
 public:

@@ -66,12 +66,15 @@ std::string FrequencyText(uint32_t period, std::string_view decimalSep) {
     return WithUnit(GeneralFloatText(hz, decimalSep), " Hz");
 }
 
-std::string PulseDurationText(uint16_t count, std::string_view decimalSep) {
-    const double us = static_cast<double>(count) * 8.0;
-    if (us > 1000.0) {
-        return WithUnit(FixedFloatText(us / 1000.0, 0, decimalSep), "ms");
+std::string PulseDurationText(uint16_t count) {
+    // Whole microseconds, so the rounding to whole units is exact in integers
+    // (and a duration never lies on a half millisecond): this runs for two
+    // boxes of every changed line on every tick.
+    const uint32_t us = count * 8u;
+    if (us > 1000) {
+        return WithUnit(DecText((us + 500) / 1000), "ms");
     }
-    return WithUnit(FixedFloatText(us, 0, decimalSep), "\u00b5s");
+    return WithUnit(DecText(us), "\u00b5s");
 }
 
 DutyCounts ReadDutyCounts(int32_t card, int n) {
@@ -103,9 +106,9 @@ std::string ReadFrequency(int32_t card, int n, std::string_view decimalSep) {
     return FrequencyText(ReadPeriodCount(card, n), decimalSep);
 }
 
-PulseDurationTexts ReadPulseDurations(int32_t card, int n, std::string_view decimalSep) {
+PulseDurationTexts ReadPulseDurations(int32_t card, int n) {
     const PulseCounts counts = ReadPulseCounts(card, n);
-    return {PulseDurationText(counts.low, decimalSep), PulseDurationText(counts.high, decimalSep)};
+    return {PulseDurationText(counts.low), PulseDurationText(counts.high)};
 }
 
 unsigned LineMonitor::Update(int32_t card, int n, std::string_view decimalSep) {
@@ -128,10 +131,10 @@ unsigned LineMonitor::Update(int32_t card, int n, std::string_view decimalSep) {
         changed |= Store(LineText::Frequency, FrequencyText(period, decimalSep));
     }
     if (all || pulses.low != fPulses.low) {
-        changed |= Store(LineText::LoPulse, PulseDurationText(pulses.low, decimalSep));
+        changed |= Store(LineText::LoPulse, PulseDurationText(pulses.low));
     }
     if (all || pulses.high != fPulses.high) {
-        changed |= Store(LineText::HiPulse, PulseDurationText(pulses.high, decimalSep));
+        changed |= Store(LineText::HiPulse, PulseDurationText(pulses.high));
     }
     fPulses = pulses;
     return changed;

@@ -33,8 +33,9 @@ std::string DutyCycleText(uint16_t dutyA, uint16_t dutyB, std::string_view decim
 std::string FrequencyText(uint32_t period, std::string_view decimalSep);
 
 // A pulse count is in units of 8 us: above 1000 us the duration is shown in
-// whole ms, otherwise in whole us ("µs", UTF-8).
-std::string PulseDurationText(uint16_t count, std::string_view decimalSep);
+// whole ms (halves away from zero), otherwise in whole us ("µs", UTF-8). No
+// decimals, so no separator.
+std::string PulseDurationText(uint16_t count);
 
 struct DutyCounts {
     uint16_t a = 0;
@@ -63,7 +64,7 @@ struct PulseDurationTexts {
 // The three readings: read the line's registers, return the texts.
 std::string ReadDutyCycle(int32_t card, int n, std::string_view decimalSep);
 std::string ReadFrequency(int32_t card, int n, std::string_view decimalSep);
-PulseDurationTexts ReadPulseDurations(int32_t card, int n, std::string_view decimalSep);
+PulseDurationTexts ReadPulseDurations(int32_t card, int n);
 
 // The four texts of a bit panel.
 enum class LineText { DutyCycle, Frequency, LoPulse, HiPulse };

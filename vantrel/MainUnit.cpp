@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "BevelFrame.h"
 #include "CardListBuilder.h"
 #include "ErrorBox.h"
 #include "FlowLayout.h"
@@ -69,7 +70,7 @@ TMainForm::TMainForm(QWidget* parent)
     , MRead32Button(new QPushButton(QStringLiteral("32-Bit Read"), MemGroup))
     , LogMemo(new QPlainTextEdit(Panel1))
     , ButtonShowPulseMeasurements(new QPushButton(QStringLiteral("Start Reading"), this))
-    , FlowPanel1(new QFrame(this))
+    , FlowPanel1(new BevelFrame(this))
     , Timer1(new QTimer(this))
     , fDecimalSeparator(LocaleDecimalSeparator()) {
     setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));

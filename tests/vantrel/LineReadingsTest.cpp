@@ -98,8 +98,7 @@ std::ostream& operator<<(std::ostream& os, const DurationCase& c) {
 class PulseDurationTextTest : public testing::TestWithParam<DurationCase> {};
 
 TEST_P(PulseDurationTextTest, Formats) {
-    EXPECT_EQ(PulseDurationText(GetParam().count, "."), GetParam().expected);
-    EXPECT_EQ(PulseDurationText(GetParam().count, ","), GetParam().expected);
+    EXPECT_EQ(PulseDurationText(GetParam().count), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PulseDurationTextTest,
@@ -108,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PulseDurationTextTest,
                                          DurationCase{"Exactly1000StaysMicroseconds", 125,
                                                       "1000\u00b5s"},
                                          DurationCase{"Above1000IsMilliseconds", 126, "1ms"},
+                                         DurationCase{"BelowHalfMillisecondRoundsDown", 187, "1ms"},
                                          DurationCase{"MillisecondsHalfRoundsUp", 188, "2ms"},
                                          DurationCase{"LongestCount", 65535, "524ms"}),
                          RowName<DurationCase>);
@@ -164,7 +164,7 @@ TEST_F(ReadingsTest, EachReadingReadsItsRegistersInOrder) {
 
     EXPECT_EQ(ReadDutyCycle(1, 9, "."), "3.13%");
     EXPECT_EQ(ReadFrequency(1, 9, ","), "992,063 KHz");
-    const PulseDurationTexts pulses = ReadPulseDurations(1, 9, ".");
+    const PulseDurationTexts pulses = ReadPulseDurations(1, 9);
     EXPECT_EQ(pulses.low, "1000\u00b5s");
     EXPECT_EQ(pulses.high, "1ms");
 
