@@ -1,6 +1,7 @@
 #include "LogUnit.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -26,10 +27,16 @@ TLogForm::TLogForm(QWidget* parent)
     layout->addWidget(LogMemo);
 }
 
-void TLogForm::AppendLine(const QString& line) {
-    LogMemo->appendPlainText(line);
+// Lines appended while the log is hidden leave the caret at the end of the
+// last one, which would open the view scrolled to the right. Moving the caret
+// here rather than on every append keeps an append at the plain text edit's
+// own cost; while the log is shown the edit keeps its view at the bottom.
+void TLogForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     QTextCursor caret = LogMemo->textCursor();
     caret.movePosition(QTextCursor::End);
     caret.movePosition(QTextCursor::StartOfBlock);
     LogMemo->setTextCursor(caret);
+    LogMemo->horizontalScrollBar()->setValue(0);
+    LogMemo->verticalScrollBar()->setValue(LogMemo->verticalScrollBar()->maximum());
 }

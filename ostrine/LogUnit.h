@@ -11,11 +11,10 @@ class TLogForm : public QWidget {
 public:
     explicit TLogForm(QWidget* parent = nullptr);
 
-    // Appends one line at the end and keeps the caret at that line's start,
-    // so the view shows the newest line from its first column, now or when
-    // the window is next shown.
-    void AppendLine(const QString& line);
-
     // Read-only; only ever appended to, so it holds the whole session.
     QPlainTextEdit* LogMemo;
+
+protected:
+    // Opens on the newest line, from its first column.
+    void showEvent(QShowEvent* event) override;
 };

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -201,7 +202,7 @@ void TMainForm::SetLogForm(TLogForm* logForm) {
 
 void TMainForm::LogLine(const std::string& text) {
     if (fLogForm) {
-        fLogForm->AppendLine(QString::fromStdString(text));
+        fLogForm->LogMemo->appendPlainText(QString::fromStdString(text));
     }
 }
 

@@ -5,7 +5,11 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName("Ostrine");
+    // The application title, which the error box shows as its caption. Set as
+    // the application name, which the display name defaults to, rather than as
+    // the display name, which the desktop would append to every window title:
+    // the main window's caption is "Pulse Train Test" alone.
+    QCoreApplication::setApplicationName("Ostrine");
 
     TMainForm mainForm;
     TLogForm logForm;

@@ -428,22 +428,30 @@ private slots:
     }
 
     void logShowsTheNewestLineFromItsStart() {
+        const QPlainTextEdit* memo = logForm->LogMemo;
+        const auto showsNewestLineFromItsStart = [&](int newestLine) {
+            QVERIFY(QTest::qWaitForWindowExposed(logForm.get()));
+            QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+            QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(memo->horizontalScrollBar()->value(), 0);
+            QCOMPARE(memo->textCursor().blockNumber(), newestLine);
+            QCOMPARE(memo->textCursor().positionInBlock(), 0);
+        };
         for (int update = 0; update < 4; ++update) {
             form->GenerateButton->click();
         }
         form->LogButton->click();
-        QVERIFY(QTest::qWaitForWindowExposed(logForm.get()));
-        const QPlainTextEdit* memo = logForm->LogMemo;
-        QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
-        QVERIFY(memo->verticalScrollBar()->maximum() > 0);
-        QCOMPARE(memo->horizontalScrollBar()->value(), 0);
-        QCOMPARE(memo->textCursor().blockNumber(), 23);
-        QCOMPARE(memo->textCursor().positionInBlock(), 0);
+        showsNewestLineFromItsStart(23);
 
+        // Shown, the log follows its newest lines.
         form->GenerateButton->click();
         QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
         QCOMPARE(memo->horizontalScrollBar()->value(), 0);
-        QCOMPARE(memo->textCursor().blockNumber(), 29);
+
+        logForm->close();
+        form->GenerateButton->click();
+        form->LogButton->click();
+        showsNewestLineFromItsStart(35);
     }
 
     void flashFadesToTheWindowColor() {

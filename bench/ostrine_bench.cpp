@@ -1,0 +1,182 @@
+// Costs of Ostrine's debug log and update, and its start-up against a bare Qt
+// program. Figures only; nothing here asserts a time.
+#include "LogUnit.h"
+#include "LoggedWrites.h"
+#include "MainUnit.h"
+#include "MotorControl.h"
+#include "kestly.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Iterations per run are fixed so that the log holds about the same number of
+// lines from the first measured append to the last.
+constexpr int kAppends = 2000;
+
+const QString kLine = QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz");
+
+void Prefill(TLogForm& log, int64_t lines) {
+    for (int64_t i = 0; i < lines; ++i) {
+        log.LogMemo->appendPlainText(kLine);
+    }
+}
+
+// One line appended to the debug log already holding range(0) lines, hidden
+// (range(1) = 0) or shown.
+void BM_LogAppend(benchmark::State& state) {
+    TLogForm log;
+    Prefill(log, state.range(0));
+    if (state.range(1) != 0) {
+        log.show();
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        log.LogMemo->appendPlainText(kLine);
+    }
+    state.counters["lines"] = static_cast<double>(log.LogMemo->blockCount());
+}
+BENCHMARK(BM_LogAppend)
+    ->ArgNames({"lines", "shown"})
+    ->Args({1, 0})
+    ->Args({100000, 0})
+    ->Args({1, 1})
+    ->Args({100000, 1})
+    ->Iterations(kAppends)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+MotorControlInputs Designed() {
+    MotorControlInputs in;
+    in.card = 0;
+    in.pulseText = "3";
+    in.pin = 0;
+    in.pinText = "C4 & C5";
+    in.period = 1250;
+    in.count = 0;
+    return in;
+}
+
+// The update as the window runs it: conversion, five logged writes and six
+// lines through the main window into the debug log.
+void BM_Update(benchmark::State& state) {
+    TMainForm form;
+    TLogForm log;
+    form.SetLogForm(&log);
+    LoggedWrites writes([&form](const std::string& line) { form.LogLine(line); });
+    const MotorControlInputs inputs = Designed();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MotorControlUpdate(inputs, writes));
+    }
+}
+BENCHMARK(BM_Update)->Iterations(kAppends)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The floor: the same ten card calls and six ready-made lines appended to a
+// plain text edit.
+void BM_UpdateFloor(benchmark::State& state) {
+    QPlainTextEdit memo;
+    const QString lines[] = {
+        QStringLiteral("Card[0]"),
+        QStringLiteral("I/O +3 < 80\tAll ports output"),
+        QStringLiteral("Mem +1500 < 00000000\tTurn off all advanced features"),
+        QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz"),
+        QStringLiteral("Mem +68 < 00000000\tMCS Count 0"),
+        QStringLiteral("Mem +60 < 0000000B\tEnable MotorControl outputs on bits C4 & C5")};
+    for (auto _ : state) {
+        memo.appendPlainText(lines[0]);
+        RelChangeMapping(0, true);
+        benchmark::DoNotOptimize(RelOutPortB(0, 3, 0x80));
+        memo.appendPlainText(lines[1]);
+        RelChangeMapping(0, false);
+        benchmark::DoNotOptimize(RelOutPortL(0, 0x1500, 0));
+        memo.appendPlainText(lines[2]);
+        RelChangeMapping(0, false);
+        benchmark::DoNotOptimize(RelOutPortL(0, 0x64, 1250));
+        memo.appendPlainText(lines[3]);
+        RelChangeMapping(0, false);
+        benchmark::DoNotOptimize(RelOutPortL(0, 0x68, 0));
+        memo.appendPlainText(lines[4]);
+        RelChangeMapping(0, false);
+        benchmark::DoNotOptimize(RelOutPortL(0, 0x60, 0xB));
+        memo.appendPlainText(lines[5]);
+    }
+}
+BENCHMARK(BM_UpdateFloor)->Iterations(kAppends)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Runs one start-up program until its window has been painted and it quits;
+// wall time is the iteration's time, the peak memory it reports a counter.
+void BM_Startup(benchmark::State& state, const char* program) {
+    double peakKiB = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* const args[] = {const_cast<char*>(program), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string reported;
+        char buffer[64];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+            reported.append(buffer, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        int status = 0;
+        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("start-up program failed");
+            break;
+        }
+        peakKiB += std::strtod(reported.c_str(), nullptr);
+    }
+    state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

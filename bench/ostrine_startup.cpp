@@ -1,0 +1,71 @@
+// A program that starts, shows its window, and quits as soon as the window
+// has been painted once: Ostrine's two windows, or (OSTRINE_STARTUP_BARE) one
+// empty window of the same size, the floor any Qt program pays, or
+// (OSTRINE_STARTUP_TEXT) that window with one line of text, the floor of any
+// window that shows text, font loading included. On quitting it
+// prints its peak resident memory in KiB (VmHWM): the parent's own rusage
+// would count the pages the child inherited from it at fork.
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#if defined(OSTRINE_STARTUP_TEXT)
+#include <QLabel>
+#elif !defined(OSTRINE_STARTUP_BARE)
+#include "LogUnit.h"
+#include "MainUnit.h"
+#endif
+
+namespace {
+
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+class QuitAfterFirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QuitAfterFirstPaint quitter;
+#if defined(OSTRINE_STARTUP_BARE) || defined(OSTRINE_STARTUP_TEXT)
+    QWidget window;
+    window.resize(400, 225);
+#ifdef OSTRINE_STARTUP_TEXT
+    QLabel text("Pulse Train Test", &window);
+#endif
+#else
+    QCoreApplication::setApplicationName("Ostrine");
+    TMainForm window;
+    TLogForm logForm;
+    window.SetLogForm(&logForm);
+#endif
+    window.installEventFilter(&quitter);
+    window.show();
+    const int result = QApplication::exec();
+    std::printf("%ld\n", PeakResidentKiB());
+    return result;
+}
