@@ -65,7 +65,11 @@ display=$(head -n 1 "$scratch/display" 2>/dev/null || true)
 [ -n "$display" ] || fail "Xvfb reported no display"
 export DISPLAY=:$display
 
-QT_QPA_PLATFORM=xcb "$ostrine" >"$scratch/ostrine.log" 2>&1 &
+# Under AddressSanitizer: libxkbcommon-x11, which the xcb platform loads, hands
+# strndup a name that is not zero-terminated, which strndup allows but the
+# strict string checks of the test environment flag.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0" QT_QPA_PLATFORM=xcb \
+    "$ostrine" >"$scratch/ostrine.log" 2>&1 &
 pids+=("$!")
 ostrine_pid=$!
 
