@@ -2,6 +2,7 @@
 
 #include "../shared/RowName.h"
 #include "FakeKestly.h"
+#include "ScriptedLine.h"
 
 #include <gtest/gtest.h>
 
@@ -136,17 +137,6 @@ TEST(CountToFrequencyTest, OneCountIsEightNanoseconds) {
 }
 
 // --- Reads -------------------------------------------------------------------
-
-// Line 9's block starts at 0xA00.
-constexpr uint32_t Line9 = 0xA00;
-
-void ScriptLine9(uint16_t a, uint16_t b, uint32_t period, uint16_t low, uint16_t high) {
-    fake::script().reads = {{Line9 + 0x30, a},
-                            {Line9 + 0x34, b},
-                            {Line9 + 0x1C, period},
-                            {Line9 + 0x20, low},
-                            {Line9 + 0x24, high}};
-}
 
 std::vector<Call> LineReads(int32_t card, uint32_t base, uint16_t a, uint16_t b, uint32_t period,
                             uint16_t low, uint16_t high) {

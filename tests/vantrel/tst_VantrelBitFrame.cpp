@@ -1,6 +1,8 @@
 #include "FakeKestly.h"
 #include "Frame_Config.h"
 #include "LabeledEdit.h"
+#include "PaintCounter.h"
+#include "ScriptedLine.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -11,39 +13,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace {
-
-// Line 9's block starts at 0xA00.
-constexpr uint32_t Line9 = 0xA00;
-
-void ScriptLine9(uint16_t a, uint16_t b, uint32_t period, uint16_t low, uint16_t high) {
-    fake::script().reads = {{Line9 + 0x30, a},
-                            {Line9 + 0x34, b},
-                            {Line9 + 0x1C, period},
-                            {Line9 + 0x20, low},
-                            {Line9 + 0x24, high}};
-}
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget)
-        : QObject(widget) {
-        widget->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 class tst_VantrelBitFrame : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "Frame_Config.h"
 #include "LabeledEdit.h"
 #include "MainUnit.h"
+#include "PaintCounter.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -63,23 +64,6 @@ public:
 private:
     std::function<void()> fBefore;
     QTimer fPoll;
-};
-
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget)
-        : QObject(widget) {
-        widget->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 TBitFrame* FrameAt(const TMainForm& form, int index) {
