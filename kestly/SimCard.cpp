@@ -117,13 +117,18 @@ uint32_t ShowPulseOutput(const uint32_t* memory, uint32_t offset, unsigned width
     }
     const uint32_t enable = LoadStored(memory, kEnableOffset, 4);
     const uint32_t period = LoadStored(memory, kPeriodCountOffset, 4);
+    int blockLine = -1;
+    std::optional<MeasurementBlock> block;
     for (unsigned i = 0; i < width; ++i) {
         const uint32_t at = offset + i;
         const int line = static_cast<int>(at / 0x100) - 1;
         if (line < kFirstDrivenLine || line > kLastDrivenLine) {
             continue;
         }
-        const auto block = DrivenBlock(enable, period, line);
+        if (line != blockLine) {
+            blockLine = line;
+            block = DrivenBlock(enable, period, line);
+        }
         if (!block) {
             continue;
         }
