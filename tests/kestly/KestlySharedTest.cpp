@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", kRuntime.c_str(), 1);
     unsetenv("KESTLY_SIM_PRIVATE");
     unsetenv("KESTLY_SIM_CARDS");
+    unsetenv("KESTLY_SIM_FAIL_QUERY");
     unsetenv("KESTLY_SIM_WRITE_STATUS");
     unsetenv("KESTLY_SIM_MAPPING_STATUS");
     fs::remove_all(kStateDir);
