@@ -12,18 +12,30 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // Iterations per run are fixed so that the log holds about the same number of
 // lines from the first measured append to the last.
 constexpr int kAppends = 2000;
+
+double Minimum(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+// The least of several runs is the figure least disturbed by other work on
+// the machine; the median is reported beside it.
+void Repeated(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Iterations(kAppends)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", Minimum);
+}
 
 const QString kLine = QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz");
 
@@ -53,9 +65,7 @@ BENCHMARK(BM_LogAppend)
     ->Args({100000, 0})
     ->Args({1, 1})
     ->Args({100000, 1})
-    ->Iterations(kAppends)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Apply(Repeated);
 
 MotorControlInputs Designed() {
     MotorControlInputs in;
@@ -80,12 +90,16 @@ void BM_Update(benchmark::State& state) {
         benchmark::DoNotOptimize(MotorControlUpdate(inputs, writes));
     }
 }
-BENCHMARK(BM_Update)->Iterations(kAppends)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Update)->Apply(Repeated);
 
 // The floor: the same ten card calls and six ready-made lines appended to a
-// plain text edit.
+// plain text edit set up as the debug log's (read-only, no wrapping), whose
+// appends are the cheaper for it.
 void BM_UpdateFloor(benchmark::State& state) {
     QPlainTextEdit memo;
+    memo.setReadOnly(true);
+    memo.setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo.setUndoRedoEnabled(false);
     const QString lines[] = {
         QStringLiteral("Card[0]"),
         QStringLiteral("I/O +3 < 80\tAll ports output"),
@@ -112,7 +126,7 @@ void BM_UpdateFloor(benchmark::State& state) {
         memo.appendPlainText(lines[5]);
     }
 }
-BENCHMARK(BM_UpdateFloor)->Iterations(kAppends)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateFloor)->Apply(Repeated);
 
 // Runs one start-up program until its window has been painted and it quits;
 // wall time is the iteration's time, the peak memory it reports a counter.
@@ -149,21 +163,19 @@ void BM_Startup(benchmark::State& state, const char* program) {
     }
     state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+
+void StartupRuns(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Iterations(10)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", Minimum)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)->Apply(StartupRuns);
+BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)->Apply(StartupRuns);
+BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)->Apply(StartupRuns);
 
 } // namespace
 

@@ -18,6 +18,9 @@ TLogForm::TLogForm(QWidget* parent)
     LogMemo->setObjectName("LogMemo");
     LogMemo->setAccessibleName("Debug Log");
     LogMemo->setReadOnly(true);
+    // Nothing in a read-only log can be undone; an undo stack would only grow
+    // by a few entries with every line for the whole session.
+    LogMemo->setUndoRedoEnabled(false);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
