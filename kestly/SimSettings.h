@@ -1,5 +1,5 @@
 // Settings of the simulated driver, taken from environment variables once, at
-// the first driver call. See kestly/README.md.
+// the first driver call. The README lists them.
 #pragma once
 
 #include <cstdint>
