@@ -9,8 +9,14 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define OSTRINE_CALLGRIND 1
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +44,32 @@ void Repeated(benchmark::internal::Benchmark* benchmark) {
         "min", Minimum);
 }
 
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the measured loops
+// are counted, with one dump per run named after its case: instruction
+// counts, which other work on the machine does not disturb. Outside valgrind
+// the requests cost a few instructions and do nothing.
+class CountedLoop {
+public:
+    explicit CountedLoop(std::string name)
+        : fName(std::move(name)) {
+#ifdef OSTRINE_CALLGRIND
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_START_INSTRUMENTATION;
+#endif
+    }
+    CountedLoop(const CountedLoop&) = delete;
+    CountedLoop& operator=(const CountedLoop&) = delete;
+    ~CountedLoop() {
+#ifdef OSTRINE_CALLGRIND
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS_AT(fName.c_str());
+#endif
+    }
+
+private:
+    std::string fName;
+};
+
 const QString kLine = QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz");
 
 void Prefill(TLogForm& log, int64_t lines) {
@@ -54,6 +87,8 @@ void BM_LogAppend(benchmark::State& state) {
         log.show();
         QApplication::processEvents();
     }
+    const CountedLoop counted("append_lines" + std::to_string(state.range(0)) + "_shown" +
+                              std::to_string(state.range(1)));
     for (auto _ : state) {
         log.LogMemo->appendPlainText(kLine);
     }
@@ -86,6 +121,7 @@ void BM_Update(benchmark::State& state) {
     form.SetLogForm(&log);
     LoggedWrites writes([&form](const std::string& line) { form.LogLine(line); });
     const MotorControlInputs inputs = Designed();
+    const CountedLoop counted("update");
     for (auto _ : state) {
         benchmark::DoNotOptimize(MotorControlUpdate(inputs, writes));
     }
@@ -93,13 +129,19 @@ void BM_Update(benchmark::State& state) {
 BENCHMARK(BM_Update)->Apply(Repeated);
 
 // The floor: the same ten card calls and six ready-made lines appended to a
-// plain text edit set up as the debug log's (read-only, no wrapping), whose
-// appends are the cheaper for it.
+// plain text edit filling a hidden window, set up as the debug log's
+// (read-only, no wrapping, no undo, both scroll bars always there), each of
+// which makes its appends cheaper.
 void BM_UpdateFloor(benchmark::State& state) {
-    QPlainTextEdit memo;
-    memo.setReadOnly(true);
-    memo.setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo.setUndoRedoEnabled(false);
+    QWidget window;
+    window.resize(374, 231);
+    auto* memo = new QPlainTextEdit(&window);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setUndoRedoEnabled(false);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    (new QVBoxLayout(&window))->addWidget(memo);
     const QString lines[] = {
         QStringLiteral("Card[0]"),
         QStringLiteral("I/O +3 < 80\tAll ports output"),
@@ -107,23 +149,24 @@ void BM_UpdateFloor(benchmark::State& state) {
         QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz"),
         QStringLiteral("Mem +68 < 00000000\tMCS Count 0"),
         QStringLiteral("Mem +60 < 0000000B\tEnable MotorControl outputs on bits C4 & C5")};
+    const CountedLoop counted("update_floor");
     for (auto _ : state) {
-        memo.appendPlainText(lines[0]);
+        memo->appendPlainText(lines[0]);
         RelChangeMapping(0, true);
         benchmark::DoNotOptimize(RelOutPortB(0, 3, 0x80));
-        memo.appendPlainText(lines[1]);
+        memo->appendPlainText(lines[1]);
         RelChangeMapping(0, false);
         benchmark::DoNotOptimize(RelOutPortL(0, 0x1500, 0));
-        memo.appendPlainText(lines[2]);
+        memo->appendPlainText(lines[2]);
         RelChangeMapping(0, false);
         benchmark::DoNotOptimize(RelOutPortL(0, 0x64, 1250));
-        memo.appendPlainText(lines[3]);
+        memo->appendPlainText(lines[3]);
         RelChangeMapping(0, false);
         benchmark::DoNotOptimize(RelOutPortL(0, 0x68, 0));
-        memo.appendPlainText(lines[4]);
+        memo->appendPlainText(lines[4]);
         RelChangeMapping(0, false);
         benchmark::DoNotOptimize(RelOutPortL(0, 0x60, 0xB));
-        memo.appendPlainText(lines[5]);
+        memo->appendPlainText(lines[5]);
     }
 }
 BENCHMARK(BM_UpdateFloor)->Apply(Repeated);
