@@ -221,17 +221,3 @@ BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)->Apply(Startup
 BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)->Apply(StartupRuns);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
