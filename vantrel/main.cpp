@@ -7,7 +7,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brenlow Phase 2 eTest"));
+    // The application title, which the error box shows as its caption. Set as
+    // the application name (the display name defaults to it) so that the
+    // desktop does not append it to the window's caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Brenlow Phase 2 eTest"));
     try {
         TMainForm form;
         form.show();
