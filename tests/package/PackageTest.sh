@@ -6,13 +6,6 @@
 #   PackageTest.sh <cpack> <build dir> <scratch dir> <tool> [tool ...]
 set -euo pipefail
 
-# Everything runs inside a private X server of its own.
-if [ -z "${PACKAGE_TEST_IN_XVFB:-}" ]; then
-    export PACKAGE_TEST_IN_XVFB=1
-    unset QT_QPA_PLATFORM
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-
 cpack=$1
 build=$2
 scratch=$3
@@ -23,6 +16,17 @@ fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
+
+xvfb_pid=
+program_pid=
+cleanup() {
+    local pid
+    for pid in $program_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
 
 rm -rf "$scratch"
 mkdir -p "$scratch/out" "$scratch/root"
@@ -55,6 +59,24 @@ case "$depends" in
 *) fail "the package does not depend on Qt's widgets library" ;;
 esac
 
+# A private X server on a display it finds free, reported once it accepts
+# clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
+    2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+done
+display=$(head -n 1 "$scratch/display" 2>/dev/null || true)
+if [ -z "$display" ]; then
+    cat "$scratch/xvfb.log"
+    echo "FAIL: Xvfb reported no display"
+    exit 1
+fi
+export DISPLAY=:$display
+unset QT_QPA_PLATFORM
+
 title_of() {
     case $1 in
     vantrel) echo "Brenlow Phase 2 Eng Test" ;;
@@ -69,6 +91,7 @@ for tool in "${tools[@]}"; do
     title=$(title_of "$tool")
     env -u LD_LIBRARY_PATH KESTLY_SIM_PRIVATE=1 "$program" >"$scratch/$tool.log" 2>&1 &
     pid=$!
+    program_pid=$pid
     shown=0
     for _ in $(seq 1 150); do
         if xdotool search --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; then
@@ -86,6 +109,7 @@ for tool in "${tools[@]}"; do
     fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    program_pid=
 done
 
 echo "$failures failure(s)"
