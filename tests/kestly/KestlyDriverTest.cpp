@@ -205,6 +205,17 @@ TEST_F(KestlyDriver, OffsetsPastTheSpaceReadZeroAndFailWrites) {
     EXPECT_EQ(RelInPortL(0, 0xFFFC), 0xA1B2C3D4u) << "the failed writes changed nothing";
 }
 
+// The five registers of a line's measurement block, read as a tool reads them.
+void ExpectBlock(int32_t card, int line, uint32_t period, uint16_t low, uint16_t high,
+                 uint16_t dutyLow, uint16_t dutyHigh) {
+    const uint32_t base = sim::BlockBase(line);
+    EXPECT_EQ(RelInPortL(card, base + 0x1C), period);
+    EXPECT_EQ(RelInPort(card, base + 0x20), low);
+    EXPECT_EQ(RelInPort(card, base + 0x24), high);
+    EXPECT_EQ(RelInPort(card, base + 0x30), dutyLow);
+    EXPECT_EQ(RelInPort(card, base + 0x34), dutyHigh);
+}
+
 TEST_F(KestlyDriver, MeasurementBlocksHoldTheLineCounts) {
     struct Case {
         const char* name;
@@ -224,12 +235,7 @@ TEST_F(KestlyDriver, MeasurementBlocksHoldTheLineCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint32_t base = sim::BlockBase(c.line);
-        EXPECT_EQ(RelInPortL(c.card, base + 0x1C), c.period);
-        EXPECT_EQ(RelInPort(c.card, base + 0x20), c.low);
-        EXPECT_EQ(RelInPort(c.card, base + 0x24), c.high);
-        EXPECT_EQ(RelInPort(c.card, base + 0x30), c.dutyLow);
-        EXPECT_EQ(RelInPort(c.card, base + 0x34), c.dutyHigh);
+        ExpectBlock(c.card, c.line, c.period, c.low, c.high, c.dutyLow, c.dutyHigh);
     }
 }
 
@@ -295,12 +301,7 @@ TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateMotorControl(c.card, c.enable, 1250);
-        const uint32_t base = sim::BlockBase(c.line);
-        EXPECT_EQ(RelInPortL(c.card, base + 0x1C), c.period);
-        EXPECT_EQ(RelInPort(c.card, base + 0x20), c.low);
-        EXPECT_EQ(RelInPort(c.card, base + 0x24), c.high);
-        EXPECT_EQ(RelInPort(c.card, base + 0x30), c.dutyLow);
-        EXPECT_EQ(RelInPort(c.card, base + 0x34), c.dutyHigh);
+        ExpectBlock(c.card, c.line, c.period, c.low, c.high, c.dutyLow, c.dutyHigh);
         ASSERT_EQ(RelChangeMapping(c.card, true), 0);
         EXPECT_EQ(RelInPortB(c.card, 3), 0x80) << "the port configuration is kept";
         ASSERT_EQ(RelChangeMapping(c.card, false), 0);
