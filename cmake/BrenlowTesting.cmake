@@ -15,7 +15,8 @@ set(BRENLOW_TEST_ENV
 function(brenlow_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gtest_main
+                                          GTest::gmock)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
     # gtest_discover_tests flattens a list-valued ENVIRONMENT, so the
     # discovered tests get theirs from an include file run after discovery.
@@ -30,7 +31,7 @@ endfunction()
 function(brenlow_add_qtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENLOW_TEST_ENV}")
 endfunction()

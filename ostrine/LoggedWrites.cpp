@@ -13,7 +13,7 @@ std::string LineBody(std::string_view space, uint16_t offset, const std::string&
                      std::string_view description) {
     std::string line;
     line.reserve(space.size() + 16 + value.size() + description.size());
-    line.append(space).append(" +").append(HexText(offset, 1)).append(" < ").append(value);
+    line.append(space).append(" +").append(brenlow::hexText(offset, 1)).append(" < ").append(value);
     line.append(1, '\t').append(description);
     return line;
 }
@@ -31,7 +31,7 @@ std::string LoggedWrites::StatusText(uint16_t status) {
     if (status == kFailStatus) {
         return "FAIL: ";
     }
-    return "Error " + HexText(status, 1) + " on ";
+    return "Error " + brenlow::hexText(status, 1) + " on ";
 }
 
 // A write after a failed space selection would land in whatever space the
@@ -41,14 +41,14 @@ void LoggedWrites::WriteIOByte(int32_t card, uint16_t offset, uint8_t value,
                                std::string_view description) {
     const uint16_t mapping = RelChangeMapping(card, true);
     const uint16_t status = mapping != 0 ? mapping : RelOutPortB(card, offset, value);
-    LogLine(StatusText(status) + LineBody("I/O", offset, HexText(value, 2), description));
+    LogLine(StatusText(status) + LineBody("I/O", offset, brenlow::hexText(value, 2), description));
 }
 
 void LoggedWrites::WriteMemDWord(int32_t card, uint16_t offset, uint32_t value,
                                  std::string_view description) {
     const uint16_t mapping = RelChangeMapping(card, false);
     const uint16_t status = mapping != 0 ? mapping : RelOutPortL(card, offset, value);
-    LogLine(StatusText(status) + LineBody("Mem", offset, HexText(value, 8), description));
+    LogLine(StatusText(status) + LineBody("Mem", offset, brenlow::hexText(value, 8), description));
 }
 
 void LoggedWrites::LogLine(const std::string& text) {

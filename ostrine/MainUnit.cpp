@@ -1,6 +1,6 @@
 #include "MainUnit.h"
 
-#include "CardListBuilder.h"
+#include "CardCombo.h"
 #include "ErrorBox.h"
 #include "LocaleText.h"
 #include "LogUnit.h"
@@ -189,7 +189,7 @@ TMainForm::TMainForm(QWidget* parent)
     connect(MotorControlCountTrack, &QSlider::valueChanged, this,
             &TMainForm::MotorControlCountTrackChange);
     connect(GenerateButton, &QPushButton::clicked, this,
-            Guarded(this, [this] { GenerateButtonClick(); }));
+            brenlow::guarded(this, [this] { GenerateButtonClick(); }));
     connect(LogButton, &QPushButton::clicked, this, &TMainForm::LogButtonClick);
     connect(FlashTime, &QTimer::timeout, this, &TMainForm::FlashTimeTimer);
 
@@ -208,9 +208,9 @@ void TMainForm::LogLine(const std::string& text) {
 
 void TMainForm::FormCreate() {
     QFont windowFont = font();
-    ApplyMessageFont(windowFont);
+    brenlow::applyMessageFont(windowFont);
     setFont(windowFont);
-    CardListBuilder(CardCombo, CardQueryFailure::Unknown);
+    brenlow::fillCardCombo(CardCombo, brenlow::CardQueryFailure::Unknown);
     PinCombo->setCurrentIndex(0);
     MotorControlFrequencyTrackChange();
     MotorControlCountTrackChange();
@@ -220,8 +220,8 @@ void TMainForm::FormCreate() {
 // follows the caption.
 void TMainForm::MotorControlFrequencyTrackChange() {
     const QString caption =
-        "Freq: " + QString::fromStdString(
-                       DurationText(MotorControlFrequencyTrack->value(), LocaleDecimalSeparator()));
+        "Freq: " + QString::fromStdString(DurationText(MotorControlFrequencyTrack->value(),
+                                                       brenlow::localeDecimalSeparator()));
     MotorControlFrequencyGroup->setTitle(caption);
     MotorControlFrequencyGroup->setAccessibleName(caption);
     MotorControlFrequencyTrack->setAccessibleName(caption);
@@ -246,7 +246,7 @@ void TMainForm::GenerateButtonClick() {
     inputs.direction = cbMCS1_DIR->isChecked();
     inputs.period = MotorControlFrequencyTrack->value();
     inputs.count = MotorControlCountTrack->value();
-    inputs.decimalSep = LocaleDecimalSeparator();
+    inputs.decimalSep = brenlow::localeDecimalSeparator();
 
     const auto outcome = MotorControlUpdate(inputs, fWrites);
     if (!outcome) {

@@ -36,7 +36,7 @@ public:
     void FormCreate();
     void MotorControlFrequencyTrackChange();
     void MotorControlCountTrackChange();
-    // Throws EConvertError for a pulse count that is not an integer.
+    // Throws brenlow::ConversionError for a pulse count that is not an integer.
     void GenerateButtonClick();
     void LogButtonClick();
     void FlashTimeTimer();

@@ -1,6 +1,6 @@
 #include "MotorControl.h"
 
-#include "IntConvert.h"
+#include "IntegerConversion.h"
 #include "TextFormat.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // The card's motor-control clock ticks every 8 ns; the period register
 // counts those ticks, and the log shows the resulting rate in kHz.
 std::string FrequencyText(int32_t period, const std::string& decimalSep) {
-    return GeneralFloatText(1.0 / (period * 8e-9 * 1000.0), decimalSep);
+    return brenlow::generalFloatText(1.0 / (period * 8e-9 * 1000.0), decimalSep);
 }
 
 } // namespace
@@ -20,7 +20,7 @@ std::optional<MotorControlOutcome> MotorControlUpdate(const MotorControlInputs& 
     }
     // Only the low 16 bits count, so "-1" asks for 65535 pulses and "65536"
     // for none.
-    const auto pulses = static_cast<uint16_t>(StrToInt(inputs.pulseText));
+    const auto pulses = static_cast<uint16_t>(brenlow::parseInteger(inputs.pulseText));
     if (pulses == 0 || inputs.pin < 0) {
         return std::nullopt;
     }
@@ -30,19 +30,20 @@ std::optional<MotorControlOutcome> MotorControlUpdate(const MotorControlInputs& 
     const auto advancedFeatures = static_cast<uint16_t>((2 * pin + 0x15) * 0x100);
 
     writer.ClearFailed();
-    writer.LogLine("Card[" + DecText(inputs.card) + "]");
+    writer.LogLine("Card[" + brenlow::decimalText(inputs.card) + "]");
     writer.WriteIOByte(inputs.card, 3, 0x80, "All ports output");
     writer.WriteMemDWord(inputs.card, advancedFeatures, 0, "Turn off all advanced features");
     writer.WriteMemDWord(inputs.card, 0x64, static_cast<uint32_t>(inputs.period),
                          "MCS Frequency " + FrequencyText(inputs.period, inputs.decimalSep) +
                              " kHz");
     writer.WriteMemDWord(inputs.card, 0x68, static_cast<uint32_t>(inputs.count),
-                         "MCS Count " + DecText(inputs.count));
+                         "MCS Count " + brenlow::decimalText(inputs.count));
     writer.WriteMemDWord(inputs.card, 0x60, enable,
                          "Enable MotorControl outputs on bits " + inputs.pinText);
 
-    const std::string summary = DecText(pulses) + " pulses, " + DecText(inputs.period) + "/" +
-                                DecText(inputs.count) + ", on pin " + inputs.pinText;
+    const std::string summary = brenlow::decimalText(pulses) + " pulses, " +
+                                brenlow::decimalText(inputs.period) + "/" +
+                                brenlow::decimalText(inputs.count) + ", on pin " + inputs.pinText;
     if (writer.Failed()) {
         return MotorControlOutcome{"Failed to generate " + summary, kFlashRed};
     }
@@ -50,5 +51,6 @@ std::optional<MotorControlOutcome> MotorControlUpdate(const MotorControlInputs& 
 }
 
 std::string DurationText(int32_t period, const std::string& decimalSep) {
-    return DecText(period) + " (" + GeneralFloatText(period * 0.008, decimalSep) + "µs)";
+    return brenlow::decimalText(period) + " (" +
+           brenlow::generalFloatText(period * 0.008, decimalSep) + "µs)";
 }

@@ -40,7 +40,7 @@ struct MotorControlOutcome {
 // Runs the update through writer, which logs every write. Nothing happens and
 // nothing is returned when no card or no pin is selected or the pulse count
 // is 0 in its low 16 bits. A pulse text that is not an integer throws
-// EConvertError before anything is written or logged. Otherwise all five
+// brenlow::ConversionError before anything is written or logged. Otherwise all five
 // writes are made whatever each returns.
 std::optional<MotorControlOutcome> MotorControlUpdate(const MotorControlInputs& inputs,
                                                       LoggedWrites& writer);

@@ -47,7 +47,7 @@ std::string DutyCycleText(uint16_t dutyA, uint16_t dutyB, std::string_view decim
     // in the last bit and so tip a value that lies on a half at two decimals.
     const int sum = dutyA + dutyB;
     const double value = static_cast<double>(dutyB) / static_cast<double>(sum) * 100.0;
-    return WithUnit(FixedFloatText(value, 2, decimalSep), "%");
+    return WithUnit(brenlow::fixedFloatText(value, 2, decimalSep), "%");
 }
 
 std::string FrequencyText(uint32_t period, std::string_view decimalSep) {
@@ -56,14 +56,14 @@ std::string FrequencyText(uint32_t period, std::string_view decimalSep) {
         return NoReading;
     }
     if (f >= 1'000'000.0) {
-        const double kHz = RoundHalfEven(f / 1000.0);
-        return WithUnit(GeneralFloatText(kHz / 1000.0, decimalSep), " MHz");
+        const double kHz = brenlow::roundHalfEven(f / 1000.0);
+        return WithUnit(brenlow::generalFloatText(kHz / 1000.0, decimalSep), " MHz");
     }
-    const double hz = RoundHalfEven(f);
+    const double hz = brenlow::roundHalfEven(f);
     if (f >= 1000.0) {
-        return WithUnit(GeneralFloatText(hz / 1000.0, decimalSep), " KHz");
+        return WithUnit(brenlow::generalFloatText(hz / 1000.0, decimalSep), " KHz");
     }
-    return WithUnit(GeneralFloatText(hz, decimalSep), " Hz");
+    return WithUnit(brenlow::generalFloatText(hz, decimalSep), " Hz");
 }
 
 std::string PulseDurationText(uint16_t count) {
@@ -72,9 +72,9 @@ std::string PulseDurationText(uint16_t count) {
     // boxes of every changed line on every tick.
     const uint32_t us = count * 8u;
     if (us > 1000) {
-        return WithUnit(DecText((us + 500) / 1000), "ms");
+        return WithUnit(brenlow::decimalText((us + 500) / 1000), "ms");
     }
-    return WithUnit(DecText(us), "\u00b5s");
+    return WithUnit(brenlow::decimalText(us), "\u00b5s");
 }
 
 DutyCounts ReadDutyCounts(int32_t card, int n) {

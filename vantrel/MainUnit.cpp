@@ -1,11 +1,11 @@
 #include "MainUnit.h"
 
 #include "BevelFrame.h"
-#include "CardListBuilder.h"
+#include "CardCombo.h"
 #include "ErrorBox.h"
 #include "FlowLayout.h"
 #include "Frame_Config.h"
-#include "IntConvert.h"
+#include "IntegerConversion.h"
 #include "LocaleText.h"
 #include "MessageFont.h"
 #include "TextFormat.h"
@@ -30,7 +30,7 @@ constexpr int AlignMargin = 3;
 // An offset or data text is hexadecimal; the "$" makes the integer
 // conversion read it so, and its error names the text with the "$".
 int32_t HexEditValue(const QLineEdit* edit) {
-    return StrToInt("$" + edit->text().toStdString());
+    return brenlow::parseInteger("$" + edit->text().toStdString());
 }
 
 int Tag(const QObject* sender) {
@@ -72,7 +72,7 @@ TMainForm::TMainForm(QWidget* parent)
     , ButtonShowPulseMeasurements(new QPushButton(QStringLiteral("Start Reading"), this))
     , FlowPanel1(new BevelFrame(this))
     , Timer1(new QTimer(this))
-    , fDecimalSeparator(LocaleDecimalSeparator()) {
+    , fDecimalSeparator(brenlow::localeDecimalSeparator()) {
     setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));
 
     CardCombo->setObjectName(QStringLiteral("CardCombo"));
@@ -81,7 +81,7 @@ TMainForm::TMainForm(QWidget* parent)
     ButtonShowPulseMeasurements->setObjectName(QStringLiteral("ButtonShowPulseMeasurements"));
     ButtonShowPulseMeasurements->setFixedHeight(25);
     connect(ButtonShowPulseMeasurements, &QPushButton::clicked, this,
-            Guarded(this, [this] { ButtonShowPulseMeasurementsClick(); }));
+            brenlow::guarded(this, [this] { ButtonShowPulseMeasurementsClick(); }));
 
     FlowPanel1->setObjectName(QStringLiteral("FlowPanel1"));
     FlowPanel1->setAccessibleName(QStringLiteral("Bit panels"));
@@ -93,7 +93,7 @@ TMainForm::TMainForm(QWidget* parent)
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, Guarded(this, [this] { Timer1Timer(); }));
+    connect(Timer1, &QTimer::timeout, this, brenlow::guarded(this, [this] { Timer1Timer(); }));
 
     BuildRegisterConsole();
 
@@ -176,7 +176,7 @@ void TMainForm::BuildRegisterConsole() {
         button->setGeometry(place.left, place.top, 80, 32);
         const auto handler = place.handler;
         connect(button, &QPushButton::clicked, this,
-                Guarded(this, [this, button, handler] { (this->*handler)(button); }));
+                brenlow::guarded(this, [this, button, handler] { (this->*handler)(button); }));
     }
 
     LogMemo->setObjectName(QStringLiteral("LogMemo"));
@@ -194,7 +194,7 @@ void TMainForm::BuildRegisterConsole() {
 void TMainForm::FormCreate() {
     QFont designed(QStringLiteral("MS Sans Serif"));
     designed.setPixelSize(11);
-    ApplyMessageFont(designed);
+    brenlow::applyMessageFont(designed);
     setFont(designed);
 
     QFont logFont = LogMemo->font();
@@ -204,7 +204,7 @@ void TMainForm::FormCreate() {
     logFont.setStyleHint(QFont::TypeWriter);
     LogMemo->setFont(logFont);
 
-    CardListBuilder(CardCombo, CardQueryFailure::ErrorCode);
+    brenlow::fillCardCombo(CardCombo, brenlow::CardQueryFailure::ErrorCode);
 }
 
 void TMainForm::ButtonShowPulseMeasurementsClick() {
@@ -269,7 +269,7 @@ void TMainForm::ReadButtonClick(QObject* Sender) {
     const int width = Tag(Sender);
     const RegisterRead read = ReadRegister(card, offset, width);
     LogAccess(AccessDirection::Read, width, offset, read.value, read.status);
-    DataEdit->setText(QString::fromStdString(HexText(read.value, width / 4)));
+    DataEdit->setText(QString::fromStdString(brenlow::hexText(read.value, width / 4)));
 }
 
 void TMainForm::LogAccess(AccessDirection direction, int width, uint16_t offset, uint32_t value,

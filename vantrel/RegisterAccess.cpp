@@ -24,11 +24,11 @@ std::string LogAccessText(AccessDirection direction, int width, uint16_t offset,
         value &= (1u << width) - 1u;
     }
     std::string line = "Mem +";
-    line += HexText(offset, 1);
+    line += brenlow::hexText(offset, 1);
     line += direction == AccessDirection::Read ? " > " : " < ";
-    line += HexText(value, width / 4);
+    line += brenlow::hexText(value, width / 4);
     line += " Status: ";
-    line += HexText(status, 4);
+    line += brenlow::hexText(status, 4);
     return line;
 }
 

@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
         form.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
-        ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
+        brenlow::showErrorBox(nullptr, QString::fromUtf8(error.what()));
         return 1;
     }
 }

@@ -1,6 +1,6 @@
 #include "Flash.h"
 
-#include "CaseName.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         // even 204); in double precision it is 204.50001 and would give 205.
         BlendCase{"SinglePrecisionHalf", Rgb{196, 0, 0}, Rgb{210, 0, 0}, 0x1.36db84p-1f,
                   Rgb{204, 0, 0}}),
-    CaseName<BlendCase>);
+    rowName<BlendCase>);
 
 TEST(OstrineFlashStep, CountsDownBySevenToZeroThenEnds) {
     std::vector<int> counters;

@@ -2,7 +2,7 @@
 
 #include "FakeKestly.h"
 
-#include "CaseName.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Ostrine, StatusTextTest,
                                          StatusCase{"ErrorHighBit", 0x8000, "Error 8000 on ", true},
                                          StatusCase{"ErrorNextToFail", 0xAA54, "Error AA54 on ",
                                                     true}),
-                         CaseName<StatusCase>);
+                         rowName<StatusCase>);
 
 // One write with the driver answering writeStatus; the line and the calls.
 struct WriteCase {
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "FAIL: Mem +64 < 000004E2\twhat it does"},
         WriteCase{"MemErrorHighBit", false, 0x60, 0xB, 0x8000,
                   "Error 8000 on Mem +60 < 0000000B\twhat it does"}),
-    CaseName<WriteCase>);
+    rowName<WriteCase>);
 
 // A write whose space cannot be selected would land in the space the card
 // had before; it must not be made, and its line must say why.
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ostrine, FailedMappingTest,
     testing::Values(MappingCase{"IoError", true, 0x12, "Error 12 on I/O +3 < 80\tAll ports output"},
                     MappingCase{"MemFail", false, 0xAA55, "FAIL: Mem +60 < 0000000B\tEnable"}),
-    CaseName<MappingCase>);
+    rowName<MappingCase>);
 
 TEST_F(OstrineLoggedWrites, FailureStaysUntilCleared) {
     fake::script().writeStatusAt[0x64] = 0x1F;

@@ -1,9 +1,9 @@
 #include "MotorControl.h"
 
 #include "FakeKestly.h"
-#include "IntConvert.h"
+#include "IntegerConversion.h"
 
-#include "CaseName.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{"Pin0Select", 0, "C4 & C5", true, false, false, 0x1B, "0000001B", 0x1500},
         PinCase{"Pin0Ctrl", 0, "C4 & C5", false, true, false, 0x2B, "0000002B", 0x1500},
         PinCase{"Pin0Direction", 0, "C4 & C5", false, false, true, 0x4B, "0000004B", 0x1500}),
-    CaseName<PinCase>);
+    rowName<PinCase>);
 
 struct PeriodCase {
     const char* name;
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PeriodCase{"RepeatingDecimals", 3, ".", "00000003", "41666.6666666667"},
                     PeriodCase{"Longest", 65535, ".", "0000FFFF", "1.90737773708705"},
                     PeriodCase{"CommaSeparator", 3, ",", "00000003", "41666,6666666667"}),
-    CaseName<PeriodCase>);
+    rowName<PeriodCase>);
 
 struct CountCase {
     const char* name;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Generated 3 pulses, 1250/-32767, on pin C4 & C5"},
                     CountCase{"RightEnd", 32767, 0x7FFF, "Mem +68 < 00007FFF\tMCS Count 32767",
                               "Generated 3 pulses, 1250/32767, on pin C4 & C5"}),
-    CaseName<CountCase>);
+    rowName<CountCase>);
 
 // Only the low 16 bits of the pulse count matter; 0 there stops the update.
 struct PulseCase {
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         PulseCase{"Above16BitsKeepsLow", "65539", "Generated 3 pulses, 1250/0, on pin C4 & C5"},
         PulseCase{"Hexadecimal", "$10", "Generated 16 pulses, 1250/0, on pin C4 & C5"},
         PulseCase{"Largest16Bit", "65535", "Generated 65535 pulses, 1250/0, on pin C4 & C5"}),
-    CaseName<PulseCase>);
+    rowName<PulseCase>);
 
 TEST_F(OstrineMotorControl, NoCardOrNoPinStopsSilently) {
     struct Row {
@@ -298,7 +298,7 @@ TEST_F(OstrineMotorControl, PulseTextThatIsNoIntegerWritesAndLogsNothing) {
         try {
             Run(in);
             ADD_FAILURE() << "no conversion error";
-        } catch (const EConvertError& error) {
+        } catch (const brenlow::ConversionError& error) {
             EXPECT_EQ(std::string(error.what()),
                       "'" + std::string(text) + "' is not a valid integer value");
         }
@@ -407,6 +407,6 @@ INSTANTIATE_TEST_SUITE_P(Ostrine, DurationTextTest,
                                          DurationCase{"Shortest", 1, ".", "1 (0.008µs)"},
                                          DurationCase{"Longest", 65535, ".", "65535 (524.28µs)"},
                                          DurationCase{"CommaSeparator", 1, ",", "1 (0,008µs)"}),
-                         CaseName<DurationCase>);
+                         rowName<DurationCase>);
 
 } // namespace

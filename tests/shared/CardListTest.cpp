@@ -37,8 +37,8 @@ TEST_F(CardListTest, NoCardsGivesNoEntriesAndNoQuery) {
         SCOPED_TRACE(count);
         fake::Reset();
         fake::script().numCards = count;
-        EXPECT_EQ(CardListEntries(CardQueryFailure::ErrorCode), Entries{});
-        EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown), Entries{});
+        EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode), Entries{});
+        EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown), Entries{});
         for (const fake::Call& call : fake::calls()) {
             EXPECT_EQ(call.fn, fake::Fn::GetNumCards);
         }
@@ -48,7 +48,7 @@ TEST_F(CardListTest, NoCardsGivesNoEntriesAndNoQuery) {
 TEST_F(CardListTest, QueriesEveryCardInOrderWithFullCapacity) {
     fake::script().numCards = 3;
     fake::script().cards = {{0, Card(1, "A")}, {1, Card(2, "B")}, {2, Card(3, "C")}};
-    CardListEntries(CardQueryFailure::Unknown);
+    brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown);
     const std::vector<fake::Call> expected = {
         {fake::Fn::GetNumCards, 0, 0, 0, 3},
         {fake::Fn::QueryCardInfo, 0, 0, 256, 1},
@@ -61,7 +61,8 @@ TEST_F(CardListTest, QueriesEveryCardInOrderWithFullCapacity) {
 TEST_F(CardListTest, EntryShowsNumberNameAndPaddedIdent) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0xC60, "XY")}};
-    EXPECT_EQ(CardListEntries(CardQueryFailure::ErrorCode), Entries{"[0] XY [0C60]"});
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
+              Entries{"[0] XY [0C60]"});
 }
 
 TEST_F(CardListTest, NameSizeZeroGivesEmptyName) {
@@ -69,20 +70,20 @@ TEST_F(CardListTest, NameSizeZeroGivesEmptyName) {
     fake::script().cards = {
         {0, Card(0, "a")}, {1, Card(0, "b")}, {2, Card(0, "c")}, {3, Card(0, "ignored")}};
     fake::script().cards[3].reportedSize = 0;
-    EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown).at(3), "[3]  [0000]");
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown).at(3), "[3]  [0000]");
 }
 
 TEST_F(CardListTest, IdentIsPaddedToFourDigitsAndNeverCut) {
     fake::script().numCards = 3;
     fake::script().cards = {
         {0, Card(0x1A, "Small")}, {1, Card(0x12345, "Wide")}, {2, Card(0xFFFFFFFF, "Max")}};
-    EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown),
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
               (Entries{"[0] Small [001A]", "[1] Wide [12345]", "[2] Max [FFFFFFFF]"}));
 }
 
 struct FailureRow {
     const char* name;
-    CardQueryFailure failure;
+    brenlow::CardQueryFailure failure;
     const char* expectedMiddle;
 };
 
@@ -96,23 +97,23 @@ TEST_P(CardListFailureTest, FailingCardKeepsItsPosition) {
     fake::script().numCards = 3;
     fake::script().cards = {
         {0, Card(0x10, "First")}, {1, FailingCard(EIO)}, {2, Card(0x30, "Third")}};
-    EXPECT_EQ(CardListEntries(GetParam().failure),
+    EXPECT_EQ(brenlow::cardListEntries(GetParam().failure),
               (Entries{"[0] First [0010]", GetParam().expectedMiddle, "[2] Third [0030]"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, CardListFailureTest,
-                         testing::Values(FailureRow{"MeasurementTool", CardQueryFailure::ErrorCode,
-                                                    "[1] Error 5 Querying Card"},
-                                         FailureRow{"MotorControlTool", CardQueryFailure::Unknown,
-                                                    "[1] ???"}),
-                         RowName<FailureRow>);
+INSTANTIATE_TEST_SUITE_P(
+    Styles, CardListFailureTest,
+    testing::Values(FailureRow{"MeasurementTool", brenlow::CardQueryFailure::ErrorCode,
+                               "[1] Error 5 Querying Card"},
+                    FailureRow{"MotorControlTool", brenlow::CardQueryFailure::Unknown, "[1] ???"}),
+    rowName<FailureRow>);
 
 TEST_F(CardListTest, ErrorCodeIsTheDriversErrnoOfThatCard) {
     // Codes no C library call would set, so only the driver's can show up.
     fake::script().numCards = 3;
     fake::script().cards = {{0, FailingCard(4321)}, {1, Card(1, "Good")}, {2, FailingCard(8765)}};
     errno = 1234;
-    EXPECT_EQ(CardListEntries(CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
               (Entries{"[0] Error 4321 Querying Card", "[1] Good [0001]",
                        "[2] Error 8765 Querying Card"}));
 }
@@ -120,7 +121,7 @@ TEST_F(CardListTest, ErrorCodeIsTheDriversErrnoOfThatCard) {
 TEST_F(CardListTest, ErrorCodeIsShownUnsigned) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, FailingCard(-1)}};
-    EXPECT_EQ(CardListEntries(CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
               Entries{"[0] Error 4294967295 Querying Card"});
 }
 
@@ -128,7 +129,7 @@ TEST_F(CardListTest, UnknownCardNumberFailsWithItsErrno) {
     // The fake answers ENODEV for a card it has no script for.
     fake::script().numCards = 2;
     fake::script().cards = {{0, Card(0xC60, "XY")}};
-    EXPECT_EQ(CardListEntries(CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
               (Entries{"[0] XY [0C60]", "[1] Error " + std::to_string(ENODEV) + " Querying Card"}));
 }
 
@@ -139,20 +140,23 @@ TEST_F(CardListTest, OversizedReportedSizeStopsAtNamesEnd) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x1, "ABCDE")}};
     fake::script().cards[0].reportedSize = 100000;
-    EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown), Entries{"[0] ABCDE [0001]"});
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+              Entries{"[0] ABCDE [0001]"});
 }
 
 TEST_F(CardListTest, ReportedSizeCutsAtEmbeddedZero) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x1, std::string("AB\0CD", 5))}};
-    EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown), Entries{"[0] AB [0001]"});
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+              Entries{"[0] AB [0001]"});
 }
 
 TEST_F(CardListTest, ReportedSizeShorterThanNameCutsIt) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x1, "ABCDE")}};
     fake::script().cards[0].reportedSize = 3;
-    EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown), Entries{"[0] AB [0001]"});
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+              Entries{"[0] AB [0001]"});
 }
 
 TEST_F(CardListTest, FullBufferWithoutZeroKeeps255Bytes) {
@@ -162,7 +166,7 @@ TEST_F(CardListTest, FullBufferWithoutZeroKeeps255Bytes) {
         fake::script().numCards = 1;
         fake::script().cards = {{0, Card(0x1, std::string(256, 'n'))}};
         fake::script().cards[0].reportedSize = reported;
-        EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown),
+        EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
                   Entries{"[0] " + std::string(255, 'n') + " [0001]"});
     }
 }
@@ -170,7 +174,8 @@ TEST_F(CardListTest, FullBufferWithoutZeroKeeps255Bytes) {
 TEST_F(CardListTest, NameBytesArePassedOnRaw) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x2, "Caf\xC3\xA9 \xE9")}};
-    EXPECT_EQ(CardListEntries(CardQueryFailure::Unknown), Entries{"[0] Caf\xC3\xA9 \xE9 [0002]"});
+    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+              Entries{"[0] Caf\xC3\xA9 \xE9 [0002]"});
 }
 
 } // namespace

@@ -13,18 +13,18 @@ namespace {
 
 // No QApplication exists in this program, so there is no desktop message
 // font: the window keeps its size in "Tahoma".
-TEST(ApplyMessageFontWithoutAppTest, FallsBackToTahomaAtCurrentSize) {
-    QFont font("MS Sans Serif");
+TEST(MessageFontWithoutAppTest, FallsBackToTahomaAtCurrentSize) {
+    QFont font("Serif");
     font.setPointSize(8);
-    ApplyMessageFont(font);
+    brenlow::applyMessageFont(font);
     EXPECT_EQ(font.family().toStdString(), "Tahoma");
     EXPECT_EQ(font.pixelSize(), 8);
 }
 
-TEST(ApplyMessageFontWithoutAppTest, PixelSizedFontKeepsItsSize) {
-    QFont font("MS Sans Serif");
+TEST(MessageFontWithoutAppTest, PixelSizedFontKeepsItsSize) {
+    QFont font("Serif");
     font.setPixelSize(11);
-    ApplyMessageFont(font);
+    brenlow::applyMessageFont(font);
     EXPECT_EQ(font.family().toStdString(), "Tahoma");
     EXPECT_EQ(font.pixelSize(), 11);
 }
@@ -47,7 +47,7 @@ protected:
 
 TEST_P(LocaleDecimalSeparatorTest, FollowsDefaultLocale) {
     QLocale::setDefault(QLocale(GetParam().language, GetParam().territory));
-    EXPECT_EQ(LocaleDecimalSeparator(), GetParam().expected);
+    EXPECT_EQ(brenlow::localeDecimalSeparator(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,6 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleRow{"GermanGermany", QLocale::German, QLocale::Germany, ","},
                     LocaleRow{"FrenchFrance", QLocale::French, QLocale::France, ","},
                     LocaleRow{"GermanSwitzerland", QLocale::German, QLocale::Switzerland, "."}),
-    RowName<LocaleRow>);
+    rowName<LocaleRow>);
 
 } // namespace

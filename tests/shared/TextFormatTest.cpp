@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& os, const HexCase& c) {
 class HexTextTest : public testing::TestWithParam<HexCase> {};
 
 TEST_P(HexTextTest, Formats) {
-    EXPECT_EQ(HexText(GetParam().value, GetParam().minDigits), GetParam().expected);
+    EXPECT_EQ(brenlow::hexText(GetParam().value, GetParam().minDigits), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,17 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                     HexCase{"StatusOneDigitMinimum", 0x1F, 1, "1F"},
                     HexCase{"PeriodEightDigits", 1250, 8, "000004E2"},
                     HexCase{"MinimumBeyondEight", 0x1, 10, "0000000001"}),
-    RowName<HexCase>);
+    rowName<HexCase>);
 
 TEST(DecTextTest, SignedDecimalWithoutGrouping) {
-    EXPECT_EQ(DecText(0), "0");
-    EXPECT_EQ(DecText(3), "3");
-    EXPECT_EQ(DecText(-1), "-1");
-    EXPECT_EQ(DecText(-32767), "-32767");
-    EXPECT_EQ(DecText(65535), "65535");
-    EXPECT_EQ(DecText(1234567), "1234567");
-    EXPECT_EQ(DecText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
-    EXPECT_EQ(DecText(std::numeric_limits<int64_t>::max()), "9223372036854775807");
+    EXPECT_EQ(brenlow::decimalText(0), "0");
+    EXPECT_EQ(brenlow::decimalText(3), "3");
+    EXPECT_EQ(brenlow::decimalText(-1), "-1");
+    EXPECT_EQ(brenlow::decimalText(-32767), "-32767");
+    EXPECT_EQ(brenlow::decimalText(65535), "65535");
+    EXPECT_EQ(brenlow::decimalText(1234567), "1234567");
+    EXPECT_EQ(brenlow::decimalText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
+    EXPECT_EQ(brenlow::decimalText(std::numeric_limits<int64_t>::max()), "9223372036854775807");
 }
 
 struct GeneralCase {
@@ -71,7 +71,7 @@ std::ostream& operator<<(std::ostream& os, const GeneralCase& c) {
 class GeneralFloatTextTest : public testing::TestWithParam<GeneralCase> {};
 
 TEST_P(GeneralFloatTextTest, Formats) {
-    EXPECT_EQ(GeneralFloatText(GetParam().value, GetParam().sep), GetParam().expected);
+    EXPECT_EQ(brenlow::generalFloatText(GetParam().value, GetParam().sep), GetParam().expected);
 }
 
 // The values the tools compute, written the way they compute them.
@@ -115,24 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"LargeValueRoundedTo15Digits", 123456789012345678.0, ".", "123456789012346000"},
         GeneralCase{"SmallValuePositional", 1e-5, ".", "0.00001"},
         GeneralCase{"TinyValuePositional", 1.5e-20, ".", "0.000000000000000000015"}),
-    RowName<GeneralCase>);
+    rowName<GeneralCase>);
 
 TEST(GeneralFloatTextTest, LargestFiniteValueIsPositional) {
-    const std::string text = GeneralFloatText(std::numeric_limits<double>::max(), ".");
+    const std::string text = brenlow::generalFloatText(std::numeric_limits<double>::max(), ".");
     EXPECT_EQ(text.size(), 309u);
     EXPECT_EQ(text.substr(0, 16), "1797693134862320");
     EXPECT_EQ(text.find_first_not_of('0', 15), std::string::npos);
 }
 
 TEST(GeneralFloatTextTest, SmallestSubnormalIsPositional) {
-    EXPECT_EQ(GeneralFloatText(std::numeric_limits<double>::denorm_min(), "."),
+    EXPECT_EQ(brenlow::generalFloatText(std::numeric_limits<double>::denorm_min(), "."),
               "0." + std::string(323, '0') + "494065645841247");
 }
 
 TEST(GeneralFloatTextTest, NonFiniteValues) {
-    EXPECT_EQ(GeneralFloatText(std::numeric_limits<double>::infinity(), "."), "INF");
-    EXPECT_EQ(GeneralFloatText(-std::numeric_limits<double>::infinity(), "."), "-INF");
-    EXPECT_EQ(GeneralFloatText(std::nan(""), "."), "NAN");
+    EXPECT_EQ(brenlow::generalFloatText(std::numeric_limits<double>::infinity(), "."), "INF");
+    EXPECT_EQ(brenlow::generalFloatText(-std::numeric_limits<double>::infinity(), "."), "-INF");
+    EXPECT_EQ(brenlow::generalFloatText(std::nan(""), "."), "NAN");
 }
 
 struct FixedCase {
@@ -150,7 +150,7 @@ std::ostream& operator<<(std::ostream& os, const FixedCase& c) {
 class FixedFloatTextTest : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedFloatTextTest, Formats) {
-    EXPECT_EQ(FixedFloatText(GetParam().value, GetParam().decimals, GetParam().sep),
+    EXPECT_EQ(brenlow::fixedFloatText(GetParam().value, GetParam().decimals, GetParam().sep),
               GetParam().expected);
 }
 
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedCase{"NegativeZero", -0.0, 1, ".", "0.0"},
                     FixedCase{"MoreDecimalsThanDigits", 0.125, 5, ".", "0.12500"},
                     FixedCase{"LargeValue", 1e20, 2, ".", "100000000000000000000.00"}),
-    RowName<FixedCase>);
+    rowName<FixedCase>);
 
 struct RoundCase {
     const char* name;
@@ -200,7 +200,7 @@ std::ostream& operator<<(std::ostream& os, const RoundCase& c) {
 class RoundHalfEvenTest : public testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundHalfEvenTest, Rounds) {
-    EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().expected);
+    EXPECT_EQ(brenlow::roundHalfEven(GetParam().value), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,18 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"LargeInteger", 4503599627370497.0, 4503599627370497.0},
         RoundCase{"LargestDouble", std::numeric_limits<double>::max(),
                   std::numeric_limits<double>::max()}),
-    RowName<RoundCase>);
+    rowName<RoundCase>);
 
 TEST(RoundHalfEvenTest, NegativeValueRoundingToZeroKeepsSign) {
-    EXPECT_TRUE(std::signbit(RoundHalfEven(-0.3)));
-    EXPECT_FALSE(std::signbit(RoundHalfEven(0.3)));
+    EXPECT_TRUE(std::signbit(brenlow::roundHalfEven(-0.3)));
+    EXPECT_FALSE(std::signbit(brenlow::roundHalfEven(0.3)));
 }
 
 TEST(RoundHalfEvenTest, MatchesNearbyIntOverManyTies) {
     for (int i = -1000; i <= 1000; ++i) {
         const double tie = i + 0.5;
         SCOPED_TRACE(tie);
-        EXPECT_EQ(RoundHalfEven(tie), std::nearbyint(tie));
+        EXPECT_EQ(brenlow::roundHalfEven(tie), std::nearbyint(tie));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "MessageFont.h"
 
-#include "MessageFontRule.h"
+#include "WindowFontRule.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -12,9 +12,9 @@ namespace {
 
 constexpr char kMessageFontClass[] = "QMessageBoxLabel";
 
-// The font every main window is designed with.
-QFont DesignedFont() {
-    QFont font("MS Sans Serif");
+// Any font other than the message font, as a window starts with.
+QFont StartingFont() {
+    QFont font("Serif");
     font.setPointSize(8);
     return font;
 }
@@ -53,8 +53,8 @@ private slots:
         message.setPixelSize(messagePixels);
         QApplication::setFont(message, kMessageFontClass);
 
-        QFont font = DesignedFont();
-        ApplyMessageFont(font);
+        QFont font = StartingFont();
+        brenlow::applyMessageFont(font);
 
         QCOMPARE(font.family(), QString("Brenlow Message Face"));
         QCOMPARE(font.pixelSize(), expectedSize);
@@ -75,12 +75,12 @@ private slots:
         message.setPointSizeF(messagePoints);
         QApplication::setFont(message, kMessageFontClass);
 
-        QFont font = DesignedFont();
-        ApplyMessageFont(font);
+        QFont font = StartingFont();
+        brenlow::applyMessageFont(font);
 
         const int height = -static_cast<int>(std::lround(messagePoints * LogicalDpi() / 72.0));
-        const WindowFontChoice expected =
-            ChooseWindowFont(MessageFont{"Brenlow Message Face", height}, 8);
+        const brenlow::WindowFontChoice expected =
+            brenlow::chooseWindowFont(brenlow::MessageFont{"Brenlow Message Face", height}, 8);
         QCOMPARE(font.family(), QString("Brenlow Message Face"));
         QCOMPARE(font.pixelSize(), expected.size);
     }
@@ -95,8 +95,8 @@ private slots:
         message.setPointSize(9);
         QApplication::setFont(message, kMessageFontClass);
 
-        QFont font = DesignedFont();
-        ApplyMessageFont(font);
+        QFont font = StartingFont();
+        brenlow::applyMessageFont(font);
         QCOMPARE(font.pixelSize(), 9);
     }
 
@@ -108,11 +108,12 @@ private slots:
                 ? -message.pixelSize()
                 : -static_cast<int>(std::lround(message.pointSizeF() * LogicalDpi() / 72.0));
 
-        QFont font = DesignedFont();
-        ApplyMessageFont(font);
+        QFont font = StartingFont();
+        brenlow::applyMessageFont(font);
 
         QCOMPARE(font.family(), message.family());
-        QCOMPARE(font.pixelSize(), ChooseWindowFont(MessageFont{"", height}, 8).size);
+        QCOMPARE(font.pixelSize(),
+                 brenlow::chooseWindowFont(brenlow::MessageFont{"", height}, 8).size);
         QVERIFY(font.pixelSize() > 0);
     }
 

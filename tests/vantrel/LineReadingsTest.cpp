@@ -1,7 +1,7 @@
 #include "LineReadings.h"
 
-#include "../shared/RowName.h"
 #include "FakeKestly.h"
+#include "RowName.h"
 #include "ScriptedLine.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrequencyCase{"CommaSeparatorKHz", 126, ",", "992,063 KHz"},
                     FrequencyCase{"CommaSeparatorMHz", 3, ",", "41,667 MHz"},
                     FrequencyCase{"PwmPeriodIs100KHz", 1250, ".", "100 KHz"}),
-    RowName<FrequencyCase>);
+    rowName<FrequencyCase>);
 
 struct DutyCase {
     const char* name;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DutyCycleTextTest,
                                          DutyCase{"FullScaleSumDoesNotOverflow", 65535, 65535, ".",
                                                   "50.00%"},
                                          DutyCase{"CommaSeparator", 31, 1, ",", "3,13%"}),
-                         RowName<DutyCase>);
+                         rowName<DutyCase>);
 
 struct DurationCase {
     const char* name;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PulseDurationTextTest,
                                          DurationCase{"BelowHalfMillisecondRoundsDown", 187, "1ms"},
                                          DurationCase{"MillisecondsHalfRoundsUp", 188, "2ms"},
                                          DurationCase{"LongestCount", 65535, "524ms"}),
-                         RowName<DurationCase>);
+                         rowName<DurationCase>);
 
 TEST(LineAddressTest, BlockBaseAndPortPerLine) {
     struct Row {

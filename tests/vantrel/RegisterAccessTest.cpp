@@ -1,7 +1,7 @@
 #include "RegisterAccess.h"
 
-#include "../shared/RowName.h"
 #include "FakeKestly.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"DistinctFailureStatus", Write, 32, 0x60, 1, 0xAA55,
                 "Mem +60 < 00000001 Status: AA55"},
         LogCase{"ErrorStatusPadded", Write, 16, 0x10, 0, 0x1F, "Mem +10 < 0000 Status: 001F"}),
-    RowName<LogCase>);
+    rowName<LogCase>);
 
 class RegisterAccessTest : public testing::Test {
 protected:

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace brenlow {
+
 struct MessageFont {
     std::string face;
     // Character height in pixels, negative as the desktop reports it.
@@ -19,4 +21,6 @@ struct WindowFontChoice {
 // Size is three quarters of the message font's pixel height, halves to even
 // (-12 gives 9, -10 gives 8). Without a message font the window keeps its
 // current size (absolute value) in "Tahoma".
-WindowFontChoice ChooseWindowFont(const std::optional<MessageFont>& messageFont, int currentSize);
+WindowFontChoice chooseWindowFont(const std::optional<MessageFont>& messageFont, int currentSize);
+
+} // namespace brenlow

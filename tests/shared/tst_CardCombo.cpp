@@ -1,4 +1,4 @@
-#include "CardListBuilder.h"
+#include "CardCombo.h"
 
 #include "FakeKestly.h"
 
@@ -6,7 +6,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(fake::Script)
-Q_DECLARE_METATYPE(CardQueryFailure)
+Q_DECLARE_METATYPE(brenlow::CardQueryFailure)
 
 namespace {
 
@@ -34,7 +34,7 @@ QStringList Items(const QComboBox& list) {
 
 } // namespace
 
-class tst_CardListBuilder : public QObject {
+class tst_CardCombo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -42,22 +42,22 @@ private slots:
 
     void fillsAndSelects_data() {
         QTest::addColumn<fake::Script>("script");
-        QTest::addColumn<CardQueryFailure>("failure");
+        QTest::addColumn<brenlow::CardQueryFailure>("failure");
         QTest::addColumn<QStringList>("expectedItems");
         QTest::addColumn<int>("expectedIndex");
 
-        QTest::newRow("no cards") << fake::Script{} << CardQueryFailure::ErrorCode << QStringList{}
-                                  << -1;
+        QTest::newRow("no cards") << fake::Script{} << brenlow::CardQueryFailure::ErrorCode
+                                  << QStringList{} << -1;
 
         fake::Script negative;
         negative.numCards = -1;
         QTest::newRow("negative count")
-            << negative << CardQueryFailure::Unknown << QStringList{} << -1;
+            << negative << brenlow::CardQueryFailure::Unknown << QStringList{} << -1;
 
         fake::Script one;
         one.numCards = 1;
         one.cards = {{0, Card(0xC60, "XY")}};
-        QTest::newRow("one card") << one << CardQueryFailure::ErrorCode
+        QTest::newRow("one card") << one << brenlow::CardQueryFailure::ErrorCode
                                   << QStringList{"[0] XY [0C60]"} << 0;
 
         fake::Script middleFails;
@@ -65,37 +65,37 @@ private slots:
         middleFails.cards = {
             {0, Card(0x1A, "First")}, {1, FailingCard(5)}, {2, Card(0x12345, "Third")}};
         QTest::newRow("failure, measurement tool")
-            << middleFails << CardQueryFailure::ErrorCode
+            << middleFails << brenlow::CardQueryFailure::ErrorCode
             << QStringList{"[0] First [001A]", "[1] Error 5 Querying Card", "[2] Third [12345]"}
             << 0;
         QTest::newRow("failure, motor-control tool")
-            << middleFails << CardQueryFailure::Unknown
+            << middleFails << brenlow::CardQueryFailure::Unknown
             << QStringList{"[0] First [001A]", "[1] ???", "[2] Third [12345]"} << 0;
 
         fake::Script onlyFailing;
         onlyFailing.numCards = 1;
         onlyFailing.cards = {{0, FailingCard(19)}};
         QTest::newRow("only a failing card is still selected")
-            << onlyFailing << CardQueryFailure::Unknown << QStringList{"[0] ???"} << 0;
+            << onlyFailing << brenlow::CardQueryFailure::Unknown << QStringList{"[0] ???"} << 0;
 
         // Card names are in the system's 8-bit encoding, UTF-8 on this platform.
         fake::Script eightBit;
         eightBit.numCards = 1;
         eightBit.cards = {{0, Card(0x7, "Caf\xC3\xA9 \xC2\xB5s")}};
         QTest::newRow("8-bit name decoded")
-            << eightBit << CardQueryFailure::Unknown
+            << eightBit << brenlow::CardQueryFailure::Unknown
             << QStringList{QStringView(u"[0] Caf\u00E9 \u00B5s [0007]").toString()} << 0;
     }
 
     void fillsAndSelects() {
         QFETCH(fake::Script, script);
-        QFETCH(CardQueryFailure, failure);
+        QFETCH(brenlow::CardQueryFailure, failure);
         QFETCH(QStringList, expectedItems);
         QFETCH(int, expectedIndex);
 
         fake::script() = script;
         QComboBox list;
-        CardListBuilder(&list, failure);
+        brenlow::fillCardCombo(&list, failure);
 
         QCOMPARE(Items(list), expectedItems);
         QCOMPARE(list.currentIndex(), expectedIndex);
@@ -105,10 +105,10 @@ private slots:
         fake::script().numCards = 2;
         fake::script().cards = {{0, Card(0x1, "Alpha")}, {1, Card(0x2, "Beta")}};
         QComboBox list;
-        CardListBuilder(&list, CardQueryFailure::ErrorCode);
+        brenlow::fillCardCombo(&list, brenlow::CardQueryFailure::ErrorCode);
         QCOMPARE(list.currentText(), QString("[0] Alpha [0001]"));
     }
 };
 
-QTEST_MAIN(tst_CardListBuilder)
-#include "tst_CardListBuilder.moc"
+QTEST_MAIN(tst_CardCombo)
+#include "tst_CardCombo.moc"

@@ -8,16 +8,18 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace brenlow {
+
 namespace {
 
-// The capacity the tools have always passed; a name is at most 255 bytes.
+// Name buffer handed to the driver; a name is at most 255 bytes and its zero.
 constexpr uint32_t kNameCapacity = 256;
 
 std::string CardEntry(int32_t card, CardQueryFailure failure) {
     std::array<char, kNameCapacity> name{};
     uint32_t nameSize = kNameCapacity;
     uint32_t ident = 0;
-    const std::string prefix = "[" + DecText(card) + "] ";
+    const std::string prefix = "[" + decimalText(card) + "] ";
 
     if (QueryCardInfo(card, &ident, nullptr, &nameSize, name.data()) == 0) {
         // errno first: building the text below may allocate and change it.
@@ -38,12 +40,12 @@ std::string CardEntry(int32_t card, CardQueryFailure failure) {
     }
     const auto end =
         std::find(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), '\0');
-    return prefix + std::string(name.begin(), end) + " [" + HexText(ident, 4) + "]";
+    return prefix + std::string(name.begin(), end) + " [" + hexText(ident, 4) + "]";
 }
 
 } // namespace
 
-std::vector<std::string> CardListEntries(CardQueryFailure failure) {
+std::vector<std::string> cardListEntries(CardQueryFailure failure) {
     std::vector<std::string> entries;
     const int32_t count = GetNumCards();
     for (int32_t card = 0; card < count; ++card) {
@@ -51,3 +53,5 @@ std::vector<std::string> CardListEntries(CardQueryFailure failure) {
     }
     return entries;
 }
+
+} // namespace brenlow

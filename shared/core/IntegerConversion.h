@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+namespace brenlow {
+
 // Raised when a text is not an integer; what() is
 // "'<text>' is not a valid integer value" with the text as tried.
-class EConvertError : public std::runtime_error {
+class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -17,5 +19,7 @@ public:
 // followed by hexadecimal digits (either case, leading zeros allowed) whose
 // value fits 32 bits, taken as the signed 32-bit pattern ("$FFFFFFFF" is -1).
 // Anything else, empty text and trailing characters included, throws
-// EConvertError.
-int32_t StrToInt(std::string_view text);
+// ConversionError.
+int32_t parseInteger(std::string_view text);
+
+} // namespace brenlow

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace brenlow {
+
 // What a card whose query fails is listed as.
 enum class CardQueryFailure {
     // "[i] Error <errno> Querying Card" (measurement tool)
@@ -16,4 +18,6 @@ enum class CardQueryFailure {
 // Queries every card the driver knows, in card number order. Entries are
 // 8-bit text as the driver gave the names; a failing card still gets its
 // entry so positions and card numbers stay equal.
-std::vector<std::string> CardListEntries(CardQueryFailure failure);
+std::vector<std::string> cardListEntries(CardQueryFailure failure);
+
+} // namespace brenlow

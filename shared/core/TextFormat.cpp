@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace brenlow {
+
 namespace {
 
 // A finite value as decimal digits: |value| = 0.digits x 10^point, digits
@@ -89,8 +91,10 @@ void RoundAt(Decimal& number, int keep) {
     StripTrailingZeros(number);
 }
 
-// The toolkit formats doubles at 15 significant digits before anything else.
-Decimal ToolkitDecimal(double value) {
+// Every float text starts from the value rounded to 15 significant digits,
+// the digits a double is guaranteed to carry, so that 0.1 * 3 prints as 0.3
+// and a fixed rounding afterwards never sees binary noise.
+Decimal SignificantDecimal(double value) {
     constexpr int kSignificantDigits = 15;
     Decimal number = ExactDecimal(value);
     RoundAt(number, kSignificantDigits);
@@ -136,7 +140,7 @@ std::string NonFiniteText(double value) {
 
 } // namespace
 
-std::string HexText(uint32_t value, int minDigits) {
+std::string hexText(uint32_t value, int minDigits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     do {
@@ -149,32 +153,32 @@ std::string HexText(uint32_t value, int minDigits) {
     return text;
 }
 
-std::string DecText(int64_t value) {
+std::string decimalText(int64_t value) {
     return std::to_string(value);
 }
 
-std::string GeneralFloatText(double value, std::string_view decimalSep) {
+std::string generalFloatText(double value, std::string_view decimalSep) {
     if (!std::isfinite(value)) {
         return NonFiniteText(value);
     }
-    const Decimal number = ToolkitDecimal(value);
+    const Decimal number = SignificantDecimal(value);
     const int fractionDigits = static_cast<int>(number.digits.size()) - number.point;
     return Positional(number, fractionDigits > 0 ? fractionDigits : 0, decimalSep);
 }
 
-std::string FixedFloatText(double value, int decimals, std::string_view decimalSep) {
+std::string fixedFloatText(double value, int decimals, std::string_view decimalSep) {
     if (!std::isfinite(value)) {
         return NonFiniteText(value);
     }
     if (decimals < 0) {
         decimals = 0;
     }
-    Decimal number = ToolkitDecimal(value);
+    Decimal number = SignificantDecimal(value);
     RoundAt(number, number.point + decimals);
     return Positional(number, decimals, decimalSep);
 }
 
-double RoundHalfEven(double value) {
+double roundHalfEven(double value) {
     if (!std::isfinite(value)) {
         return value;
     }
@@ -188,3 +192,5 @@ double RoundHalfEven(double value) {
     // Keep the sign of a value that rounds to zero, as nearbyint does.
     return std::copysign(result, value);
 }
+
+} // namespace brenlow

@@ -1,13 +1,15 @@
-#include "MessageFontRule.h"
+#include "WindowFontRule.h"
 
 #include "TextFormat.h"
 
 #include <cstdlib>
 
+namespace brenlow {
+
 namespace {
 
-// The desktop's record holds the face in 32 characters and ends it at the
-// first zero; counted here in UTF-8 code points so no character is split.
+// A face name is kept to 32 characters and ends at its first zero byte, as
+// font face fields do; counted in UTF-8 code points so no character is split.
 std::string FaceName(const std::string& face) {
     constexpr int kFaceCharacters = 32;
     std::string result;
@@ -30,10 +32,12 @@ std::string FaceName(const std::string& face) {
 
 } // namespace
 
-WindowFontChoice ChooseWindowFont(const std::optional<MessageFont>& messageFont, int currentSize) {
+WindowFontChoice chooseWindowFont(const std::optional<MessageFont>& messageFont, int currentSize) {
     if (!messageFont) {
         return WindowFontChoice{"Tahoma", std::abs(currentSize)};
     }
     return WindowFontChoice{FaceName(messageFont->face),
-                            static_cast<int>(RoundHalfEven(messageFont->height * -0.75))};
+                            static_cast<int>(roundHalfEven(messageFont->height * -0.75))};
 }
+
+} // namespace brenlow

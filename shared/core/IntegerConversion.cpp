@@ -1,6 +1,8 @@
-#include "IntConvert.h"
+#include "IntegerConversion.h"
 
 #include <limits>
+
+namespace brenlow {
 
 namespace {
 
@@ -8,7 +10,7 @@ namespace {
     std::string message = "'";
     message.append(text);
     message.append("' is not a valid integer value");
-    throw EConvertError(message);
+    throw ConversionError(message);
 }
 
 int HexDigitValue(char c) {
@@ -26,7 +28,7 @@ int HexDigitValue(char c) {
 
 } // namespace
 
-int32_t StrToInt(std::string_view text) {
+int32_t parseInteger(std::string_view text) {
     if (text.empty()) {
         Fail(text);
     }
@@ -77,3 +79,5 @@ int32_t StrToInt(std::string_view text) {
         negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     return static_cast<int32_t>(value);
 }
+
+} // namespace brenlow

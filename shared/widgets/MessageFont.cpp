@@ -1,6 +1,6 @@
 #include "MessageFont.h"
 
-#include "MessageFontRule.h"
+#include "WindowFontRule.h"
 
 #include <QApplication>
 #include <QFont>
@@ -8,11 +8,13 @@
 
 #include <cmath>
 
+namespace brenlow {
+
 namespace {
 
 // The font Qt uses for message box texts: the platform theme's message-box
 // font, which QApplication registers for the class QMessageBoxLabel. Without
-// a QApplication there is none, the counterpart of a failing metrics call.
+// a QApplication there is none, and the window keeps its size.
 std::optional<MessageFont> DesktopMessageFont() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return std::nullopt;
@@ -38,11 +40,13 @@ int CurrentSize(const QFont& font) {
 
 } // namespace
 
-void ApplyMessageFont(QFont& font) {
-    const WindowFontChoice choice = ChooseWindowFont(DesktopMessageFont(), CurrentSize(font));
+void applyMessageFont(QFont& font) {
+    const WindowFontChoice choice = chooseWindowFont(DesktopMessageFont(), CurrentSize(font));
     font.setFamily(QString::fromStdString(choice.face));
     // At 72 pixels per inch the size in points is the height in pixels.
     if (choice.size > 0) {
         font.setPixelSize(choice.size);
     }
 }
+
+} // namespace brenlow

@@ -3,8 +3,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-void ShowErrorBox(QWidget* parent, const QString& text) {
+namespace brenlow {
+
+void showErrorBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }
+
+} // namespace brenlow

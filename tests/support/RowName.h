@@ -6,6 +6,6 @@
 
 #include <string>
 
-template <class Row> std::string RowName(const testing::TestParamInfo<Row>& info) {
+template <class Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
     return info.param.name;
 }

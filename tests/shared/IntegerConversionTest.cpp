@@ -1,4 +1,4 @@
-#include "IntConvert.h"
+#include "IntegerConversion.h"
 
 #include "RowName.h"
 
@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& os, const GoodCase& c) {
 class StrToIntGoodTest : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(StrToIntGoodTest, Converts) {
-    EXPECT_EQ(StrToInt(GetParam().text), GetParam().expected);
+    EXPECT_EQ(brenlow::parseInteger(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"HexSignBitIsInt32Min", "$80000000", std::numeric_limits<int32_t>::min()},
         GoodCase{"HexInt32Max", "$7FFFFFFF", std::numeric_limits<int32_t>::max()},
         GoodCase{"HexLeadingZerosBeyondEightDigits", "$00000000FF", 0xFF}),
-    RowName<GoodCase>);
+    rowName<GoodCase>);
 
 struct BadCase {
     const char* name;
@@ -61,9 +61,9 @@ class StrToIntBadTest : public testing::TestWithParam<BadCase> {};
 TEST_P(StrToIntBadTest, RaisesConversionErrorWithTextTried) {
     const std::string& text = GetParam().text;
     try {
-        const int32_t value = StrToInt(text);
+        const int32_t value = brenlow::parseInteger(text);
         ADD_FAILURE() << "converted to " << value;
-    } catch (const EConvertError& error) {
+    } catch (const brenlow::ConversionError& error) {
         EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");
     }
 }
@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"BlankAfterDollar", "$ 1"}, BadCase{"NotAHexDigit", "$1G"},
                     BadCase{"HexAbove32Bits", "$100000000"}, BadCase{"HexTrailingBlank", "$FF "},
                     BadCase{"FullWidthDigit", "\xEF\xBC\x91"}),
-    RowName<BadCase>);
+    rowName<BadCase>);
 
 TEST(StrToIntTest, ConversionErrorIsARuntimeError) {
-    EXPECT_THROW(StrToInt("$"), std::runtime_error);
+    EXPECT_THROW(brenlow::parseInteger("$"), std::runtime_error);
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 class QComboBox;
 
+namespace brenlow {
+
 // Appends one entry per card to the list (names decoded from the system's
 // 8-bit encoding) and selects the first entry if there is one.
-void CardListBuilder(QComboBox* list, CardQueryFailure failure);
+void fillCardCombo(QComboBox* list, CardQueryFailure failure);
+
+} // namespace brenlow

@@ -8,21 +8,25 @@
 
 class QWidget;
 
+namespace brenlow {
+
 // Modal error box: caption QGuiApplication::applicationDisplayName(), the
 // given text, one OK button.
-void ShowErrorBox(QWidget* parent, const QString& text);
+void showErrorBox(QWidget* parent, const QString& text);
 
 // Wraps an event handler so that an exception escaping it is shown by
-// ShowErrorBox instead of unwinding through the toolkit. Use it on every
+// showErrorBox instead of unwinding through the toolkit. Use it on every
 // connect of a handler that can throw:
-//   connect(button, &QPushButton::clicked, this, Guarded(this, [this] { ... }));
+//   connect(button, &QPushButton::clicked, this, guarded(this, [this] { ... }));
 // The handler takes no arguments; capture what it needs (the sender, say).
-template <class Handler> auto Guarded(QWidget* parent, Handler handler) {
+template <class Handler> auto guarded(QWidget* parent, Handler handler) {
     return [parent, handler = std::move(handler)]() {
         try {
             handler();
         } catch (const std::exception& error) {
-            ShowErrorBox(parent, QString::fromUtf8(error.what()));
+            showErrorBox(parent, QString::fromUtf8(error.what()));
         }
     };
 }
+
+} // namespace brenlow

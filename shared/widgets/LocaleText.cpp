@@ -2,6 +2,10 @@
 
 #include <QLocale>
 
-std::string LocaleDecimalSeparator() {
+namespace brenlow {
+
+std::string localeDecimalSeparator() {
     return QLocale().decimalPoint().toStdString();
 }
+
+} // namespace brenlow

@@ -2,5 +2,9 @@
 
 #include <string>
 
+namespace brenlow {
+
 // The user's locale decimal separator, as UTF-8, for the text formats.
-std::string LocaleDecimalSeparator();
+std::string localeDecimalSeparator();
+
+} // namespace brenlow

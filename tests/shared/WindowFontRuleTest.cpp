@@ -1,4 +1,4 @@
-#include "MessageFontRule.h"
+#include "WindowFontRule.h"
 
 #include "RowName.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 struct FontRow {
     const char* name;
-    std::optional<MessageFont> messageFont;
+    std::optional<brenlow::MessageFont> messageFont;
     int currentSize;
     std::string expectedFace;
     int expectedSize;
@@ -25,14 +25,14 @@ std::ostream& operator<<(std::ostream& os, const FontRow& row) {
 class ChooseWindowFontTest : public testing::TestWithParam<FontRow> {};
 
 TEST_P(ChooseWindowFontTest, Chooses) {
-    const WindowFontChoice choice =
-        ChooseWindowFont(GetParam().messageFont, GetParam().currentSize);
+    const brenlow::WindowFontChoice choice =
+        brenlow::chooseWindowFont(GetParam().messageFont, GetParam().currentSize);
     EXPECT_EQ(choice.face, GetParam().expectedFace);
     EXPECT_EQ(choice.size, GetParam().expectedSize);
 }
 
-MessageFont Desktop(std::string face, int height) {
-    return MessageFont{std::move(face), height};
+brenlow::MessageFont Desktop(std::string face, int height) {
+    return brenlow::MessageFont{std::move(face), height};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(31, 'F') + "\xC3\xA9", 9},
         FontRow{"NoMessageFontTahomaAtCurrentSize", std::nullopt, 8, "Tahoma", 8},
         FontRow{"NoMessageFontAbsoluteSize", std::nullopt, -11, "Tahoma", 11}),
-    RowName<FontRow>);
+    rowName<FontRow>);
 
 } // namespace
