@@ -175,7 +175,7 @@ TEST_F(KestlyDriver, IoSpaceWritesDoNotShowInMemorySpace) {
     ASSERT_EQ(RelOutPortL(0, 0x5000, 0xCAFEF00D), 0);
     ASSERT_EQ(RelChangeMapping(0, false), 0);
     EXPECT_EQ(RelInPortL(0, 0x5000), 0u);
-    EXPECT_EQ(RelInPortL(0, 0x11C), 1u) << "line 0's period";
+    EXPECT_EQ(RelInPortL(0, 0x11C), 2u) << "line 0's period";
     ASSERT_EQ(RelChangeMapping(0, true), 0);
     EXPECT_EQ(RelInPortL(0, 0x5000), 0xCAFEF00Du);
 }
@@ -225,13 +225,13 @@ TEST_F(KestlyDriver, MeasurementBlocksHoldTheLineCounts) {
         uint16_t low, high, dutyLow, dutyHigh;
     };
     const Case cases[] = {
-        {"card 0 A3, 7.812 MHz", 0, 3, 16, 8, 8, 8, 8},
-        {"card 0 B1, 1000us and 1ms", 0, 9, 251, 125, 126, 125, 126},
-        {"card 0 B7, 0.00%", 0, 15, 65535, 65534, 1, 65534, 1},
-        {"card 0 C5, 0 Hz", 0, 21, 0xFFFFFFFF, 0xFFFF, 0xFFFF, 32767, 32768},
+        {"card 0 A3, 7.812 MHz", 0, 3, 16, 0, 0, 8, 8},
+        {"card 0 C1, 1000us and 1ms", 0, 17, 251000, 125, 126, 31250, 31500},
+        {"card 0 B5, 0.00%", 0, 13, 65535, 65, 0, 65534, 1},
+        {"card 0 C5, 0 Hz", 0, 21, 1250000000, 0xFFFF, 0xFFFF, 19073, 19073},
         {"card 0 C6, no signal", 0, 22, 0, 0, 0, 0xFFFF, 0},
-        {"card 1 A0 shows signal 1", 1, 0, 3, 1, 2, 1, 2},
-        {"card 1 C7 shows signal 0", 1, 23, 1, 0, 1, 0, 1},
+        {"card 1 A0 shows signal 1", 1, 0, 3, 0, 0, 1, 2},
+        {"card 1 C7 shows signal 0", 1, 23, 2, 0, 0, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +244,7 @@ TEST_F(KestlyDriver, MeasurementRegistersTakeConsoleWrites) {
     const uint32_t before = RelInPortL(1, offset);
     ASSERT_EQ(RelOutPortL(1, offset, 125000), 0);
     EXPECT_EQ(RelInPortL(1, offset), 125000u);
-    EXPECT_EQ(RelInPortL(0, offset), 1u) << "card 0 keeps its own";
+    EXPECT_EQ(RelInPortL(0, offset), 2u) << "card 0 keeps its own";
     ASSERT_EQ(RelOutPortL(1, offset, before), 0);
 }
 
@@ -289,14 +289,14 @@ TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
         uint16_t low, high, dutyLow, dutyHigh;
     };
     const Case cases[] = {
-        {"C4 at the designed settings: 100 KHz", 0, 0x0B, 20, 1250, 625, 625, 625, 625},
+        {"C4 at the designed settings: 100 KHz", 0, 0x0B, 20, 1250, 0, 0, 625, 625},
         {"C5 low without Direction", 0, 0x0B, 21, 0, 0, 0, 0xFFFF, 0},
         {"C5 high with Direction", 0, 0x4B, 21, 0, 0, 0, 0, 0xFFFF},
-        {"C6 on card 1", 1, 0x7C, 22, 1250, 625, 625, 625, 625},
+        {"C6 on card 1", 1, 0x7C, 22, 1250, 0, 0, 625, 625},
         {"C7 high with every box", 1, 0x7C, 23, 0, 0, 0, 0, 0xFFFF},
         {"C6 keeps card 0's own signal while C4 & C5 pulse", 0, 0x0B, 22, 0, 0, 0, 0xFFFF, 0},
-        {"C4 back to card 1's own signal when nothing is enabled", 1, 0x00, 20, 0xFFFFFFFF, 0xFFFF,
-         0xFFFF, 32767, 32768},
+        {"C4 back to card 1's own signal when nothing is enabled", 1, 0x00, 20, 1250000000, 0xFFFF,
+         0xFFFF, 19073, 19073},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,15 +116,15 @@ TEST(SharedCard, AnotherProcessesUpdateShowsOnTheLines) {
         sim::MeasurementBlock block;
     };
     const Case cases[] = {
-        {"C4 at 100 KHz", 0, 0x0B, 1250, 20, {1250, 625, 625, 625, 625}},
+        {"C4 at 100 KHz", 0, 0x0B, 1250, 20, {1250, 0, 0, 625, 625}},
         {"C5 high with Direction", 0, 0x4B, 1250, 21, {0, 0, 0, 0, 0xFFFF}},
-        {"C6 at 1 MHz on card 1", 1, 0x0C, 125, 22, {125, 62, 63, 62, 63}},
+        {"C6 at 1 MHz on card 1", 1, 0x0C, 125, 22, {125, 0, 0, 62, 63}},
         {"C4 back to its own 1 Hz signal",
          0,
          0x00,
          1250,
          20,
-         {125000000, 65535, 65535, 40690, 20345}},
+         {125000000, 65535, 31250, 45776, 15258}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

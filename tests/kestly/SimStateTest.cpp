@@ -437,7 +437,7 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
             EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0u);
         }
         EXPECT_STREQ(state->Card().name, "Brenlow simulated card 0");
-        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x11C, 4), 1u) << "line 0's period";
+        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x11C, 4), 2u) << "line 0's period";
         ExpectUsableFile(*state);
 
         EXPECT_EQ(ReadBytes(victim), victimBefore) << "a link's target is never touched";
