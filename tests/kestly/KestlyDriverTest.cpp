@@ -309,6 +309,88 @@ TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
     }
 }
 
+// What a count says of a time, in nanoseconds: every counter counts whole
+// ticks, so the time lies in [count, count + 1) ticks, and a saturated
+// counter only gives a lower bound.
+struct Span {
+    uint64_t from;
+    uint64_t to; // exclusive
+};
+
+Span FromCount(uint64_t count, uint64_t tickNs, uint64_t saturated) {
+    return {count * tickNs, count == saturated ? UINT64_MAX : (count + 1) * tickNs};
+}
+
+Span Sum(Span a, Span b) {
+    return {a.from + b.from, a.to == UINT64_MAX || b.to == UINT64_MAX ? UINT64_MAX : a.to + b.to};
+}
+
+bool Overlap(Span a, Span b) {
+    return a.from < b.to && b.from < a.to;
+}
+
+std::string Text(Span s) {
+    return "[" + std::to_string(s.from) + ", " +
+           (s.to == UINT64_MAX ? std::string("...") : std::to_string(s.to)) + ") ns";
+}
+
+// Checks that the five counts of a line describe one signal within the
+// counters' resolution: the period against the low plus the high time, and
+// the duty counts (the low and high time in a coarser tick) against both.
+void ExpectOneSignal(int32_t card, int line) {
+    const uint32_t base = sim::BlockBase(line);
+    const uint32_t p = RelInPortL(card, base + sim::kPeriodOffset);
+    const uint16_t l = RelInPort(card, base + sim::kLowOffset);
+    const uint16_t h = RelInPort(card, base + sim::kHighOffset);
+    const uint16_t a = RelInPort(card, base + sim::kDutyLowOffset);
+    const uint16_t b = RelInPort(card, base + sim::kDutyHighOffset);
+    SCOPED_TRACE("P=" + std::to_string(p) + " L=" + std::to_string(l) + " H=" + std::to_string(h) +
+                 " A=" + std::to_string(a) + " B=" + std::to_string(b));
+    if (p == 0) {
+        EXPECT_EQ(l, 0) << "a line that does not toggle has no pulses";
+        EXPECT_EQ(h, 0);
+        EXPECT_TRUE((a == 0xFFFF && b == 0) || (a == 0 && b == 0xFFFF)) << "held low or high";
+        return;
+    }
+    const Span period = FromCount(p, sim::kPeriodTickNs, 0xFFFFFFFF);
+    const Span low = FromCount(l, sim::kPulseTickNs, 0xFFFF);
+    const Span high = FromCount(h, sim::kPulseTickNs, 0xFFFF);
+    EXPECT_TRUE(Overlap(period, Sum(low, high)))
+        << "period " << Text(period) << ", low + high " << Text(Sum(low, high));
+
+    unsigned shift = 0;
+    while ((p >> shift) > 0xFFFF) {
+        ++shift;
+    }
+    const uint64_t dutyTick = sim::kPeriodTickNs << shift;
+    const Span dutyLow = FromCount(a, dutyTick, UINT64_MAX);
+    const Span dutyHigh = FromCount(b, dutyTick, UINT64_MAX);
+    EXPECT_GT(a + b, 0) << "a toggling line has a duty cycle";
+    EXPECT_TRUE(Overlap(period, Sum(dutyLow, dutyHigh)))
+        << "period " << Text(period) << ", duty counts " << Text(Sum(dutyLow, dutyHigh));
+    EXPECT_TRUE(Overlap(low, dutyLow)) << "low " << Text(low) << ", A " << Text(dutyLow);
+    EXPECT_TRUE(Overlap(high, dutyHigh)) << "high " << Text(high) << ", B " << Text(dutyHigh);
+}
+
+TEST_F(KestlyDriver, EveryLineOfCardZeroDescribesOneSignal) {
+    for (int line = 0; line < sim::kLineCount; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        ExpectOneSignal(0, line);
+    }
+}
+
+TEST_F(KestlyDriver, ThePulseOutputDescribesOneSignal) {
+    for (const uint32_t period : {1u, 3u, 125u, 1250u, 12500u, 65535u, 0xFFFFFFFFu}) {
+        for (const uint32_t enable : {0x0Bu, 0x4Cu}) {
+            SCOPED_TRACE("period " + std::to_string(period) + ", enable " + std::to_string(enable));
+            UpdateMotorControl(0, enable, period);
+            const int pulseLine = enable == 0x0B ? 20 : 22;
+            ExpectOneSignal(0, pulseLine);
+            ExpectOneSignal(0, pulseLine + 1);
+        }
+    }
+}
+
 } // namespace
 
 // The driver reads its settings at its first call: clear any the shell has set,
