@@ -9,11 +9,9 @@
 #include "SimSettings.h"
 #include "SimState.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,15 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The clock of the checks whether a shared card's file is still the one at
-// its path: the coarse monotonic clock, which costs no system call, so that
-// asking it on every register access stays cheap.
-std::chrono::nanoseconds Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
 
 void Print(const std::vector<std::string>& messages) {
     for (const auto& message : messages) {
@@ -54,7 +43,7 @@ struct Driver {
                   std::vector<std::string>& messages) {
         if (lock != nullptr) {
             if (auto state = sim::MappedState::Open(*lock, number, messages)) {
-                shared[number].emplace(lock->Dir(), number, std::move(*state), Now());
+                shared[number].emplace(lock->Dir(), number, std::move(*state), sim::CheckClock());
                 return;
             }
         }
@@ -69,7 +58,7 @@ struct Driver {
             return *own[number];
         }
         std::vector<std::string> messages;
-        sim::SimCard& card = shared[number]->Card(Now(), messages);
+        sim::SimCard& card = shared[number]->Card(sim::CheckClock(), messages);
         Print(messages);
         return card;
     }

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -477,6 +478,12 @@ MappedState::~MappedState() {
     if (fFile != nullptr) {
         munmap(fFile, kStateFileSize);
     }
+}
+
+std::chrono::nanoseconds CheckClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 SharedCard::SharedCard(std::string dir, int32_t card, MappedState state,

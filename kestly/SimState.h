@@ -160,6 +160,10 @@ private:
     ino_t fInode;
 };
 
+// The clock SharedCard is given: the coarse monotonic clock, which costs no
+// system call, so that asking it on every register access stays cheap.
+std::chrono::nanoseconds CheckClock();
+
 // A shared card as one process uses it. Deleting the state files resets the
 // cards, and another process may start a damaged file afresh: either way this
 // process's file is no longer the one at the path, and the card follows the
