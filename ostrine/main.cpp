@@ -10,6 +10,9 @@ int main(int argc, char* argv[]) {
     // the display name, which the desktop would append to every window title:
     // the main window's caption is "Pulse Train Test" alone.
     QCoreApplication::setApplicationName("Ostrine");
+    // Ties the windows to the desktop entry org.brenlow.Ostrine.desktop (its menu entry and
+    // icon); Wayland takes it as the application id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brenlow.Ostrine"));
 
     TMainForm mainForm;
     TLogForm logForm;

@@ -11,6 +11,9 @@ int main(int argc, char* argv[]) {
     // the application name (the display name defaults to it) so that the
     // desktop does not append it to the window's caption.
     QCoreApplication::setApplicationName(QStringLiteral("Brenlow Phase 2 eTest"));
+    // Ties the windows to the desktop entry org.brenlow.Vantrel.desktop (its menu entry and
+    // icon); Wayland takes it as the application id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brenlow.Vantrel"));
     try {
         TMainForm form;
         form.show();
