@@ -1,9 +1,10 @@
 // Costs of Ostrine's debug log and update, and its start-up against a bare Qt
 // program. Figures only; nothing here asserts a time.
-#include "LogUnit.h"
-#include "LoggedWrites.h"
-#include "MainUnit.h"
+#include "DebugLogWindow.h"
+#include "LoggedWriter.h"
 #include "MotorControl.h"
+#include "OutputWindow.h"
+#include "StartingSettings.h"
 #include "kestly.h"
 
 #include <QApplication>
@@ -33,15 +34,15 @@ namespace {
 // lines from the first measured append to the last.
 constexpr int kAppends = 2000;
 
-double Minimum(const std::vector<double>& values) {
+double minimum(const std::vector<double>& values) {
     return *std::min_element(values.begin(), values.end());
 }
 
 // The least of several runs is the figure least disturbed by other work on
 // the machine; the median is reported beside it.
-void Repeated(benchmark::internal::Benchmark* benchmark) {
+void repeated(benchmark::internal::Benchmark* benchmark) {
     benchmark->Iterations(kAppends)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
-        "min", Minimum);
+        "min", minimum);
 }
 
 // Under `valgrind --tool=callgrind --instr-atstart=no` only the measured loops
@@ -50,8 +51,8 @@ void Repeated(benchmark::internal::Benchmark* benchmark) {
 // the requests cost a few instructions and do nothing.
 class CountedLoop {
 public:
-    explicit CountedLoop(std::string name)
-        : fName(std::move(name)) {
+    explicit CountedLoop(std::string caseName)
+        : name(std::move(caseName)) {
 #ifdef OSTRINE_CALLGRIND
         CALLGRIND_ZERO_STATS;
         CALLGRIND_START_INSTRUMENTATION;
@@ -62,27 +63,27 @@ public:
     ~CountedLoop() {
 #ifdef OSTRINE_CALLGRIND
         CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT(fName.c_str());
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
 #endif
     }
 
 private:
-    std::string fName;
+    std::string name;
 };
 
 const QString kLine = QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz");
 
-void Prefill(TLogForm& log, int64_t lines) {
+void prefill(ostrine::DebugLogWindow& log, int64_t lines) {
     for (int64_t i = 0; i < lines; ++i) {
-        log.LogMemo->appendPlainText(kLine);
+        log.appendLine(kLine);
     }
 }
 
 // One line appended to the debug log already holding range(0) lines, hidden
 // (range(1) = 0) or shown.
 void BM_LogAppend(benchmark::State& state) {
-    TLogForm log;
-    Prefill(log, state.range(0));
+    ostrine::DebugLogWindow log;
+    prefill(log, state.range(0));
     if (state.range(1) != 0) {
         log.show();
         QApplication::processEvents();
@@ -90,9 +91,10 @@ void BM_LogAppend(benchmark::State& state) {
     const CountedLoop counted("append_lines" + std::to_string(state.range(0)) + "_shown" +
                               std::to_string(state.range(1)));
     for (auto _ : state) {
-        log.LogMemo->appendPlainText(kLine);
+        log.appendLine(kLine);
     }
-    state.counters["lines"] = static_cast<double>(log.LogMemo->blockCount());
+    state.counters["lines"] =
+        static_cast<double>(log.findChild<QPlainTextEdit*>("logView")->blockCount());
 }
 BENCHMARK(BM_LogAppend)
     ->ArgNames({"lines", "shown"})
@@ -100,33 +102,21 @@ BENCHMARK(BM_LogAppend)
     ->Args({100000, 0})
     ->Args({1, 1})
     ->Args({100000, 1})
-    ->Apply(Repeated);
+    ->Apply(repeated);
 
-MotorControlInputs Designed() {
-    MotorControlInputs in;
-    in.card = 0;
-    in.pulseText = "3";
-    in.pin = 0;
-    in.pinText = "C4 & C5";
-    in.period = 1250;
-    in.count = 0;
-    return in;
-}
-
-// The update as the window runs it: conversion, five logged writes and six
-// lines through the main window into the debug log.
+// The update as the window runs it at its starting settings: conversion,
+// five logged writes and six lines into the debug log.
 void BM_Update(benchmark::State& state) {
-    TMainForm form;
-    TLogForm log;
-    form.SetLogForm(&log);
-    LoggedWrites writes([&form](const std::string& line) { form.LogLine(line); });
-    const MotorControlInputs inputs = Designed();
+    ostrine::DebugLogWindow log;
+    ostrine::LoggedWriter writer(
+        [&log](const std::string& line) { log.appendLine(QString::fromStdString(line)); });
+    const ostrine::MotorControlInputs inputs = ostrine::startingInputs(0);
     const CountedLoop counted("update");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(MotorControlUpdate(inputs, writes));
+        benchmark::DoNotOptimize(ostrine::runMotorControlUpdate(inputs, writer));
     }
 }
-BENCHMARK(BM_Update)->Apply(Repeated);
+BENCHMARK(BM_Update)->Apply(repeated);
 
 // The floor: the same ten card calls and six ready-made lines appended to a
 // plain text edit filling a hidden window, set up as the debug log's
@@ -152,24 +142,28 @@ void BM_UpdateFloor(benchmark::State& state) {
     const CountedLoop counted("update_floor");
     for (auto _ : state) {
         memo->appendPlainText(lines[0]);
-        RelChangeMapping(0, true);
-        benchmark::DoNotOptimize(RelOutPortB(0, 3, 0x80));
+        RelChangeMapping(0, brenlow::kIoSpace);
+        benchmark::DoNotOptimize(
+            RelOutPortB(0, brenlow::kPortConfiguration, brenlow::kAllPortsOutput));
         memo->appendPlainText(lines[1]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x1500, 0));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(
+            RelOutPortL(0, brenlow::advancedFeaturesRegister(brenlow::PinPair::C4C5), 0));
         memo->appendPlainText(lines[2]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x64, 1250));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(
+            RelOutPortL(0, brenlow::kMotorControlPeriod, ostrine::kStartingSettings.period));
         memo->appendPlainText(lines[3]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x68, 0));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(RelOutPortL(0, brenlow::kMotorControlCount, 0));
         memo->appendPlainText(lines[4]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x60, 0xB));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(RelOutPortL(0, brenlow::kMotorControlEnable,
+                                             brenlow::pinPairCode(brenlow::PinPair::C4C5)));
         memo->appendPlainText(lines[5]);
     }
 }
-BENCHMARK(BM_UpdateFloor)->Apply(Repeated);
+BENCHMARK(BM_UpdateFloor)->Apply(repeated);
 
 // Runs one start-up program until its window has been painted and it quits;
 // wall time is the iteration's time, the peak memory it reports a counter.
@@ -207,17 +201,17 @@ void BM_Startup(benchmark::State& state, const char* program) {
     state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
 }
 
-void StartupRuns(benchmark::internal::Benchmark* benchmark) {
+void startupRuns(benchmark::internal::Benchmark* benchmark) {
     benchmark->Iterations(10)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
-        ->ComputeStatistics("min", Minimum)
+        ->ComputeStatistics("min", minimum)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)->Apply(StartupRuns);
-BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)->Apply(StartupRuns);
-BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)->Apply(StartupRuns);
+BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)->Apply(startupRuns);
+BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)->Apply(startupRuns);
+BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)->Apply(startupRuns);
 
 } // namespace

@@ -17,13 +17,13 @@
 #if defined(OSTRINE_STARTUP_TEXT)
 #include <QLabel>
 #elif !defined(OSTRINE_STARTUP_BARE)
-#include "LogUnit.h"
-#include "MainUnit.h"
+#include "DebugLogWindow.h"
+#include "OutputWindow.h"
 #endif
 
 namespace {
 
-long PeakResidentKiB() {
+long peakResidentKiB() {
     std::ifstream status("/proc/self/status");
     std::string field;
     while (status >> field) {
@@ -59,13 +59,13 @@ int main(int argc, char* argv[]) {
 #endif
 #else
     QCoreApplication::setApplicationName("Ostrine");
-    TMainForm window;
-    TLogForm logForm;
-    window.SetLogForm(&logForm);
+    ostrine::OutputWindow window;
+    ostrine::DebugLogWindow debugLogWindow;
+    window.setDebugLog(&debugLogWindow);
 #endif
     window.installEventFilter(&quitter);
     window.show();
     const int result = QApplication::exec();
-    std::printf("%ld\n", PeakResidentKiB());
+    std::printf("%ld\n", peakResidentKiB());
     return result;
 }
