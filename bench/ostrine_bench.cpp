@@ -20,7 +20,10 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -165,53 +168,79 @@ void BM_UpdateFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateFloor)->Apply(repeated);
 
-// Runs one start-up program until its window has been painted and it quits;
-// wall time is the iteration's time, the peak memory it reports a counter.
-void BM_Startup(benchmark::State& state, const char* program) {
+struct StartupRun {
+    double seconds = 0;
     double peakKiB = 0;
-    for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char* const args[] = {const_cast<char*>(program), nullptr};
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string reported;
-        char buffer[64];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-            reported.append(buffer, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        int status = 0;
-        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
-            state.SkipWithError("start-up program failed");
-            break;
-        }
-        peakKiB += std::strtod(reported.c_str(), nullptr);
+};
+
+// Runs one start-up program until its window has been painted and it quits:
+// its wall time and the peak memory it reports; nothing when it failed.
+std::optional<StartupRun> runStartupProgram(const char* program) {
+    const auto start = std::chrono::steady_clock::now();
+    int out[2];
+    if (pipe(out) != 0) {
+        return std::nullopt;
     }
-    state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* const args[] = {const_cast<char*>(program), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string reported;
+    char buffer[64];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        reported.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return StartupRun{elapsed.count(), std::strtod(reported.c_str(), nullptr)};
 }
 
-void startupRuns(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Iterations(10)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->ComputeStatistics("min", minimum)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)->Apply(startupRuns);
-BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)->Apply(startupRuns);
-BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)->Apply(startupRuns);
+// The three start-up programs in turn, round after round, so that other work
+// on the machine falls on all three alike: an empty window of Ostrine's size,
+// the same window with one label (the floor of any window that shows text:
+// the font database and one font engine), and Ostrine. The iteration time is
+// Ostrine's; the counters give each program's median time and peak memory,
+// and Ostrine's against the label's.
+void BM_StartupInterleaved(benchmark::State& state) {
+    const char* const programs[] = {OSTRINE_STARTUP_BARE, OSTRINE_STARTUP_TEXT,
+                                    OSTRINE_STARTUP_APP};
+    const char* const names[] = {"empty", "label", "ostrine"};
+    std::vector<double> seconds[3];
+    std::vector<double> peaks[3];
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(programs); ++i) {
+            const auto run = runStartupProgram(programs[i]);
+            if (!run) {
+                state.SkipWithError("start-up program failed");
+                return;
+            }
+            seconds[i].push_back(run->seconds);
+            peaks[i].push_back(run->peakKiB);
+        }
+        state.SetIterationTime(seconds[2].back());
+    }
+    for (size_t i = 0; i < std::size(programs); ++i) {
+        state.counters[std::string(names[i]) + "_ms"] = median(seconds[i]) * 1000.0;
+        state.counters[std::string(names[i]) + "_KiB"] = median(peaks[i]);
+    }
+    state.counters["time_x_label"] = median(seconds[2]) / median(seconds[1]);
+    state.counters["peak_x_label"] = median(peaks[2]) / median(peaks[1]);
+}
+BENCHMARK(BM_StartupInterleaved)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,10 +5,19 @@
 // window that shows text, font loading included. On quitting it
 // prints its peak resident memory in KiB (VmHWM): the parent's own rusage
 // would count the pages the child inherited from it at fork.
+//
+// Under `valgrind --tool=callgrind` it dumps the counts once the window has
+// been painted, as the part "shown", so that the instructions to the shown
+// window are read apart from those of the teardown.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define OSTRINE_CALLGRIND 1
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -39,11 +48,21 @@ long peakResidentKiB() {
 class QuitAfterFirstPaint : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (event->type() == QEvent::Paint && !quitting) {
+            quitting = true;
+            // After the paint has been drawn and flushed.
+            QTimer::singleShot(0, qApp, [] {
+#ifdef OSTRINE_CALLGRIND
+                CALLGRIND_DUMP_STATS_AT("shown");
+#endif
+                QCoreApplication::quit();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool quitting = false;
 };
 
 } // namespace
