@@ -368,37 +368,26 @@ private slots:
         QCOMPARE(debugLog->isVisible(), logShown);
     }
 
-    void withoutCardsUpdateOnlyClearsTheStatus() {
-        fake::script().numCards = 0;
-        QVERIFY(create());
-        QCOMPARE(cardCombo->count(), 0);
-        QCOMPARE(cardCombo->currentIndex(), -1);
-        statusLabel->setText("left over");
-        fake::calls().clear();
-        QSignalSpy stopped(window.get(), &OutputWindow::updateStopped);
-        QSignalSpy finished(window.get(), &OutputWindow::updateFinished);
-        updateButton->click();
-        QVERIFY(statusLabel->text().isEmpty());
-        QVERIFY(fake::calls().empty());
-        QVERIFY(logLines().isEmpty());
-        QVERIFY(!flashTimer->isActive());
-        QVERIFY(!statusBar->autoFillBackground());
-        QCOMPARE(stopped.count(), 1);
-        QCOMPARE(finished.count(), 0);
-    }
-
-    // No pin pair or no pulses: the update stops before any write and says so.
+    // No card, no pin pair or no pulses: the update only clears the status
+    // text, writes nothing and says it stopped.
     void updateStopsSilently_data() {
+        QTest::addColumn<int>("cards");
         QTest::addColumn<int>("pin");
         QTest::addColumn<QString>("pulses");
-        QTest::newRow("no pin pair") << -1 << "3";
-        QTest::newRow("no pulses") << 0 << "0";
-        QTest::newRow("no pulses in the low 16 bits") << 0 << "65536";
+        QTest::newRow("no cards") << 0 << 0 << "3";
+        QTest::newRow("no pin pair") << 1 << -1 << "3";
+        QTest::newRow("no pulses") << 1 << 0 << "0";
+        QTest::newRow("no pulses in the low 16 bits") << 1 << 0 << "65536";
     }
 
     void updateStopsSilently() {
+        QFETCH(int, cards);
         QFETCH(int, pin);
         QFETCH(QString, pulses);
+        fake::script().numCards = cards;
+        QVERIFY(create());
+        QCOMPARE(cardCombo->count(), cards);
+        QCOMPARE(cardCombo->currentIndex(), cards - 1);
         pinCombo->setCurrentIndex(pin);
         pulseCountEdit->setText(pulses);
         statusLabel->setText("left over");
@@ -410,6 +399,7 @@ private slots:
         QVERIFY(fake::calls().empty());
         QVERIFY(logLines().isEmpty());
         QVERIFY(!flashTimer->isActive());
+        QVERIFY(!statusBar->autoFillBackground());
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(finished.count(), 0);
     }
