@@ -28,7 +28,7 @@ std::optional<FlashStep> nextFlashStep(int counter) {
         return std::nullopt;
     }
     const int next = std::max(counter - 7, 0);
-    const float share = static_cast<float>(next) / 256.0f;
+    const float share = static_cast<float>(next) / static_cast<float>(kFlashStart);
     return FlashStep{next, share * share};
 }
 
