@@ -1,4 +1,4 @@
-#include "Flash.h"
+#include "FlashFade.h"
 
 #include "RowName.h"
 
@@ -10,11 +10,19 @@
 
 namespace {
 
+using ostrine::blendColors;
+using ostrine::FlashFade;
+using ostrine::kFlashGreen;
+using ostrine::kFlashRed;
+using ostrine::kFlashStart;
+using ostrine::nextFlashStep;
+using ostrine::Rgb;
+
 struct BlendCase {
     const char* name;
     Rgb colour1;
     Rgb colour2;
-    float w;
+    float weight;
     Rgb expected;
 };
 
@@ -22,11 +30,11 @@ std::ostream& operator<<(std::ostream& os, const BlendCase& c) {
     return os << c.name;
 }
 
-class BlendColorsTest : public testing::TestWithParam<BlendCase> {};
+class BlendColoursTest : public testing::TestWithParam<BlendCase> {};
 
-TEST_P(BlendColorsTest, MixesPerChannel) {
+TEST_P(BlendColoursTest, MixesPerChannel) {
     const BlendCase& c = GetParam();
-    const Rgb result = BlendColors(c.colour1, c.colour2, c.w);
+    const Rgb result = blendColors(c.colour1, c.colour2, c.weight);
     EXPECT_EQ(result.red, c.expected.red);
     EXPECT_EQ(result.green, c.expected.green);
     EXPECT_EQ(result.blue, c.expected.blue);
@@ -36,7 +44,7 @@ constexpr Rgb kButtonFace{240, 240, 240};
 constexpr float kFirstTick = (249.0f / 256.0f) * (249.0f / 256.0f);
 
 INSTANTIATE_TEST_SUITE_P(
-    Ostrine, BlendColorsTest,
+    Ostrine, BlendColoursTest,
     testing::Values(
         BlendCase{"WeightZeroIsFirst", kButtonFace, kFlashRed, 0.0f, kButtonFace},
         BlendCase{"WeightOneIsSecond", kButtonFace, kFlashRed, 1.0f, kFlashRed},
@@ -58,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OstrineFlashStep, CountsDownBySevenToZeroThenEnds) {
     std::vector<int> counters;
     std::vector<float> weights;
-    int t = kFlashStart;
-    while (const auto step = NextFlashStep(t)) {
-        counters.push_back(step->t);
-        weights.push_back(step->w);
-        t = step->t;
+    int counter = kFlashStart;
+    while (const auto step = nextFlashStep(counter)) {
+        counters.push_back(step->counter);
+        weights.push_back(step->weight);
+        counter = step->counter;
         ASSERT_LE(counters.size(), 100u);
     }
     ASSERT_EQ(counters.size(), 37u);
@@ -81,10 +89,10 @@ TEST(OstrineFlashStep, CountsDownBySevenToZeroThenEnds) {
 TEST(OstrineFlashStep, Edges) {
     struct Row {
         const char* name;
-        int t;
+        int counter;
         bool ends;
         int next;
-        float w;
+        float weight;
     };
     const Row rows[] = {
         {"ZeroEnds", 0, true, 0, 0},        {"NegativeEnds", -3, true, 0, 0},
@@ -93,13 +101,43 @@ TEST(OstrineFlashStep, Edges) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto step = NextFlashStep(row.t);
+        const auto step = nextFlashStep(row.counter);
         ASSERT_EQ(!step.has_value(), row.ends);
         if (step) {
-            EXPECT_EQ(step->t, row.next);
-            EXPECT_EQ(step->w, row.w);
+            EXPECT_EQ(step->counter, row.next);
+            EXPECT_EQ(step->weight, row.weight);
         }
     }
+}
+
+// The fade as the window runs it: a start, the ticks down to the window
+// colour, the ending tick; a new start during a fade starts over.
+TEST(OstrineFlashFade, StartTicksAndRestart) {
+    FlashFade fade;
+    EXPECT_EQ(fade.counter(), 0);
+    EXPECT_FALSE(fade.tick().has_value());
+
+    fade.start(kFlashRed);
+    EXPECT_EQ(fade.colour(), kFlashRed);
+    EXPECT_EQ(fade.counter(), kFlashStart);
+    EXPECT_EQ(fade.tick(), kFirstTick);
+    EXPECT_EQ(fade.counter(), 249);
+    for (int tick = 0; tick < 10; ++tick) {
+        ASSERT_TRUE(fade.tick().has_value());
+    }
+    EXPECT_EQ(fade.counter(), 249 - 70);
+
+    fade.start(kFlashGreen);
+    EXPECT_EQ(fade.colour(), kFlashGreen);
+    EXPECT_EQ(fade.counter(), kFlashStart);
+    int blended = 0;
+    while (fade.tick()) {
+        ++blended;
+        ASSERT_LE(blended, 100);
+    }
+    EXPECT_EQ(blended, 37);
+    EXPECT_EQ(fade.counter(), 0);
+    EXPECT_FALSE(fade.tick().has_value());
 }
 
 } // namespace

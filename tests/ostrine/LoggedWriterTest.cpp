@@ -1,4 +1,4 @@
-#include "LoggedWrites.h"
+#include "LoggedWriter.h"
 
 #include "FakeKestly.h"
 
@@ -14,13 +14,14 @@ namespace {
 
 using fake::Call;
 using fake::Fn;
+using ostrine::LoggedWriter;
 
-class OstrineLoggedWrites : public testing::Test {
+class OstrineLoggedWriter : public testing::Test {
 protected:
     void SetUp() override { fake::Reset(); }
 
     std::vector<std::string> lines;
-    LoggedWrites writer{[this](const std::string& line) { lines.push_back(line); }};
+    LoggedWriter writer{[this](const std::string& line) { lines.push_back(line); }};
 };
 
 struct StatusCase {
@@ -34,15 +35,21 @@ std::ostream& operator<<(std::ostream& os, const StatusCase& c) {
     return os << c.name;
 }
 
-class StatusTextTest : public OstrineLoggedWrites,
-                       public testing::WithParamInterface<StatusCase> {};
+class StatusPrefixTest : public OstrineLoggedWriter,
+                         public testing::WithParamInterface<StatusCase> {};
 
-TEST_P(StatusTextTest, PrefixAndFailure) {
-    EXPECT_EQ(writer.StatusText(GetParam().status), GetParam().prefix);
-    EXPECT_EQ(writer.Failed(), GetParam().failed);
+// The prefix of the status alone, and the failure a write with that status
+// leaves behind.
+TEST_P(StatusPrefixTest, PrefixAndFailure) {
+    EXPECT_EQ(ostrine::statusPrefix(GetParam().status), GetParam().prefix);
+    fake::script().writeStatus = GetParam().status;
+    writer.writeMemoryDword(0, 0x64, 1, "what it does");
+    EXPECT_EQ(lines, std::vector<std::string>{std::string(GetParam().prefix) +
+                                              "Mem +64 < 00000001\twhat it does"});
+    EXPECT_EQ(writer.hasFailed(), GetParam().failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ostrine, StatusTextTest,
+INSTANTIATE_TEST_SUITE_P(Ostrine, StatusPrefixTest,
                          testing::Values(StatusCase{"Success", 0, "", false},
                                          StatusCase{"DistinctFailure", 0xAA55, "FAIL: ", true},
                                          StatusCase{"ErrorTwoDigits", 0x1F, "Error 1F on ", true},
@@ -66,22 +73,22 @@ std::ostream& operator<<(std::ostream& os, const WriteCase& c) {
     return os << c.name;
 }
 
-class WriteTest : public OstrineLoggedWrites, public testing::WithParamInterface<WriteCase> {};
+class WriteTest : public OstrineLoggedWriter, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteTest, SelectsSpaceWritesAndLogs) {
     const WriteCase& c = GetParam();
     fake::script().writeStatus = c.writeStatus;
     if (c.io) {
-        writer.WriteIOByte(2, c.offset, static_cast<uint8_t>(c.value), "what it does");
+        writer.writeIoByte(2, c.offset, static_cast<uint8_t>(c.value), "what it does");
     } else {
-        writer.WriteMemDWord(2, c.offset, c.value, "what it does");
+        writer.writeMemoryDword(2, c.offset, c.value, "what it does");
     }
     const std::vector<Call> expected{
         {Fn::RelChangeMapping, 2, 0, c.io ? 1u : 0u, 0},
         {c.io ? Fn::RelOutPortB : Fn::RelOutPortL, 2, c.offset, c.value, c.writeStatus}};
     EXPECT_EQ(fake::calls(), expected);
     EXPECT_EQ(lines, std::vector<std::string>{c.line});
-    EXPECT_EQ(writer.Failed(), c.writeStatus != 0);
+    EXPECT_EQ(writer.hasFailed(), c.writeStatus != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,21 +122,21 @@ std::ostream& operator<<(std::ostream& os, const MappingCase& c) {
     return os << c.name;
 }
 
-class FailedMappingTest : public OstrineLoggedWrites,
+class FailedMappingTest : public OstrineLoggedWriter,
                           public testing::WithParamInterface<MappingCase> {};
 
 TEST_P(FailedMappingTest, SkipsTheWriteAndLogsTheMappingStatus) {
     const MappingCase& c = GetParam();
     fake::script().mappingStatus[c.io] = c.mappingStatus;
     if (c.io) {
-        writer.WriteIOByte(0, 3, 0x80, "All ports output");
+        writer.writeIoByte(0, 3, 0x80, "All ports output");
     } else {
-        writer.WriteMemDWord(0, 0x60, 0xB, "Enable");
+        writer.writeMemoryDword(0, 0x60, 0xB, "Enable");
     }
     const std::vector<Call> expected{{Fn::RelChangeMapping, 0, 0, c.io ? 1u : 0u, c.mappingStatus}};
     EXPECT_EQ(fake::calls(), expected);
     EXPECT_EQ(lines, std::vector<std::string>{c.line});
-    EXPECT_TRUE(writer.Failed());
+    EXPECT_TRUE(writer.hasFailed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,20 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                     MappingCase{"MemFail", false, 0xAA55, "FAIL: Mem +60 < 0000000B\tEnable"}),
     rowName<MappingCase>);
 
-TEST_F(OstrineLoggedWrites, FailureStaysUntilCleared) {
+TEST_F(OstrineLoggedWriter, FailureStaysUntilCleared) {
     fake::script().writeStatusAt[0x64] = 0x1F;
-    writer.WriteMemDWord(0, 0x64, 1, "fails");
-    writer.WriteMemDWord(0, 0x68, 2, "succeeds");
-    EXPECT_TRUE(writer.Failed());
-    writer.ClearFailed();
-    EXPECT_FALSE(writer.Failed());
-    writer.WriteMemDWord(0, 0x68, 2, "succeeds");
-    EXPECT_FALSE(writer.Failed());
+    writer.writeMemoryDword(0, 0x64, 1, "fails");
+    writer.writeMemoryDword(0, 0x68, 2, "succeeds");
+    EXPECT_TRUE(writer.hasFailed());
+    writer.clearFailure();
+    EXPECT_FALSE(writer.hasFailed());
+    writer.writeMemoryDword(0, 0x68, 2, "succeeds");
+    EXPECT_FALSE(writer.hasFailed());
 }
 
-TEST_F(OstrineLoggedWrites, LogLineIsPassedOnVerbatim) {
-    writer.LogLine("Card[0]");
-    writer.LogLine("");
+TEST_F(OstrineLoggedWriter, LogLineIsPassedOnVerbatim) {
+    writer.logLine("Card[0]");
+    writer.logLine("");
     EXPECT_EQ(lines, (std::vector<std::string>{"Card[0]", ""}));
     EXPECT_TRUE(fake::calls().empty());
 }
