@@ -1,7 +1,9 @@
 #include "DebugLogWindow.h"
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -30,6 +32,11 @@ DebugLogWindow::DebugLogWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(logView);
+
+    // Escape closes (hides) the log as it would a dialog; the window manager
+    // keeps choosing where it opens next time.
+    auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 void DebugLogWindow::appendLine(const QString& line) {

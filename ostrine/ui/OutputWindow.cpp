@@ -7,6 +7,7 @@
 #include "MessageFont.h"
 #include "MotorControl.h"
 #include "StartingSettings.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,9 +197,7 @@ OutputWindow::OutputWindow(QWidget* parent)
     setTabOrder(directionCheck, ctrlCheck);
     setTabOrder(ctrlCheck, selectCheck);
 
-    if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    brenlow::centreOnScreen(this);
 
     connect(periodSlider, &QSlider::valueChanged, this, &OutputWindow::showPeriod);
     connect(countSlider, &QSlider::valueChanged, this, &OutputWindow::showCount);

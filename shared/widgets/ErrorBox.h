@@ -10,7 +10,7 @@ class QWidget;
 
 namespace brenlow {
 
-// Modal error box: caption QGuiApplication::applicationDisplayName(), the
+// Modal error box: caption applicationTitle() (see AppIdentity.h), the
 // given text, one OK button.
 void showErrorBox(QWidget* parent, const QString& text);
 

@@ -482,6 +482,11 @@ private slots:
         QCOMPARE(logLines().value(6), QString("Card[0]"));
         debugLogButton->click();
         QVERIFY(debugLog->isVisible());
+
+        QVERIFY(QTest::qWaitForWindowActive(debugLog.get()));
+        QTest::keyClick(debugLog.get(), Qt::Key_Escape);
+        QVERIFY(debugLog->isHidden());
+        QVERIFY(guard);
     }
 
     void logShowsTheNewestLineFromItsStart() {
