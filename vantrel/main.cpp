@@ -1,5 +1,5 @@
 #include "ErrorBox.h"
-#include "MainUnit.h"
+#include "MeasurementWindow.h"
 
 #include <QApplication>
 
@@ -8,12 +8,12 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The application title, which the error box shows as its caption. Set as
-    // the application name (the display name defaults to it) so that the
-    // desktop does not append it to the window's caption.
+    // the application name (the display name defaults to it): Qt appends a
+    // display name that was set on its own to every window's caption.
     QCoreApplication::setApplicationName(QStringLiteral("Brenlow Phase 2 eTest"));
     try {
-        TMainForm form;
-        form.show();
+        vantrel::MeasurementWindow window;
+        window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
         brenlow::showErrorBox(nullptr, QString::fromUtf8(error.what()));

@@ -1,33 +1,36 @@
 #include "FakeKestly.h"
-#include "Frame_Config.h"
 #include "LabeledEdit.h"
-#include "MainUnit.h"
+#include "LinePanel.h"
+#include "MeasurementWindow.h"
+#include "MessageBoxCatcher.h"
 #include "PaintCounter.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-const QString AppTitle = QStringLiteral("Brenlow Phase 2 eTest");
+using vantrel::LabeledEdit;
+using vantrel::LinePanel;
+using vantrel::MeasurementWindow;
 
-void ScriptCards(int count) {
+const QString kAppTitle = QStringLiteral("Brenlow Phase 2 eTest");
+
+void scriptCards(int count) {
     fake::script().numCards = count;
     for (int i = 0; i < count; ++i) {
         fake::script().cards[i] = fake::CardInfo{true, static_cast<uint32_t>(0xC60 + i),
@@ -35,83 +38,73 @@ void ScriptCards(int count) {
     }
 }
 
-// Watches for the next modal message box, records its caption and text, runs
-// `before` (to stop whatever raised it) and closes it.
-class BoxCatcher : public QObject {
-public:
-    explicit BoxCatcher(std::function<void()> before = {})
-        : fBefore(std::move(before)) {
-        connect(&fPoll, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                return;
-            }
-            fPoll.stop();
-            if (fBefore) {
-                fBefore();
-            }
-            title = box->windowTitle();
-            text = box->text();
-            ++boxes;
-            box->done(QMessageBox::Ok);
-        });
-        fPoll.start(5);
-    }
-    QString title;
-    QString text;
-    int boxes = 0;
+// The window's controls, found by their object names.
+template <class Widget> Widget* child(const QWidget& window, const char* name) {
+    return window.findChild<Widget*>(QLatin1String(name));
+}
+QPushButton* startStopButton(const QWidget& window) {
+    return child<QPushButton>(window, "startStopButton");
+}
+QTimer* pollTimer(const QWidget& window) {
+    return child<QTimer>(window, "pollTimer");
+}
+QWidget* linePanelGrid(const QWidget& window) {
+    return child<QWidget>(window, "linePanelGrid");
+}
+QComboBox* cardCombo(const QWidget& window) {
+    return child<QComboBox>(window, "cardCombo");
+}
 
-private:
-    std::function<void()> fBefore;
-    QTimer fPoll;
-};
-
-TBitFrame* FrameAt(const TMainForm& form, int index) {
-    QLayoutItem* item = form.FlowPanel1->layout()->itemAt(index);
-    return item != nullptr ? qobject_cast<TBitFrame*>(item->widget()) : nullptr;
+LinePanel* panelAt(const QWidget& window, int index) {
+    QLayoutItem* item = linePanelGrid(window)->layout()->itemAt(index);
+    return item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
+}
+QString reading(const QWidget& window, int index, const char* box) {
+    return child<QLineEdit>(*panelAt(window, index), box)->text();
 }
 
 } // namespace
 
-class tst_VantrelMainForm : public QObject {
+class tst_VantrelMeasurementWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QGuiApplication::setApplicationDisplayName(AppTitle); }
+    void initTestCase() { QGuiApplication::setApplicationDisplayName(kAppTitle); }
 
     void init() {
         fake::Reset();
-        ScriptCards(2);
-        form = std::make_unique<TMainForm>();
+        scriptCards(2);
+        form = std::make_unique<MeasurementWindow>();
         fake::calls().clear();
     }
     void cleanup() { form.reset(); }
 
     // --- The window ----------------------------------------------------------
 
-    void windowAsDesigned() {
+    void windowAsItStarts() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Brenlow Phase 2 Eng Test"));
         QCOMPARE(form->size(), QSize(508, 661));
-        QCOMPARE(form->ButtonShowPulseMeasurements->text(), QStringLiteral("Start Reading"));
-        QVERIFY(!form->Timer1->isActive());
-        QCOMPARE(form->Timer1->interval(), 1000);
-        QCOMPARE(form->CardNum, -1);
-        for (const char* name : {"CardCombo", "Panel1", "ButtonShowPulseMeasurements", "FlowPanel1",
-                                 "OffPanel", "Label1", "OffEdit", "DataPanel", "Label2", "DataEdit",
-                                 "MemGroup", "MWrite8Button", "MWrite16Button", "MWrite32Button",
-                                 "MRead8Button", "MRead16Button", "MRead32Button", "LogMemo"}) {
-            QVERIFY2(form->findChild<QWidget*>(QLatin1String(name)) != nullptr, name);
+        QCOMPARE(startStopButton(*form)->text(), QStringLiteral("Start Reading"));
+        QVERIFY(pollTimer(*form) != nullptr);
+        QVERIFY(!pollTimer(*form)->isActive());
+        QCOMPARE(pollTimer(*form)->interval(), 1000);
+        QCOMPARE(form->cardNumber(), -1);
+        for (const char* name :
+             {"cardCombo", "registerConsole", "startStopButton", "linePanelGrid", "offsetPanel",
+              "offsetLabel", "offsetEdit", "dataPanel", "dataLabel", "dataEdit", "memoryGroup",
+              "write8Button", "write16Button", "write32Button", "read8Button", "read16Button",
+              "read32Button", "accessLog"}) {
+            QVERIFY2(child<QWidget>(*form, name) != nullptr, name);
         }
-        QVERIFY(form->findChild<QTimer*>(QStringLiteral("Timer1")) == form->Timer1);
 
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QVERIFY(!form->Panel1->isVisible());
+        QVERIFY(!console()->isVisible());
         // Top-aligned controls keep 3 pixels on every side; the hidden
         // console takes no room.
-        const QRect combo = form->CardCombo->geometry();
-        const QRect button = form->ButtonShowPulseMeasurements->geometry();
-        const QRect flow = form->FlowPanel1->geometry();
+        const QRect combo = cardCombo(*form)->geometry();
+        const QRect button = startStopButton(*form)->geometry();
+        const QRect flow = linePanelGrid(*form)->geometry();
         QCOMPARE(combo.topLeft(), QPoint(3, 3));
         QCOMPARE(combo.width(), 508 - 6);
         QCOMPARE(button.top(), combo.bottom() + 1 + 6);
@@ -143,72 +136,72 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, selected);
         fake::Reset();
-        ScriptCards(count);
+        scriptCards(count);
         fake::script().cards.erase(failing);
 
-        const TMainForm fresh;
+        const MeasurementWindow fresh;
 
         QStringList shown;
-        for (int i = 0; i < fresh.CardCombo->count(); ++i) {
-            shown << fresh.CardCombo->itemText(i);
+        for (int i = 0; i < cardCombo(fresh)->count(); ++i) {
+            shown << cardCombo(fresh)->itemText(i);
         }
         QCOMPARE(shown, entries);
-        QCOMPARE(fresh.CardCombo->currentIndex(), selected);
+        QCOMPARE(cardCombo(fresh)->currentIndex(), selected);
     }
 
     // --- Start, Stop and the panels ------------------------------------------
 
     void firstStartCreatesTheLinesInOrder() {
         form->show();
-        form->ButtonShowPulseMeasurements->click();
+        startStopButton(*form)->click();
 
-        QVERIFY(form->Timer1->isActive());
-        QCOMPARE(form->ButtonShowPulseMeasurements->text(), QStringLiteral("&Stop Reading"));
-        QCOMPARE(form->FlowPanel1->layout()->count(), 24);
+        QVERIFY(pollTimer(*form)->isActive());
+        QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Stop Reading"));
+        QCOMPARE(linePanelGrid(*form)->layout()->count(), 24);
         const QColor buttonFace = form->palette().color(QPalette::Button);
         const QColor portB = form->palette().color(QPalette::Mid);
         QVERIFY(portB != buttonFace);
         for (int k = 0; k < 24; ++k) {
-            TBitFrame* frame = FrameAt(*form, k);
-            QVERIFY(frame != nullptr);
-            QCOMPARE(frame->objectName(), QStringLiteral("BitFrame%1").arg(k));
-            QCOMPARE(frame->BitIndex(), k);
+            LinePanel* panel = panelAt(*form, k);
+            QVERIFY(panel != nullptr);
+            QCOMPARE(panel->objectName(), QStringLiteral("linePanel%1").arg(k));
+            QCOMPARE(panel->lineNumber(), k);
             QCOMPARE(
-                frame->BitNameLabel->text(),
+                child<QLabel>(*panel, "captionLabel")->text(),
                 QStringLiteral("Bit %1 (Port %2%3)").arg(k).arg(QChar(u'A' + k / 8)).arg(k % 8));
-            QVERIFY(frame->isVisibleTo(form.get()));
-            QCOMPARE(frame->Color(), k / 8 == 1 ? portB : buttonFace);
+            QVERIFY(panel->isVisibleTo(form.get()));
+            QCOMPARE(panel->color(), k / 8 == 1 ? portB : buttonFace);
         }
         // Three panels to a row, inside the bevel and the border.
-        QCOMPARE(FrameAt(*form, 0)->pos(), QPoint(2, 2));
-        QCOMPARE(FrameAt(*form, 1)->pos(), QPoint(2 + 166, 2));
-        QCOMPARE(FrameAt(*form, 2)->pos(), QPoint(2 + 2 * 166, 2));
-        QCOMPARE(FrameAt(*form, 3)->pos(), QPoint(2, 2 + 123));
-        QCOMPARE(FrameAt(*form, 23)->pos(), QPoint(2 + 2 * 166, 2 + 7 * 123));
+        QCOMPARE(panelAt(*form, 0)->pos(), QPoint(2, 2));
+        QCOMPARE(panelAt(*form, 1)->pos(), QPoint(2 + 166, 2));
+        QCOMPARE(panelAt(*form, 2)->pos(), QPoint(2 + 2 * 166, 2));
+        QCOMPARE(panelAt(*form, 3)->pos(), QPoint(2, 2 + 123));
+        QCOMPARE(panelAt(*form, 23)->pos(), QPoint(2 + 2 * 166, 2 + 7 * 123));
     }
 
     void stopThenStartReusesThePanels() {
-        form->ButtonShowPulseMeasurements->click();
-        form->Timer1Timer();
-        const QString shown = FrameAt(*form, 0)->DutyCycleEdit->text();
+        startStopButton(*form)->click();
+        form->pollLines();
+        const QString shown = reading(*form, 0, "dutyCycleEdit");
 
-        form->ButtonShowPulseMeasurements->click();
-        QVERIFY(!form->Timer1->isActive());
-        QCOMPARE(form->ButtonShowPulseMeasurements->text(), QStringLiteral("&Start Reading"));
-        QCOMPARE(FrameAt(*form, 0)->DutyCycleEdit->text(), shown);
+        startStopButton(*form)->click();
+        QVERIFY(!pollTimer(*form)->isActive());
+        QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Start Reading"));
+        QCOMPARE(reading(*form, 0, "dutyCycleEdit"), shown);
 
-        form->ButtonShowPulseMeasurements->click();
-        QVERIFY(form->Timer1->isActive());
-        QCOMPARE(form->ButtonShowPulseMeasurements->text(), QStringLiteral("&Stop Reading"));
-        QCOMPARE(form->findChildren<TBitFrame*>().size(), 24);
-        QCOMPARE(form->FlowPanel1->layout()->count(), 24);
+        startStopButton(*form)->click();
+        QVERIFY(pollTimer(*form)->isActive());
+        QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Stop Reading"));
+        QCOMPARE(form->findChildren<LinePanel*>().size(), 24);
+        QCOMPARE(linePanelGrid(*form)->layout()->count(), 24);
         for (int k = 0; k < 24; ++k) {
-            QCOMPARE(FrameAt(*form, k)->BitIndex(), k);
-            QCOMPARE(FrameAt(*form, k)->objectName(), QStringLiteral("BitFrame%1").arg(k));
+            QCOMPARE(panelAt(*form, k)->lineNumber(), k);
+            QCOMPARE(panelAt(*form, k)->objectName(), QStringLiteral("linePanel%1").arg(k));
         }
     }
 
-    void tickReadsWithTheListsCurrentIndex_data() {
+    void pollReadsWithTheListsCurrentIndex_data() {
         QTest::addColumn<int>("cards");
         QTest::addColumn<int>("pick");
         QTest::addColumn<int>("card");
@@ -216,21 +209,21 @@ private slots:
         QTest::newRow("card picked after start") << 3 << 2 << 2;
         QTest::newRow("no cards") << 0 << -1 << -1;
     }
-    void tickReadsWithTheListsCurrentIndex() {
+    void pollReadsWithTheListsCurrentIndex() {
         QFETCH(int, cards);
         QFETCH(int, pick);
         QFETCH(int, card);
         fake::Reset();
-        ScriptCards(cards);
-        TMainForm fresh;
-        fresh.ButtonShowPulseMeasurements->click();
-        fresh.Timer1->stop();
-        fresh.CardCombo->setCurrentIndex(pick);
+        scriptCards(cards);
+        MeasurementWindow fresh;
+        startStopButton(fresh)->click();
+        pollTimer(fresh)->stop();
+        cardCombo(fresh)->setCurrentIndex(pick);
         fake::calls().clear();
 
-        fresh.Timer1Timer();
+        fresh.pollLines();
 
-        QCOMPARE(fresh.CardNum, card);
+        QCOMPARE(fresh.cardNumber(), card);
         const std::vector<fake::Call>& calls = fake::calls();
         QCOMPARE(calls.size(), 120u);
         const uint32_t offsets[] = {0x30, 0x34, 0x1C, 0x20, 0x24};
@@ -242,43 +235,43 @@ private slots:
         }
     }
 
-    void tickShowsEveryLineItsOwnReadings() {
+    void pollShowsEveryLineItsOwnReadings() {
         // Line n's period is (n + 1) * 125 counts: 1 MHz / (n + 1).
         fake::script().answer = [](const fake::Call& call) -> uint32_t {
             return (call.offset & 0xFF) == 0x1C ? (call.offset >> 8) * 125 : 1;
         };
-        form->ButtonShowPulseMeasurements->click();
-        form->Timer1->stop();
+        startStopButton(*form)->click();
+        pollTimer(*form)->stop();
 
-        form->Timer1Timer();
+        form->pollLines();
 
-        QCOMPARE(FrameAt(*form, 0)->FrequencyEdit->text(), QStringLiteral("1 MHz"));
-        QCOMPARE(FrameAt(*form, 1)->FrequencyEdit->text(), QStringLiteral("500 KHz"));
-        QCOMPARE(FrameAt(*form, 2)->FrequencyEdit->text(), QStringLiteral("333.333 KHz"));
-        QCOMPARE(FrameAt(*form, 23)->FrequencyEdit->text(), QStringLiteral("41.667 KHz"));
+        QCOMPARE(reading(*form, 0, "frequencyEdit"), QStringLiteral("1 MHz"));
+        QCOMPARE(reading(*form, 1, "frequencyEdit"), QStringLiteral("500 KHz"));
+        QCOMPARE(reading(*form, 2, "frequencyEdit"), QStringLiteral("333.333 KHz"));
+        QCOMPARE(reading(*form, 23, "frequencyEdit"), QStringLiteral("41.667 KHz"));
         for (int k = 0; k < 24; ++k) {
-            QCOMPARE(FrameAt(*form, k)->DutyCycleEdit->text(), QStringLiteral("50.00%"));
-            QCOMPARE(FrameAt(*form, k)->HiPulseEdit->text(), QString::fromUtf8("8\u00b5s"));
+            QCOMPARE(reading(*form, k, "dutyCycleEdit"), QStringLiteral("50.00%"));
+            QCOMPARE(reading(*form, k, "highPulseEdit"), QString::fromUtf8("8\u00b5s"));
         }
     }
 
-    void steadyTickSetsNoTextAndPaintsNothing() {
+    void steadyPollSetsNoTextAndPaintsNothing() {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->ButtonShowPulseMeasurements->click();
-        form->Timer1->stop();
-        form->Timer1Timer();
+        startStopButton(*form)->click();
+        pollTimer(*form)->stop();
+        form->pollLines();
         QCoreApplication::processEvents();
 
-        const QList<TLabeledEdit*> edits = form->FlowPanel1->findChildren<TLabeledEdit*>();
+        const QList<LabeledEdit*> edits = linePanelGrid(*form)->findChildren<LabeledEdit*>();
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         std::vector<PaintCounter*> paints;
-        for (TLabeledEdit* edit : edits) {
+        for (LabeledEdit* edit : edits) {
             spies.push_back(std::make_unique<QSignalSpy>(edit, &QLineEdit::textChanged));
             paints.push_back(new PaintCounter(edit));
         }
 
-        form->Timer1Timer();
+        form->pollLines();
         QCoreApplication::processEvents();
 
         for (std::size_t i = 0; i < spies.size(); ++i) {
@@ -287,73 +280,84 @@ private slots:
         }
     }
 
-    void timerRefreshesThePanelsOnItsOwn() {
-        form->ButtonShowPulseMeasurements->click();
-        QTRY_COMPARE_WITH_TIMEOUT(FrameAt(*form, 23)->DutyCycleEdit->text(), QStringLiteral("- -"),
-                                  5000);
-        form->ButtonShowPulseMeasurements->click();
+    void timerPollsThePanelsOnItsOwn() {
+        QSignalSpy polled(form.get(), &MeasurementWindow::linesPolled);
+        startStopButton(*form)->click();
+
+        QVERIFY(polled.wait(5000));
+
+        QCOMPARE(reading(*form, 23, "dutyCycleEdit"), QStringLiteral("- -"));
+        startStopButton(*form)->click();
     }
 
-    void childThatIsNotAPanelShowsTheErrorBox() {
-        auto* stranger = new QLabel(QStringLiteral("stranger"), form->FlowPanel1);
-        form->FlowPanel1->layout()->addWidget(stranger);
-        form->ButtonShowPulseMeasurements->click();
-        BoxCatcher catcher([this] { form->Timer1->stop(); });
+    void itemThatIsNotAPanelShowsTheErrorBox() {
+        auto* stranger = new QLabel(QStringLiteral("stranger"), linePanelGrid(*form));
+        linePanelGrid(*form)->layout()->addWidget(stranger);
+        QSignalSpy polled(form.get(), &MeasurementWindow::linesPolled);
+        startStopButton(*form)->click();
+        MessageBoxCatcher catcher([this] { pollTimer(*form)->stop(); });
 
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 5000);
 
-        QCOMPARE(catcher.title, AppTitle);
-        QVERIFY2(catcher.text.startsWith(QStringLiteral("Invalid class typecast")),
-                 qPrintable(catcher.text));
-        QVERIFY2(catcher.text.contains(QStringLiteral("QLabel")), qPrintable(catcher.text));
+        QCOMPARE(catcher.last().title, kAppTitle);
+        QCOMPARE(catcher.last().text,
+                 QStringLiteral("Line panel grid: item 0 is a QLabel, not a line panel"));
+        QCOMPARE(polled.count(), 0);
         // The window goes on.
-        form->ButtonShowPulseMeasurements->click();
-        QCOMPARE(form->ButtonShowPulseMeasurements->text(), QStringLiteral("&Stop Reading"));
-        form->ButtonShowPulseMeasurements->click();
-        QCOMPARE(form->ButtonShowPulseMeasurements->text(), QStringLiteral("&Start Reading"));
+        startStopButton(*form)->click();
+        QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Stop Reading"));
+        startStopButton(*form)->click();
+        QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Start Reading"));
     }
 
     // --- Register console ----------------------------------------------------
 
     void consoleLayout() {
-        QCOMPARE(form->OffEdit->text(), QStringLiteral("0"));
-        QCOMPARE(form->DataEdit->text(), QStringLiteral("00"));
-        QCOMPARE(form->Label1->text(), QStringLiteral("Offset(hex):"));
-        QCOMPARE(form->Label2->text(), QStringLiteral("Data(hex):"));
-        QCOMPARE(form->Label1->buddy(), form->OffEdit);
-        QCOMPARE(form->MemGroup->title(), QStringLiteral("Memory"));
-        QCOMPARE(form->MemGroup->geometry(), QRect(2, 46, 268, 88));
-        QCOMPARE(form->LogMemo->geometry(), QRect(276, 46, 217, 115));
-        QCOMPARE(form->Panel1->height(), 171);
-        QCOMPARE(form->Panel1->minimumWidth(), 500);
+        QCOMPARE(edit("offsetEdit")->text(), QStringLiteral("0"));
+        QCOMPARE(edit("dataEdit")->text(), QStringLiteral("00"));
+        QCOMPARE(child<QLabel>(*form, "offsetLabel")->text(), QStringLiteral("Offset(hex):"));
+        QCOMPARE(child<QLabel>(*form, "dataLabel")->text(), QStringLiteral("Data(hex):"));
+        QCOMPARE(child<QLabel>(*form, "offsetLabel")->buddy(), edit("offsetEdit"));
+        auto* memory = child<QGroupBox>(*form, "memoryGroup");
+        QCOMPARE(memory->title(), QStringLiteral("Memory"));
+        QCOMPARE(memory->geometry(), QRect(2, 46, 268, 88));
+        QCOMPARE(log()->geometry(), QRect(276, 46, 217, 115));
+        QCOMPARE(console()->height(), 171);
+        QCOMPARE(console()->minimumWidth(), 500);
+        // Each button accesses the memory at its own width.
         struct Row {
-            QPushButton* button;
+            const char* name;
             const char* caption;
-            int tag;
+            fake::Fn access;
             QRect place;
         };
         for (const Row& row :
-             {Row{form->MWrite8Button, "8-Bit Write", 8, QRect(8, 16, 80, 32)},
-              Row{form->MWrite16Button, "16-Bit Write", 16, QRect(94, 16, 80, 32)},
-              Row{form->MWrite32Button, "32-Bit Write", 32, QRect(180, 16, 80, 32)},
-              Row{form->MRead8Button, "8-Bit Read", 8, QRect(8, 48, 80, 32)},
-              Row{form->MRead16Button, "16-Bit Read", 16, QRect(94, 48, 80, 32)},
-              Row{form->MRead32Button, "32-Bit Read", 32, QRect(180, 48, 80, 32)}}) {
-            QCOMPARE(row.button->text(), QLatin1String(row.caption));
-            QCOMPARE(row.button->property("Tag").toInt(), row.tag);
-            QCOMPARE(row.button->geometry(), row.place);
+             {Row{"write8Button", "8-Bit Write", fake::Fn::RelOutPortB, QRect(8, 16, 80, 32)},
+              Row{"write16Button", "16-Bit Write", fake::Fn::RelOutPort, QRect(94, 16, 80, 32)},
+              Row{"write32Button", "32-Bit Write", fake::Fn::RelOutPortL, QRect(180, 16, 80, 32)},
+              Row{"read8Button", "8-Bit Read", fake::Fn::RelInPortB, QRect(8, 48, 80, 32)},
+              Row{"read16Button", "16-Bit Read", fake::Fn::RelInPort, QRect(94, 48, 80, 32)},
+              Row{"read32Button", "32-Bit Read", fake::Fn::RelInPortL, QRect(180, 48, 80, 32)}}) {
+            QPushButton* button = child<QPushButton>(*form, row.name);
+            QVERIFY2(button != nullptr, row.name);
+            QCOMPARE(button->text(), QLatin1String(row.caption));
+            QCOMPARE(button->geometry(), row.place);
+            fake::calls().clear();
+            button->click();
+            QCOMPARE(fake::calls().size(), 2u);
+            QCOMPARE(fake::calls().back().fn, row.access);
         }
     }
 
-    void logMemoSettings() {
-        QVERIFY(form->LogMemo->isReadOnly());
-        QCOMPARE(form->LogMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(form->LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QVERIFY(form->LogMemo->tabChangesFocus());
-        QCOMPARE(form->LogMemo->font().family(), QStringLiteral("Lucida Console"));
-        // Only the face changes: the size is the window's.
-        QCOMPARE(form->LogMemo->font().pixelSize(), form->font().pixelSize());
-        const QFontMetrics metrics(form->LogMemo->font());
+    void accessLogSettings() {
+        QVERIFY(log()->isReadOnly());
+        QCOMPARE(log()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(log()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(log()->tabChangesFocus());
+        // Only the face changes, to a monospaced one: the size is the window's.
+        QVERIFY(QFontInfo(log()->font()).fixedPitch());
+        QCOMPARE(log()->font().pixelSize(), form->font().pixelSize());
+        const QFontMetrics metrics(log()->font());
         QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
                  metrics.horizontalAdvance(QStringLiteral("MMMM")));
     }
@@ -367,27 +371,27 @@ private slots:
         QTest::addColumn<int>("fn");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("16-bit") << "MRead16Button"
+        QTest::newRow("16-bit") << "read16Button"
                                 << "40" << 0x40u << 0x1234u << 0 << int(fake::Fn::RelInPort)
                                 << "Mem +40 > 1234 Status: 0000"
                                 << "1234";
         QTest::newRow("32-bit all ones")
-            << "MRead32Button"
+            << "read32Button"
             << "0" << 0u << 0xFFFFFFFFu << 0 << int(fake::Fn::RelInPortL)
             << "Mem +0 > FFFFFFFF Status: 0000"
             << "FFFFFFFF";
         QTest::newRow("offset keeps its low 16 bits")
-            << "MRead8Button"
+            << "read8Button"
             << "12345" << 0x2345u << 0x7u << 0 << int(fake::Fn::RelInPortB)
             << "Mem +2345 > 07 Status: 0000"
             << "07";
         QTest::newRow("8-bit read shows the whole 16-bit result")
-            << "MRead8Button"
+            << "read8Button"
             << "1c" << 0x1Cu << 0x1ABu << 0 << int(fake::Fn::RelInPortB)
             << "Mem +1C > AB Status: 0000"
             << "1AB";
         QTest::newRow("failed mapping still reads")
-            << "MRead16Button"
+            << "read16Button"
             << "10" << 0x10u << 0xBEEFu << 0xAA55 << int(fake::Fn::RelInPort)
             << "Mem +10 > BEEF Status: AA55"
             << "BEEF";
@@ -403,14 +407,14 @@ private slots:
         QFETCH(QString, shown);
         fake::script().reads[offset] = value;
         fake::script().mappingStatus[false] = static_cast<uint16_t>(mapping);
-        form->CardCombo->setCurrentIndex(1);
-        form->OffEdit->setText(offsetText);
-        form->DataEdit->setText(QStringLiteral("not read"));
+        cardCombo(*form)->setCurrentIndex(1);
+        edit("offsetEdit")->setText(offsetText);
+        edit("dataEdit")->setText(QStringLiteral("not read"));
 
         form->findChild<QPushButton*>(button)->click();
 
-        QCOMPARE(form->LogMemo->toPlainText(), logged);
-        QCOMPARE(form->DataEdit->text(), shown);
+        QCOMPARE(log()->toPlainText(), logged);
+        QCOMPARE(edit("dataEdit")->text(), shown);
         const std::vector<fake::Call> expected{
             {fake::Fn::RelChangeMapping, 1, 0, 0, static_cast<uint32_t>(mapping)},
             {static_cast<fake::Fn>(fn), 1, offset, 0, value}};
@@ -426,29 +430,29 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::addColumn<int>("fn");
         QTest::addColumn<uint>("written");
-        QTest::newRow("8-bit keeps the low byte") << "MWrite8Button"
+        QTest::newRow("8-bit keeps the low byte") << "write8Button"
                                                   << "0"
                                                   << "ABCDE" << 0 << 0 << "Mem +0 < DE Status: 0000"
                                                   << int(fake::Fn::RelOutPortB) << 0xDEu;
         QTest::newRow("8-bit of 1FF")
-            << "MWrite8Button"
+            << "write8Button"
             << "0"
             << "1FF" << 0 << 0 << "Mem +0 < FF Status: 0000" << int(fake::Fn::RelOutPortB) << 0xFFu;
-        QTest::newRow("16-bit") << "MWrite16Button"
+        QTest::newRow("16-bit") << "write16Button"
                                 << "12345"
                                 << "ABCDE" << 0 << 0 << "Mem +2345 < BCDE Status: 0000"
                                 << int(fake::Fn::RelOutPort) << 0xBCDEu;
-        QTest::newRow("32-bit") << "MWrite32Button"
+        QTest::newRow("32-bit") << "write32Button"
                                 << "60"
                                 << "FFFFFFFF" << 0 << 0 << "Mem +60 < FFFFFFFF Status: 0000"
                                 << int(fake::Fn::RelOutPortL) << 0xFFFFFFFFu;
         QTest::newRow("failed write logs its own status")
-            << "MWrite32Button"
+            << "write32Button"
             << "60"
             << "1" << 0 << 0x1F << "Mem +60 < 00000001 Status: 001F" << int(fake::Fn::RelOutPortL)
             << 1u;
         QTest::newRow("failed write logs the distinct failure")
-            << "MWrite16Button"
+            << "write16Button"
             << "60"
             << "1" << 0 << 0xAA55 << "Mem +60 < 0001 Status: AA55" << int(fake::Fn::RelOutPort)
             << 1u;
@@ -464,12 +468,12 @@ private slots:
         QFETCH(uint, written);
         fake::script().mappingStatus[false] = static_cast<uint16_t>(mapping);
         fake::script().writeStatus = static_cast<uint16_t>(writeStatus);
-        form->OffEdit->setText(offsetText);
-        form->DataEdit->setText(dataText);
+        edit("offsetEdit")->setText(offsetText);
+        edit("dataEdit")->setText(dataText);
 
         form->findChild<QPushButton*>(button)->click();
 
-        QCOMPARE(form->LogMemo->toPlainText(), logged);
+        QCOMPARE(log()->toPlainText(), logged);
         QCOMPARE(fake::calls().size(), 2u);
         QCOMPARE(fake::calls()[0].fn, fake::Fn::RelChangeMapping);
         QCOMPARE(fake::calls()[0].value, 0u);
@@ -480,21 +484,21 @@ private slots:
 
     void writeAfterFailedMappingIsNotMade() {
         fake::script().mappingStatus[false] = 0xAA55;
-        form->OffEdit->setText(QStringLiteral("40"));
-        form->DataEdit->setText(QStringLiteral("12"));
+        edit("offsetEdit")->setText(QStringLiteral("40"));
+        edit("dataEdit")->setText(QStringLiteral("12"));
 
-        form->MWrite8Button->click();
+        child<QPushButton>(*form, "write8Button")->click();
 
-        QCOMPARE(form->LogMemo->toPlainText(), QStringLiteral("Mem +40 < 12 Status: AA55"));
+        QCOMPARE(log()->toPlainText(), QStringLiteral("Mem +40 < 12 Status: AA55"));
         QCOMPARE(fake::calls().size(), 1u);
         QCOMPARE(fake::calls()[0].fn, fake::Fn::RelChangeMapping);
     }
 
     void logGrowsLineByLine() {
-        form->DataEdit->setText(QStringLiteral("1"));
-        form->MWrite8Button->click();
-        form->MRead16Button->click();
-        QCOMPARE(form->LogMemo->toPlainText(),
+        edit("dataEdit")->setText(QStringLiteral("1"));
+        child<QPushButton>(*form, "write8Button")->click();
+        child<QPushButton>(*form, "read16Button")->click();
+        QCOMPARE(log()->toPlainText(),
                  QStringLiteral("Mem +0 < 01 Status: 0000\nMem +0 > 0000 Status: 0000"));
     }
 
@@ -503,19 +507,19 @@ private slots:
         QTest::addColumn<QString>("offsetText");
         QTest::addColumn<QString>("dataText");
         QTest::addColumn<QString>("message");
-        QTest::newRow("offset on write") << "MWrite8Button"
+        QTest::newRow("offset on write") << "write8Button"
                                          << "XYZ"
                                          << "00"
                                          << "'$XYZ' is not a valid integer value";
-        QTest::newRow("data on write") << "MWrite32Button"
+        QTest::newRow("data on write") << "write32Button"
                                        << "0"
                                        << "G1"
                                        << "'$G1' is not a valid integer value";
-        QTest::newRow("empty offset on read") << "MRead16Button"
+        QTest::newRow("empty offset on read") << "read16Button"
                                               << ""
                                               << "00"
                                               << "'$' is not a valid integer value";
-        QTest::newRow("data wider than 32 bits") << "MWrite32Button"
+        QTest::newRow("data wider than 32 bits") << "write32Button"
                                                  << "0"
                                                  << "123456789"
                                                  << "'$123456789' is not a valid integer value";
@@ -525,24 +529,24 @@ private slots:
         QFETCH(QString, offsetText);
         QFETCH(QString, dataText);
         QFETCH(QString, message);
-        form->LogMemo->setPlainText(QStringLiteral("earlier line"));
-        form->OffEdit->setText(offsetText);
-        form->DataEdit->setText(dataText);
-        BoxCatcher catcher;
+        log()->setPlainText(QStringLiteral("earlier line"));
+        edit("offsetEdit")->setText(offsetText);
+        edit("dataEdit")->setText(dataText);
+        MessageBoxCatcher catcher;
 
         form->findChild<QPushButton*>(button)->click();
 
-        QCOMPARE(catcher.boxes, 1);
-        QCOMPARE(catcher.title, AppTitle);
-        QCOMPARE(catcher.text, message);
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.last().title, kAppTitle);
+        QCOMPARE(catcher.last().text, message);
         QVERIFY(fake::calls().empty());
-        QCOMPARE(form->LogMemo->toPlainText(), QStringLiteral("earlier line"));
+        QCOMPARE(log()->toPlainText(), QStringLiteral("earlier line"));
     }
 
     void readIgnoresTheDataText() {
-        form->DataEdit->setText(QStringLiteral("not hex"));
-        form->MRead8Button->click();
-        QCOMPARE(form->DataEdit->text(), QStringLiteral("00"));
+        edit("dataEdit")->setText(QStringLiteral("not hex"));
+        child<QPushButton>(*form, "read8Button")->click();
+        QCOMPARE(edit("dataEdit")->text(), QStringLiteral("00"));
         QCOMPARE(fake::calls().size(), 2u);
     }
 
@@ -557,24 +561,28 @@ private slots:
         QFETCH(int, half);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        const int top = form->OffPanel->y();
-        const int height = form->OffPanel->height();
+        QWidget* offsetPanel = child<QWidget>(*form, "offsetPanel");
+        QWidget* dataPanel = child<QWidget>(*form, "dataPanel");
+        const int top = offsetPanel->y();
+        const int height = offsetPanel->height();
 
         form->resize(width, 661);
 
-        QTRY_COMPARE(form->OffPanel->geometry(), QRect(0, top, half, height));
-        QCOMPARE(form->DataPanel->geometry(), QRect(half, top, half, height));
+        QTRY_COMPARE(offsetPanel->geometry(), QRect(0, top, half, height));
+        QCOMPARE(dataPanel->geometry(), QRect(half, top, half, height));
         // Once the console is shown, caption and box stretch with their panel.
-        form->Panel1->setVisible(true);
-        QTRY_COMPARE(form->OffEdit->width(), form->OffPanel->contentsRect().width() - 16);
-        QCOMPARE(form->Label2->width(), form->DataPanel->contentsRect().width() - 16);
+        console()->setVisible(true);
+        const int inside = offsetPanel->contentsRect().width() - 16;
+        QTRY_COMPARE(edit("offsetEdit")->width(), inside);
+        QCOMPARE(child<QLabel>(*form, "dataLabel")->width(),
+                 dataPanel->contentsRect().width() - 16);
     }
 
     // --- Accessibility -------------------------------------------------------
 
     void everyControlHasAnAccessibleName() {
-        form->ButtonShowPulseMeasurements->click();
-        form->Timer1->stop();
+        startStopButton(*form)->click();
+        pollTimer(*form)->stop();
         int checked = 0;
         for (QWidget* widget : form->findChildren<QWidget*>()) {
             const QString name = widget->objectName();
@@ -590,8 +598,12 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TMainForm> form;
+    QFrame* console() const { return child<QFrame>(*form, "registerConsole"); }
+    QPlainTextEdit* log() const { return child<QPlainTextEdit>(*form, "accessLog"); }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(*form, name); }
+
+    std::unique_ptr<MeasurementWindow> form;
 };
 
-QTEST_MAIN(tst_VantrelMainForm)
-#include "tst_VantrelMainForm.moc"
+QTEST_MAIN(tst_VantrelMeasurementWindow)
+#include "tst_VantrelMeasurementWindow.moc"
