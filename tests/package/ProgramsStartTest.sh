@@ -70,6 +70,22 @@ for tool in "${tools[@]}"; do
     done
     if [ "$shown" = 1 ] && kill -0 "$pid" 2>/dev/null; then
         ok "/usr/bin/$tool shows \"$title\""
+        # The window is tied to its menu entry: its class is the entry's
+        # StartupWMClass, and it carries an icon.
+        entry=$(ls "$root"/usr/share/applications/*."${tool^}".desktop)
+        wmclass=$(sed -n 's/^StartupWMClass=//p' "$entry")
+        window=$(xdotool search --onlyvisible --pid "$pid" --name "$title" | head -n 1)
+        classes=$(xprop -id "$window" WM_CLASS)
+        if [[ "$classes" == *"\"$wmclass\""* ]]; then
+            ok "$tool's window class $classes names $wmclass"
+        else
+            fail "$tool's window class is $classes, its entry says $wmclass"
+        fi
+        if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon ('; then
+            ok "$tool's window has an icon"
+        else
+            fail "$tool's window has no icon"
+        fi
     else
         fail "/usr/bin/$tool did not show \"$title\""
         cat "$logs/$tool.log"

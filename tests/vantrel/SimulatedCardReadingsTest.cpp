@@ -4,12 +4,16 @@
 // and branch of the readings.
 #include "LineReadings.h"
 
+#include "CardRegisters.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 namespace {
+
+using namespace vantrel;
 
 struct LineReading {
     const char* duty;
@@ -18,7 +22,7 @@ struct LineReading {
     const char* high;
 };
 
-constexpr LineReading kCard0[LineCount] = {
+constexpr LineReading kCard0[brenlow::kLineCount] = {
     {"50.00%", "62.5 MHz", "0µs", "0µs"},
     {"66.67%", "41.667 MHz", "0µs", "0µs"},
     {"30.00%", "12.5 MHz", "0µs", "0µs"},
@@ -46,7 +50,7 @@ constexpr LineReading kCard0[LineCount] = {
 };
 
 // The unit (or "- -") a reading ends in.
-std::string Unit(const std::string& text) {
+std::string unitOf(const std::string& text) {
     for (const char* unit : {" MHz", " KHz", " Hz", "µs", "ms", "%"}) {
         const std::string u = unit;
         if (text.size() >= u.size() && text.compare(text.size() - u.size(), u.size(), u) == 0) {
@@ -58,12 +62,12 @@ std::string Unit(const std::string& text) {
 
 TEST(SimulatedCardReadings, FirstCardShowsTheDocumentedLines) {
     constexpr int32_t card = 0;
-    for (int n = 0; n < LineCount; ++n) {
+    for (int n = 0; n < brenlow::kLineCount; ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
         const LineReading& expected = kCard0[n];
-        EXPECT_EQ(ReadDutyCycle(card, n, "."), expected.duty);
-        EXPECT_EQ(ReadFrequency(card, n, "."), expected.frequency);
-        const PulseDurationTexts pulses = ReadPulseDurations(card, n);
+        EXPECT_EQ(readDutyCycle(card, n, "."), expected.duty);
+        EXPECT_EQ(readFrequency(card, n, "."), expected.frequency);
+        const PulseDurationTexts pulses = readPulseDurations(card, n);
         EXPECT_EQ(pulses.low, expected.low);
         EXPECT_EQ(pulses.high, expected.high);
     }
@@ -74,10 +78,10 @@ TEST(SimulatedCardReadings, LinesCoverEveryUnitAndNoSignal) {
     std::set<std::string> durationUnits;
     std::set<std::string> dutyUnits;
     for (const LineReading& line : kCard0) {
-        frequencyUnits.insert(Unit(line.frequency));
-        durationUnits.insert(Unit(line.low));
-        durationUnits.insert(Unit(line.high));
-        dutyUnits.insert(Unit(line.duty));
+        frequencyUnits.insert(unitOf(line.frequency));
+        durationUnits.insert(unitOf(line.low));
+        durationUnits.insert(unitOf(line.high));
+        dutyUnits.insert(unitOf(line.duty));
     }
     EXPECT_EQ(frequencyUnits, (std::set<std::string>{" MHz", " KHz", " Hz", "- -"}));
     EXPECT_EQ(durationUnits, (std::set<std::string>{"µs", "ms"}));
@@ -85,9 +89,9 @@ TEST(SimulatedCardReadings, LinesCoverEveryUnitAndNoSignal) {
 }
 
 TEST(SimulatedCardReadings, SecondCardShowsTheLinesMovedByOne) {
-    for (int n = 0; n + 1 < LineCount; ++n) {
+    for (int n = 0; n + 1 < brenlow::kLineCount; ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
-        EXPECT_EQ(ReadFrequency(1, n, "."), kCard0[n + 1].frequency);
+        EXPECT_EQ(readFrequency(1, n, "."), kCard0[n + 1].frequency);
     }
 }
 

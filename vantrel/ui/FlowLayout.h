@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QList>
 
+namespace vantrel {
+
 class FlowLayout : public QLayout {
     Q_OBJECT
 
@@ -25,5 +27,7 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    QList<QLayoutItem*> fItems;
+    QList<QLayoutItem*> items;
 };
+
+} // namespace vantrel

@@ -7,32 +7,36 @@
 
 class QLabel;
 
-class TLabeledEdit : public QLineEdit {
+namespace vantrel {
+
+class LabeledEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    // The label is a sibling of the edit (same parent), as tall as LabelHeight
-    // and as wide as its caption, LabelSpacing pixels left of the edit and
+    // The label is a sibling of the edit (same parent), kLabelHeight tall and
+    // as wide as its caption, kLabelSpacing pixels left of the edit and
     // centred on it vertically.
-    TLabeledEdit(const QString& caption, QWidget* parent);
+    LabeledEdit(const QString& caption, QWidget* parent);
 
-    QLabel* EditLabel() const { return fEditLabel; }
+    QLabel* label() const { return captionLabel; }
 
     // Places the edit and its label at once; a hidden edit gets its move and
     // resize events only when shown, too late for its label.
-    void SetBounds(const QRect& bounds);
+    void setBounds(const QRect& bounds);
 
     void setVisible(bool visible) override;
 
-    static constexpr int LabelHeight = 13;
-    static constexpr int LabelSpacing = 3;
+    static constexpr int kLabelHeight = 13;
+    static constexpr int kLabelSpacing = 3;
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PlaceLabel();
+    void placeLabel();
 
-    QLabel* fEditLabel;
+    QLabel* captionLabel;
 };
+
+} // namespace vantrel

@@ -1,24 +1,29 @@
 #include "RegisterAccess.h"
 
+#include "CardRegisters.h"
 #include "TextFormat.h"
 #include "kestly.h"
 
 #include <stdexcept>
 
+namespace vantrel {
+
 namespace {
 
-constexpr bool MemorySpace = false;
-
-void CheckWidth(int width) {
+void checkWidth(int width) {
     if (width != 8 && width != 16 && width != 32) {
         throw std::invalid_argument("register access width must be 8, 16 or 32 bits, not " +
                                     std::to_string(width));
     }
 }
 
+uint16_t selectMemorySpace(int32_t card) {
+    return RelChangeMapping(card, brenlow::kMemorySpace != 0);
+}
+
 } // namespace
 
-std::string LogAccessText(AccessDirection direction, int width, uint16_t offset, uint32_t value,
+std::string logAccessText(AccessDirection direction, int width, uint16_t offset, uint32_t value,
                           uint16_t status) {
     if (width < 32) {
         value &= (1u << width) - 1u;
@@ -32,10 +37,10 @@ std::string LogAccessText(AccessDirection direction, int width, uint16_t offset,
     return line;
 }
 
-RegisterRead ReadRegister(int32_t card, uint16_t offset, int width) {
-    CheckWidth(width);
+RegisterRead readRegister(int32_t card, uint16_t offset, int width) {
+    checkWidth(width);
     RegisterRead read;
-    read.status = RelChangeMapping(card, MemorySpace);
+    read.status = selectMemorySpace(card);
     switch (width) {
     case 8:
         read.value = RelInPortB(card, offset);
@@ -50,11 +55,11 @@ RegisterRead ReadRegister(int32_t card, uint16_t offset, int width) {
     return read;
 }
 
-uint16_t WriteRegister(int32_t card, uint16_t offset, uint32_t value, int width) {
-    CheckWidth(width);
-    const uint16_t mapping = RelChangeMapping(card, MemorySpace);
-    if (mapping != 0) {
-        return mapping;
+uint16_t writeRegister(int32_t card, uint16_t offset, uint32_t value, int width) {
+    checkWidth(width);
+    const uint16_t selection = selectMemorySpace(card);
+    if (selection != 0) {
+        return selection;
     }
     switch (width) {
     case 8:
@@ -65,3 +70,5 @@ uint16_t WriteRegister(int32_t card, uint16_t offset, uint32_t value, int width)
         return RelOutPortL(card, offset, value);
     }
 }
+
+} // namespace vantrel

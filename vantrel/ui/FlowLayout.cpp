@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vantrel {
+
 FlowLayout::FlowLayout(QWidget* parent)
     : QLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
@@ -10,29 +12,29 @@ FlowLayout::FlowLayout(QWidget* parent)
 FlowLayout::~FlowLayout() {
     // QLayout leaves its items to the subclass; the widgets stay with their
     // parent.
-    qDeleteAll(fItems);
+    qDeleteAll(items);
 }
 
 void FlowLayout::addItem(QLayoutItem* item) {
-    fItems.append(item);
+    items.append(item);
 }
 
 int FlowLayout::count() const {
-    return static_cast<int>(fItems.size());
+    return static_cast<int>(items.size());
 }
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
-    return index >= 0 && index < fItems.size() ? fItems.at(index) : nullptr;
+    return index >= 0 && index < items.size() ? items.at(index) : nullptr;
 }
 
 QLayoutItem* FlowLayout::takeAt(int index) {
-    return index >= 0 && index < fItems.size() ? fItems.takeAt(index) : nullptr;
+    return index >= 0 && index < items.size() ? items.takeAt(index) : nullptr;
 }
 
 QSize FlowLayout::sizeHint() const {
     // One row of everything: a hint only, the layout works at any size.
     QSize hint;
-    for (const QLayoutItem* item : fItems) {
+    for (const QLayoutItem* item : items) {
         if (!item->isEmpty()) {
             const QSize size = item->sizeHint();
             hint.setWidth(hint.width() + size.width());
@@ -58,7 +60,7 @@ void FlowLayout::setGeometry(const QRect& rect) {
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
-    for (QLayoutItem* item : std::as_const(fItems)) {
+    for (QLayoutItem* item : std::as_const(items)) {
         if (item->isEmpty()) {
             continue;
         }
@@ -74,3 +76,5 @@ void FlowLayout::setGeometry(const QRect& rect) {
         rowHeight = std::max(rowHeight, size.height());
     }
 }
+
+} // namespace vantrel

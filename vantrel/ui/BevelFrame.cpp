@@ -2,9 +2,13 @@
 
 #include <QPaintEvent>
 
+namespace vantrel {
+
 void BevelFrame::paintEvent(QPaintEvent* event) {
     if (contentsRect().contains(event->rect())) {
         return;
     }
     QFrame::paintEvent(event);
 }
+
+} // namespace vantrel
