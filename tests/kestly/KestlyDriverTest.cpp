@@ -289,7 +289,7 @@ TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
         uint16_t low, high, dutyLow, dutyHigh;
     };
     const Case cases[] = {
-        {"C4 at the designed settings: 100 KHz", 0, 0x0B, 20, 1250, 0, 0, 625, 625},
+        {"C4 at Ostrine's starting settings: 100 KHz", 0, 0x0B, 20, 1250, 0, 0, 625, 625},
         {"C5 low without Direction", 0, 0x0B, 21, 0, 0, 0, 0xFFFF, 0},
         {"C5 high with Direction", 0, 0x4B, 21, 0, 0, 0, 0, 0xFFFF},
         {"C6 on card 1", 1, 0x7C, 22, 1250, 0, 0, 625, 625},

@@ -43,7 +43,10 @@ TEST(DrivenBlock, EnableWordSelectsThePairAndDirection) {
     };
     const std::optional<MeasurementBlock> own;
     const Case cases[] = {
-        {"C4 & C5 as designed (0x0B)", 0x0B, 1250, {k100KHz, kHeldLow, own, own}},
+        {"C4 & C5 at Ostrine's starting settings (0x0B)",
+         0x0B,
+         1250,
+         {k100KHz, kHeldLow, own, own}},
         {"C4 & C5 with Direction (0x4B)", 0x4B, 1250, {k100KHz, kHeldHigh, own, own}},
         {"C4 & C5 with Select and CTRL only (0x3B)", 0x3B, 1250, {k100KHz, kHeldLow, own, own}},
         {"C6 & C7 (0x0C)", 0x0C, 1250, {own, own, k100KHz, kHeldLow}},
