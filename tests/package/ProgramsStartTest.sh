@@ -81,7 +81,16 @@ for tool in "${tools[@]}"; do
         else
             fail "$tool's window class is $classes, its entry says $wmclass"
         fi
-        if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon ('; then
+        # Qt sets the icon property soon after mapping; allow a loaded machine time.
+        has_icon=0
+        for _ in $(seq 1 50); do
+            if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon ('; then
+                has_icon=1
+                break
+            fi
+            sleep 0.1
+        done
+        if [ "$has_icon" = 1 ]; then
             ok "$tool's window has an icon"
         else
             fail "$tool's window has no icon"
