@@ -1,0 +1,84 @@
+// The one place where brenlow calls into the measurement tool's and the output
+// tool's logic libraries: a line's register reads and texts, the register
+// console's log line, and the motor-control update with its starting settings.
+// Everything else in brenlow goes through these functions, so that its card
+// calls and texts are the tools' own.
+#pragma once
+
+#include "CardRegisters.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace brenlow::cli {
+
+// The raw counts of one line's measurement block.
+struct LineCounts {
+    uint16_t dutyLow = 0;
+    uint16_t dutyHigh = 0;
+    uint32_t period = 0;
+    uint16_t lowPulse = 0;
+    uint16_t highPulse = 0;
+};
+
+// Reads one line exactly as the measurement tool does: duty A, duty B, period,
+// low pulse, high pulse (five reads, in this order, no space selection).
+LineCounts readLineCounts(int32_t card, int line);
+
+// The four texts the measurement tool shows for these counts, with a decimal
+// point: "50.00%", "100 KHz", "5ms", "5ms" ("- -" where there is no reading).
+struct LineTexts {
+    std::string duty;
+    std::string frequency;
+    std::string low;
+    std::string high;
+};
+LineTexts lineTexts(const LineCounts& counts);
+
+// Frequency in Hz of a period count: 125 MHz / P, 0 for P = 0.
+double frequencyOfPeriod(uint32_t period);
+
+enum class RegisterSpace { Memory, Io };
+enum class AccessKind { Read, Write };
+
+// The register console's log line, "Mem +40 > 1234 Status: 0000", with "IO"
+// in place of "Mem" for the I/O-port space.
+std::string accessLogLine(RegisterSpace space, AccessKind kind, int width, uint16_t offset,
+                          uint32_t value, uint16_t status);
+
+// The output tool's settings for one motor-control update; its starting
+// settings are startingPulseSettings().
+struct PulseSettings {
+    PinPair pins = PinPair::C4C5;
+    // Period register, in 8 ns ticks: 1 .. 65535.
+    int32_t period = 1;
+    // Count register, signed: -32767 .. 32767.
+    int32_t count = 0;
+    // Pulses named in the summary: 1 .. 65535.
+    int32_t pulses = 1;
+    bool direction = false;
+    bool ctrl = false;
+    bool select = false;
+};
+
+// The output tool's settings as its window starts: pins C4 & C5, period
+// 1250, count 0, 3 pulses, no option bit.
+PulseSettings startingPulseSettings();
+
+// "C4 & C5" or "C6 & C7", as the output tool lists the pin pairs.
+std::string pinPairText(PinPair pins);
+
+struct PulseOutcome {
+    // "Generated 3 pulses, 1250/0, on pin C4 & C5" or "Failed to generate ...".
+    std::string summary;
+    bool failed = false;
+};
+
+// Runs the output tool's motor-control update on card with these settings:
+// its writes in its order, each of its log lines handed to logLine.
+// Settings must be within the ranges above.
+PulseOutcome updateMotorControl(int32_t card, const PulseSettings& settings,
+                                const std::function<void(const std::string&)>& logLine);
+
+} // namespace brenlow::cli
