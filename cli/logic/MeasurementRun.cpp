@@ -76,7 +76,12 @@ MeasurementRun::MeasurementRun(const MeasureCommand& measureCommand, int32_t car
 
 void MeasurementRun::sweep() {
     for (LineState& state : lines) {
-        Sample sample = makeSample(card, state.line, readLineCounts(card, state.line));
+        const LineCounts counts = readLineCounts(card, state.line);
+        if (counts != state.counts) {
+            state.counts = counts;
+            state.texts = lineTexts(counts);
+        }
+        Sample sample = makeSample(card, state.line, counts, state.texts);
         sample.time = clock.wallTime();
         sample.secondsSinceStart = secondsSince(start, clock.now());
         writer.write(sample);

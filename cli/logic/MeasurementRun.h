@@ -8,6 +8,7 @@
 #include "SampleWriter.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
 private:
     struct LineState {
         int line = 0;
+        // The last counts and their texts: a steady line's texts are made
+        // once, not at every sample.
+        std::optional<LineCounts> counts;
+        LineTexts texts;
         LineSummary summary;
         std::vector<const ExpectRule*> rules;
         bool broken = false;

@@ -19,11 +19,11 @@ double pulseSeconds(uint16_t count) {
 
 } // namespace
 
-Sample makeSample(int32_t card, int line, const LineCounts& counts) {
+Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineTexts& texts) {
     Sample sample;
     sample.card = card;
     sample.line = line;
-    sample.texts = lineTexts(counts);
+    sample.texts = texts;
     if (counts.dutyHigh != 0) {
         sample.dutyPercent = static_cast<double>(counts.dutyHigh) /
                              static_cast<double>(counts.dutyLow + counts.dutyHigh) * 100.0;

@@ -28,9 +28,10 @@ struct Sample {
     double highSeconds = 0;
 };
 
-// A sample of the given counts: the texts, and the exact numbers behind them
-// (duty B / (A + B) * 100, frequency 125 MHz / P, a pulse count C is C * 8 us).
-Sample makeSample(int32_t card, int line, const LineCounts& counts);
+// A sample of the given counts and their texts, with the exact numbers behind
+// them (duty B / (A + B) * 100, frequency 125 MHz / P, a pulse count C is
+// C * 8 us).
+Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineTexts& texts);
 
 // A line's statistics over a run.
 struct LineSummary {

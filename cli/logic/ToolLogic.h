@@ -20,6 +20,8 @@ struct LineCounts {
     uint32_t period = 0;
     uint16_t lowPulse = 0;
     uint16_t highPulse = 0;
+
+    bool operator==(const LineCounts&) const = default;
 };
 
 // Reads one line exactly as the measurement tool does: duty A, duty B, period,

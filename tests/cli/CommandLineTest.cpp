@@ -559,6 +559,24 @@ TEST_F(BrenlowCommandLine, StopWhileWaitingEndsCleanlyWithStatistics) {
     EXPECT_EQ(fake::calls().size(), 1u + 2 * 5);
 }
 
+TEST_F(BrenlowCommandLine, TextsFollowTheCountsFromSampleToSample) {
+    scriptLine20At100kHz();
+    // The period changes after the first sweep, and back after the second.
+    fake::script().answer = [this](const Call& call) -> uint32_t {
+        if (call.offset == kLine20 + 0x1C && clock.waits.size() == 1) {
+            return 1300;
+        }
+        return fake::script().reads[call.offset];
+    };
+    EXPECT_EQ(runArgs({"measure", "--lines", "20", "--count", "3", "--format", "jsonl"}), 0);
+    std::istringstream lines(out.str());
+    std::vector<std::string> frequencies;
+    for (std::string line; std::getline(lines, line);) {
+        frequencies.push_back(nlohmann::json::parse(line)["frequency"]);
+    }
+    EXPECT_EQ(frequencies, (std::vector<std::string>{"100 KHz", "96.154 KHz", "100 KHz"}));
+}
+
 TEST_F(BrenlowCommandLine, ScheduleKeepsItsPaceWhateverTheSweepTakes) {
     scriptLine20At100kHz();
     // Each sweep of two lines takes 0.1 s of the 0.25 s interval.

@@ -25,7 +25,7 @@ fail() {
     exit 1
 }
 
-check=(measure --lines C4 --count 3 --interval 0.05 --expect 'C4:freq=100kHz±0.1%')
+check=(measure --lines C4 --count 3 --expect 'C4:freq=100kHz±0.1%')
 
 "$brenlow" pulse >"$scratch/pulse.out" 2>"$scratch/pulse.err" || fail "brenlow pulse exited $?"
 tail -n 1 "$scratch/pulse.out" | grep -qx 'Generated 3 pulses, 1250/0, on pin C4 & C5' ||

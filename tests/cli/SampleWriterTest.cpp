@@ -13,7 +13,7 @@ using namespace brenlow::cli;
 const std::chrono::system_clock::time_point kNoon{std::chrono::seconds(1714564800)};
 
 Sample sampleOf(int line, const LineCounts& counts, std::chrono::milliseconds after = {}) {
-    Sample sample = makeSample(0, line, counts);
+    Sample sample = makeSample(0, line, counts, lineTexts(counts));
     sample.time = kNoon + after;
     sample.secondsSinceStart = std::chrono::duration<double>(after).count();
     return sample;

@@ -1,0 +1,237 @@
+// brenlow's costs, each beside its floor in the same run:
+//  - one sweep of the 24 lines as `brenlow measure` makes it (reads, texts,
+//    numbers, a CSV row per sample, statistics and a limit) against the 120
+//    driver calls and the 96 texts the measurement tool's logic builds from
+//    them;
+//  - `brenlow measure --count 1` as a whole process against a C program that
+//    only loads the driver and makes the same card calls;
+//  - the peak memory of `brenlow measure --stats` over 10^3 and 10^6 samples.
+//
+// Under `valgrind --tool=callgrind --instr-atstart=no` the two sweep loops
+// are counted alone, one dump each (bench/brenlow_instructions.sh runs it
+// and the processes under callgrind and prints the ratios). Outside valgrind
+// the client requests cost a few instructions and do nothing.
+#include "FakeKestly.h"
+#include "LineReadings.h"
+#include "MeasurementRun.h"
+#include "SampleWriter.h"
+#include "kestly.h"
+
+#include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BRENLOW_CALLGRIND 1
+#endif
+
+#include <algorithm>
+#include <fcntl.h>
+#include <spawn.h>
+#include <streambuf>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace brenlow::cli;
+
+constexpr int kSweeps = 2000;
+
+// Readings of every unit, so that texts of every kind are made. In the
+// changing phase every count moves between two sweeps, so that every text is
+// made anew at every sample; steady, every count stays.
+bool gChanging = false;
+uint32_t gSweep = 0;
+
+uint32_t Reading(uint32_t offset) {
+    const uint32_t line = (offset >> 8) - 1 + (gChanging ? gSweep % 2 : 0);
+    switch (offset & 0xFF) {
+    case 0x30:
+        return line % 3;
+    case 0x34:
+        return 1 + line % 2;
+    case 0x1C:
+        return 1 + line * line * line * 997;
+    default:
+        return line * 37;
+    }
+}
+
+void ScriptCard() {
+    fake::Reset();
+    fake::script().numCards = 1;
+    fake::script().answer = [](const fake::Call& call) { return Reading(call.offset); };
+}
+
+// Swallows what is written, as /dev/null would, without a system call.
+class NullBuffer : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    int overflow(int c) override { return c; }
+};
+
+#ifdef BRENLOW_CALLGRIND
+#define COUNT_FROM_HERE                                                                            \
+    CALLGRIND_ZERO_STATS;                                                                          \
+    CALLGRIND_START_INSTRUMENTATION
+#define COUNT_UNTIL_HERE(name)                                                                     \
+    CALLGRIND_STOP_INSTRUMENTATION;                                                                \
+    CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define COUNT_FROM_HERE
+#define COUNT_UNTIL_HERE(name)
+#endif
+
+[[gnu::noinline]] void VantrelLineWork(int32_t card) {
+    for (int n = 0; n < LineCount; ++n) {
+        const DutyCounts duty = ReadDutyCounts(card, n);
+        const uint32_t period = ReadPeriodCount(card, n);
+        const PulseCounts pulses = ReadPulseCounts(card, n);
+        benchmark::DoNotOptimize(DutyCycleText(duty.a, duty.b, "."));
+        benchmark::DoNotOptimize(FrequencyText(period, "."));
+        benchmark::DoNotOptimize(PulseDurationText(pulses.low));
+        benchmark::DoNotOptimize(PulseDurationText(pulses.high));
+    }
+}
+
+// The floor: the measurement tool's reads and texts for 24 lines.
+void BM_SweepFloor(benchmark::State& state) {
+    ScriptCard();
+    gChanging = true;
+    COUNT_FROM_HERE;
+    for (auto _ : state) {
+        VantrelLineWork(0);
+        fake::calls().clear();
+        ++gSweep;
+    }
+    COUNT_UNTIL_HERE("sweep_floor");
+}
+BENCHMARK(BM_SweepFloor)->Iterations(kSweeps);
+
+// One sweep of `brenlow measure --stats --expect ...` as CSV, every count
+// changing (range(0) = 1: every text made anew, the case to hold against the
+// floor) or steady (0).
+void BM_BrenlowSweep(benchmark::State& state) {
+    ScriptCard();
+    gChanging = state.range(0) != 0;
+    MeasureCommand command;
+    for (int line = 0; line < LineCount; ++line) {
+        command.lines.push_back(line);
+    }
+    command.statistics = true;
+    command.rules.push_back(parseExpectRule("C4:freq=100kHz±1%"));
+    NullBuffer discard;
+    std::ostream out(&discard);
+    std::ostream err(&discard);
+    const auto writer = makeSampleWriter(OutputFormat::Csv, out);
+    SystemClock clock;
+    MeasurementRun run(command, 0, *writer, err, clock);
+    const std::string name = gChanging ? "sweep_brenlow_changing" : "sweep_brenlow_steady";
+    COUNT_FROM_HERE;
+    for (auto _ : state) {
+        run.sweep();
+        fake::calls().clear();
+        ++gSweep;
+    }
+    COUNT_UNTIL_HERE(name.c_str());
+}
+BENCHMARK(BM_BrenlowSweep)->ArgName("changing")->Arg(1)->Arg(0)->Iterations(kSweeps);
+
+// --- Processes ---------------------------------------------------------------
+
+struct Finished {
+    int status = -1;
+    // Peak resident memory, KiB.
+    long maxRss = 0;
+};
+
+// Runs program with its output to /dev/null and private simulated cards.
+Finished RunProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    Finished finished;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        rusage usage{};
+        int status = 0;
+        wait4(pid, &status, 0, &usage);
+        finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        finished.maxRss = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return finished;
+}
+
+void Repeated(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& values) {
+            return *std::min_element(values.begin(), values.end());
+        });
+}
+
+void BM_ProcessFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        if (RunProcess({BRENLOW_DRIVER_CALLS}).status != 0) {
+            state.SkipWithError("the driver-calls program failed");
+        }
+    }
+}
+BENCHMARK(BM_ProcessFloor)->Apply(Repeated)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessMeasureOnce(benchmark::State& state) {
+    for (auto _ : state) {
+        if (RunProcess({BRENLOW_PROGRAM, "measure", "--count", "1", "--format", "csv"}).status !=
+            0) {
+            state.SkipWithError("brenlow measure failed");
+        }
+    }
+}
+BENCHMARK(BM_ProcessMeasureOnce)->Apply(Repeated)->Unit(benchmark::kMillisecond);
+
+// Peak memory of a run over range(0) samples of one line, back to back, with
+// statistics: flat when it does not grow with the samples.
+void BM_StatsMemory(benchmark::State& state) {
+    Finished finished;
+    for (auto _ : state) {
+        finished =
+            RunProcess({BRENLOW_PROGRAM, "measure", "--lines", "20", "--interval", "0", "--count",
+                        std::to_string(state.range(0)), "--stats", "--format", "csv"});
+        if (finished.status != 0) {
+            state.SkipWithError("brenlow measure --stats failed");
+        }
+    }
+    state.counters["samples"] = static_cast<double>(state.range(0));
+    state.counters["peak_rss_kib"] = static_cast<double>(finished.maxRss);
+}
+BENCHMARK(BM_StatsMemory)
+    ->ArgName("samples")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The processes get cards of their own, neither disturbing nor depending on
+    // the user's shared ones.
+    setenv("KESTLY_SIM_PRIVATE", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
