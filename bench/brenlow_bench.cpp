@@ -11,6 +11,7 @@
 // are counted alone, one dump each (bench/brenlow_instructions.sh runs it
 // and the processes under callgrind and prints the ratios). Outside valgrind
 // the client requests cost a few instructions and do nothing.
+#include "CardRegisters.h"
 #include "FakeKestly.h"
 #include "LineReadings.h"
 #include "MeasurementRun.h"
@@ -39,33 +40,35 @@ extern char** environ;
 namespace {
 
 using namespace brenlow::cli;
+namespace reg = brenlow::lineRegister;
 
 constexpr int kSweeps = 2000;
 
 // Readings of every unit, so that texts of every kind are made. In the
 // changing phase every count moves between two sweeps, so that every text is
 // made anew at every sample; steady, every count stays.
-bool gChanging = false;
-uint32_t gSweep = 0;
+bool changing = false;
+uint32_t sweepNumber = 0;
 
-uint32_t Reading(uint32_t offset) {
-    const uint32_t line = (offset >> 8) - 1 + (gChanging ? gSweep % 2 : 0);
-    switch (offset & 0xFF) {
-    case 0x30:
+uint32_t reading(uint32_t offset) {
+    // The line whose block holds offset (blocks are 0x100 apart).
+    const uint32_t line = offset / brenlow::lineBlockBase(0) - 1 + (changing ? sweepNumber % 2 : 0);
+    switch (offset % brenlow::lineBlockBase(0)) {
+    case reg::kDutyLow:
         return line % 3;
-    case 0x34:
+    case reg::kDutyHigh:
         return 1 + line % 2;
-    case 0x1C:
+    case reg::kPeriod:
         return 1 + line * line * line * 997;
     default:
         return line * 37;
     }
 }
 
-void ScriptCard() {
+void scriptCard() {
     fake::Reset();
     fake::script().numCards = 1;
-    fake::script().answer = [](const fake::Call& call) { return Reading(call.offset); };
+    fake::script().answer = [](const fake::Call& call) { return reading(call.offset); };
 }
 
 // Swallows what is written, as /dev/null would, without a system call.
@@ -87,27 +90,27 @@ protected:
 #define COUNT_UNTIL_HERE(name)
 #endif
 
-[[gnu::noinline]] void VantrelLineWork(int32_t card) {
-    for (int n = 0; n < LineCount; ++n) {
-        const DutyCounts duty = ReadDutyCounts(card, n);
-        const uint32_t period = ReadPeriodCount(card, n);
-        const PulseCounts pulses = ReadPulseCounts(card, n);
-        benchmark::DoNotOptimize(DutyCycleText(duty.a, duty.b, "."));
-        benchmark::DoNotOptimize(FrequencyText(period, "."));
-        benchmark::DoNotOptimize(PulseDurationText(pulses.low));
-        benchmark::DoNotOptimize(PulseDurationText(pulses.high));
+[[gnu::noinline]] void vantrelLineWork(int32_t card) {
+    for (int n = 0; n < brenlow::kLineCount; ++n) {
+        const vantrel::DutyCounts duty = vantrel::readDutyCounts(card, n);
+        const uint32_t period = vantrel::readPeriodCount(card, n);
+        const vantrel::PulseCounts pulses = vantrel::readPulseCounts(card, n);
+        benchmark::DoNotOptimize(vantrel::dutyCycleText(duty.low, duty.high, "."));
+        benchmark::DoNotOptimize(vantrel::frequencyText(period, "."));
+        benchmark::DoNotOptimize(vantrel::pulseDurationText(pulses.low));
+        benchmark::DoNotOptimize(vantrel::pulseDurationText(pulses.high));
     }
 }
 
 // The floor: the measurement tool's reads and texts for 24 lines.
 void BM_SweepFloor(benchmark::State& state) {
-    ScriptCard();
-    gChanging = true;
+    scriptCard();
+    changing = true;
     COUNT_FROM_HERE;
     for (auto _ : state) {
-        VantrelLineWork(0);
+        vantrelLineWork(0);
         fake::calls().clear();
-        ++gSweep;
+        ++sweepNumber;
     }
     COUNT_UNTIL_HERE("sweep_floor");
 }
@@ -117,10 +120,10 @@ BENCHMARK(BM_SweepFloor)->Iterations(kSweeps);
 // changing (range(0) = 1: every text made anew, the case to hold against the
 // floor) or steady (0).
 void BM_BrenlowSweep(benchmark::State& state) {
-    ScriptCard();
-    gChanging = state.range(0) != 0;
+    scriptCard();
+    changing = state.range(0) != 0;
     MeasureCommand command;
-    for (int line = 0; line < LineCount; ++line) {
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
         command.lines.push_back(line);
     }
     command.statistics = true;
@@ -131,12 +134,12 @@ void BM_BrenlowSweep(benchmark::State& state) {
     const auto writer = makeSampleWriter(OutputFormat::Csv, out);
     SystemClock clock;
     MeasurementRun run(command, 0, *writer, err, clock);
-    const std::string name = gChanging ? "sweep_brenlow_changing" : "sweep_brenlow_steady";
+    const std::string name = changing ? "sweep_brenlow_changing" : "sweep_brenlow_steady";
     COUNT_FROM_HERE;
     for (auto _ : state) {
         run.sweep();
         fake::calls().clear();
-        ++gSweep;
+        ++sweepNumber;
     }
     COUNT_UNTIL_HERE(name.c_str());
 }
@@ -151,7 +154,7 @@ struct Finished {
 };
 
 // Runs program with its output to /dev/null and private simulated cards.
-Finished RunProcess(const std::vector<std::string>& args) {
+Finished runProcess(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -173,7 +176,7 @@ Finished RunProcess(const std::vector<std::string>& args) {
     return finished;
 }
 
-void Repeated(benchmark::internal::Benchmark* benchmark) {
+void repeated(benchmark::internal::Benchmark* benchmark) {
     benchmark->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
         "min", [](const std::vector<double>& values) {
             return *std::min_element(values.begin(), values.end());
@@ -182,22 +185,22 @@ void Repeated(benchmark::internal::Benchmark* benchmark) {
 
 void BM_ProcessFloor(benchmark::State& state) {
     for (auto _ : state) {
-        if (RunProcess({BRENLOW_DRIVER_CALLS}).status != 0) {
+        if (runProcess({BRENLOW_DRIVER_CALLS}).status != 0) {
             state.SkipWithError("the driver-calls program failed");
         }
     }
 }
-BENCHMARK(BM_ProcessFloor)->Apply(Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessFloor)->Apply(repeated)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessMeasureOnce(benchmark::State& state) {
     for (auto _ : state) {
-        if (RunProcess({BRENLOW_PROGRAM, "measure", "--count", "1", "--format", "csv"}).status !=
+        if (runProcess({BRENLOW_PROGRAM, "measure", "--count", "1", "--format", "csv"}).status !=
             0) {
             state.SkipWithError("brenlow measure failed");
         }
     }
 }
-BENCHMARK(BM_ProcessMeasureOnce)->Apply(Repeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessMeasureOnce)->Apply(repeated)->Unit(benchmark::kMillisecond);
 
 // Peak memory of a run over range(0) samples of one line, back to back, with
 // statistics: flat when it does not grow with the samples.
@@ -205,7 +208,7 @@ void BM_StatsMemory(benchmark::State& state) {
     Finished finished;
     for (auto _ : state) {
         finished =
-            RunProcess({BRENLOW_PROGRAM, "measure", "--lines", "20", "--interval", "0", "--count",
+            runProcess({BRENLOW_PROGRAM, "measure", "--lines", "20", "--interval", "0", "--count",
                         std::to_string(state.range(0)), "--stats", "--format", "csv"});
         if (finished.status != 0) {
             state.SkipWithError("brenlow measure --stats failed");

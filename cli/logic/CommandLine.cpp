@@ -101,7 +101,7 @@ struct Texts {
     std::string offset;
     std::string value;
     std::string width = "32";
-    std::string pins = "C4C5";
+    std::string pins;
     std::string period;
     std::string pulseCount;
     std::string pulses;
@@ -143,8 +143,7 @@ void convertMeasure(const Texts& texts, const CLI::App& measure, MeasureCommand&
 }
 
 void convertAccess(const Texts& texts, bool write, RegisterCommand& command) {
-    command.space = oneOf<RegisterSpace>(
-        "SPACE", texts.space, {{"mem", RegisterSpace::Memory}, {"io", RegisterSpace::Io}});
+    command.space = oneOf<uint8_t>("SPACE", texts.space, {{"mem", kMemorySpace}, {"io", kIoSpace}});
     command.width = oneOf<int>("--width", texts.width, {{"8", 8}, {"16", 16}, {"32", 32}});
     command.offset = static_cast<uint16_t>(hexNumber("OFFSET", texts.offset, 0xFFFF, "16 bits"));
     if (write) {
@@ -155,8 +154,10 @@ void convertAccess(const Texts& texts, bool write, RegisterCommand& command) {
 }
 
 void convertPulse(const Texts& texts, const CLI::App& pulse, PulseSettings& settings) {
-    settings.pins =
-        oneOf<PinPair>("--pins", texts.pins, {{"C4C5", PinPair::C4C5}, {"C6C7", PinPair::C6C7}});
+    if (pulse.count("--pins") > 0) {
+        settings.pins = oneOf<PinPair>("--pins", texts.pins,
+                                       {{"C4C5", PinPair::C4C5}, {"C6C7", PinPair::C6C7}});
+    }
     if (pulse.count("--period") > 0) {
         settings.period = static_cast<int32_t>(wholeNumber("--period", texts.period, 1, 65535));
     }
@@ -243,13 +244,24 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
 
     CLI::App* pulse = app.add_subcommand(
         "pulse", "Program the motor-control pulse output as Ostrine's Update Motor Control does");
-    pulse->add_option("--pins", texts.pins, "Output pin pair (default C4C5)")
+    // The defaults shown are Ostrine's starting settings.
+    const PulseSettings& starting = command.pulse;
+    const std::string startingPins = starting.pins == PinPair::C4C5 ? "C4C5" : "C6C7";
+    pulse->add_option("--pins", texts.pins, "Output pin pair (default " + startingPins + ")")
         ->type_name("C4C5|C6C7");
-    pulse->add_option("--period", texts.period, "Period in 8 ns ticks, 1-65535 (default 1250)")
+    pulse
+        ->add_option("--period", texts.period,
+                     "Period in 8 ns ticks, 1-65535 (default " + std::to_string(starting.period) +
+                         ")")
         ->type_name("P");
-    pulse->add_option("--count", texts.pulseCount, "Signed count, -32767-32767 (default 0)")
+    pulse
+        ->add_option("--count", texts.pulseCount,
+                     "Signed count, -32767-32767 (default " + std::to_string(starting.count) + ")")
         ->type_name("C");
-    pulse->add_option("--pulses", texts.pulses, "Pulses, 1-65535 (default 3)")->type_name("N");
+    pulse
+        ->add_option("--pulses", texts.pulses,
+                     "Pulses, 1-65535 (default " + std::to_string(starting.pulses) + ")")
+        ->type_name("N");
     pulse->add_flag("--direction", command.pulse.direction, "Set the Direction bit");
     pulse->add_flag("--ctrl", command.pulse.ctrl, "Set the CTRL bit");
     pulse->add_flag("--select", command.pulse.select, "Set the Select bit");

@@ -2,6 +2,7 @@
 // checked into a command before anything touches the card.
 #pragma once
 
+#include "CardRegisters.h"
 #include "ExpectRule.h"
 #include "SampleWriter.h"
 #include "ToolLogic.h"
@@ -37,7 +38,8 @@ struct MeasureCommand {
 };
 
 struct RegisterCommand {
-    RegisterSpace space = RegisterSpace::Memory;
+    // kMemorySpace or kIoSpace.
+    uint8_t space = kMemorySpace;
     uint16_t offset = 0;
     // Fits the width.
     uint32_t value = 0;

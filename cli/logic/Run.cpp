@@ -3,6 +3,7 @@
 #include "CardList.h"
 #include "CommandLine.h"
 #include "MeasurementRun.h"
+#include "RegisterAccess.h"
 #include "TextFormat.h"
 #include "Utf8Text.h"
 #include "kestly.h"
@@ -13,8 +14,28 @@ namespace brenlow::cli {
 
 namespace {
 
-std::string_view spaceName(RegisterSpace space) {
-    return space == RegisterSpace::Io ? "I/O" : "memory";
+using vantrel::AccessDirection;
+
+std::string_view spaceName(uint8_t space) {
+    return space == kIoSpace ? "I/O" : "memory";
+}
+
+// The register console's log line, "Mem +40 > 1234 Status: 0000", with "IO"
+// in place of "Mem" for the I/O-port space, which the console never reaches.
+std::string accessLogLine(uint8_t space, AccessDirection direction, int width, uint16_t offset,
+                          uint32_t value, uint16_t status) {
+    std::string line = vantrel::logAccessText(direction, width, offset, value, status);
+    if (space == kIoSpace) {
+        line.replace(0, 3, "IO");
+    }
+    return line;
+}
+
+// The register's value as the width sees it: the driver's 8-bit read
+// answers 16 bits.
+uint32_t readAt(int32_t card, uint16_t offset, int width) {
+    const uint32_t value = vantrel::readSelectedRegister(card, offset, width);
+    return width == 32 ? value : value & ((1u << width) - 1u);
 }
 
 // The cards as the measurement tool lists them, failures with their errno.
@@ -45,53 +66,33 @@ int listCards(bool json, std::ostream& out) {
     return out.good() ? kExitSuccess : kExitFailed;
 }
 
-uint32_t readAt(int32_t card, uint16_t offset, int width) {
-    switch (width) {
-    case 8:
-        return RelInPortB(card, offset) & 0xFFu;
-    case 16:
-        return RelInPort(card, offset);
-    default:
-        return RelInPortL(card, offset);
-    }
-}
-
-uint16_t writeAt(int32_t card, uint16_t offset, uint32_t value, int width) {
-    switch (width) {
-    case 8:
-        return RelOutPortB(card, offset, static_cast<uint8_t>(value));
-    case 16:
-        return RelOutPort(card, offset, static_cast<uint16_t>(value));
-    default:
-        return RelOutPortL(card, offset, value);
-    }
-}
-
 // Selects the register space, then reads or writes. A failed selection means
 // no access at all: the access would land in whatever space was selected
 // before. The line shows the selection's status then, and for a read the
 // value 0.
 int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access, std::ostream& out,
                    std::ostream& err) {
-    const AccessKind direction = kind == CommandKind::Read ? AccessKind::Read : AccessKind::Write;
-    const uint16_t selection = RelChangeMapping(card, access.space == RegisterSpace::Io);
+    const AccessDirection direction =
+        kind == CommandKind::Read ? AccessDirection::Read : AccessDirection::Write;
+    const uint16_t selection = vantrel::selectRegisterSpace(card, access.space);
     if (selection != 0) {
-        const uint32_t shown = direction == AccessKind::Write ? access.value : 0;
+        const uint32_t shown = direction == AccessDirection::Write ? access.value : 0;
         out << accessLogLine(access.space, direction, access.width, access.offset, shown, selection)
             << std::endl;
         err << "brenlow: selecting the " << spaceName(access.space) << " space answered status "
             << hexText(selection, 4) << "; nothing was "
-            << (direction == AccessKind::Read ? "read" : "written") << "\n";
+            << (direction == AccessDirection::Read ? "read" : "written") << "\n";
         return kExitFailed;
     }
-    if (direction == AccessKind::Read) {
+    if (direction == AccessDirection::Read) {
         const uint32_t value = readAt(card, access.offset, access.width);
         out << accessLogLine(access.space, direction, access.width, access.offset, value, 0)
             << std::endl;
         return out.good() ? kExitSuccess : kExitFailed;
     }
 
-    const uint16_t status = writeAt(card, access.offset, access.value, access.width);
+    const uint16_t status =
+        vantrel::writeSelectedRegister(card, access.offset, access.value, access.width);
     out << accessLogLine(access.space, direction, access.width, access.offset, access.value, status)
         << std::endl;
     if (status != 0) {
@@ -100,7 +101,7 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
     }
     if (access.verify) {
         const uint32_t readBack = readAt(card, access.offset, access.width);
-        out << accessLogLine(access.space, AccessKind::Read, access.width, access.offset, readBack,
+        out << accessLogLine(access.space, AccessDirection::Read, access.width, access.offset, readBack,
                              selection)
             << std::endl;
         if (readBack != access.value) {

@@ -1,8 +1,8 @@
-// The one place where brenlow calls into the measurement tool's and the output
-// tool's logic libraries: a line's register reads and texts, the register
-// console's log line, and the motor-control update with its starting settings.
-// Everything else in brenlow goes through these functions, so that its card
-// calls and texts are the tools' own.
+// brenlow's way into the measurement tool's and the output tool's logic
+// libraries for a line's register reads and texts and for the motor-control
+// update with its starting settings, so that its card calls and texts are
+// the tools' own. (Register reads and writes use the register console's
+// functions directly, see Run.cpp.)
 #pragma once
 
 #include "CardRegisters.h"
@@ -41,14 +41,6 @@ LineTexts lineTexts(const LineCounts& counts);
 // Frequency in Hz of a period count: 125 MHz / P, 0 for P = 0.
 double frequencyOfPeriod(uint32_t period);
 
-enum class RegisterSpace { Memory, Io };
-enum class AccessKind { Read, Write };
-
-// The register console's log line, "Mem +40 > 1234 Status: 0000", with "IO"
-// in place of "Mem" for the I/O-port space.
-std::string accessLogLine(RegisterSpace space, AccessKind kind, int width, uint16_t offset,
-                          uint32_t value, uint16_t status);
-
 // The output tool's settings for one motor-control update; its starting
 // settings are startingPulseSettings().
 struct PulseSettings {
@@ -64,12 +56,8 @@ struct PulseSettings {
     bool select = false;
 };
 
-// The output tool's settings as its window starts: pins C4 & C5, period
-// 1250, count 0, 3 pulses, no option bit.
+// The output tool's settings as its window opens.
 PulseSettings startingPulseSettings();
-
-// "C4 & C5" or "C6 & C7", as the output tool lists the pin pairs.
-std::string pinPairText(PinPair pins);
 
 struct PulseOutcome {
     // "Generated 3 pulses, 1250/0, on pin C4 & C5" or "Failed to generate ...".

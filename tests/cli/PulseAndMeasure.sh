@@ -35,7 +35,9 @@ echo "ok: brenlow pulse"
 status=0
 "$brenlow" "${check[@]}" >"$scratch/measure.out" 2>"$scratch/measure.err" || status=$?
 [ "$status" -eq 0 ] || fail "the check at period 1250 exited $status"
-[ "$(grep -c ',0,20,C4,50.00%,100 KHz,5ms,5ms,50,100000,0.005,0.005' "$scratch/measure.out")" -eq 3 ] ||
+# Each half of a 100 kHz period lasts 5 µs, less than the pulse counters'
+# 8 µs step, so both pulse counts read 0. CSV rows end in CR LF.
+[ "$(grep -c $',0,20,C4,50.00%,100 KHz,0µs,0µs,50,100000,0,0\r$' "$scratch/measure.out")" -eq 3 ] ||
     fail "three samples of line 20 at 100 KHz expected"
 echo "ok: C4 at 100 kHz ± 0.1% after brenlow pulse"
 
