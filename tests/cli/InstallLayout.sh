@@ -15,7 +15,7 @@ version=$7
 prefix=$scratch/prefix
 rm -rf "$scratch"
 mkdir -p "$scratch"
-for part in kestly cli; do
+for part in kestly cli docs/man; do
     "$cmake" --install "$build/$part" --prefix "$prefix" >>"$scratch/install.log" 2>&1 || {
         cat "$scratch/install.log"
         echo "FAIL: cmake --install $build/$part"

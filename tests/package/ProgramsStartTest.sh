@@ -81,7 +81,10 @@ for tool in "${tools[@]}"; do
         else
             fail "$tool's window class is $classes, its entry says $wmclass"
         fi
-        if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon ('; then
+        # Read whole before searching: grep -q stops at its match, and under
+        # pipefail xprop's broken pipe on the rest of the icon would fail it.
+        icon=$(xprop -id "$window" _NET_WM_ICON)
+        if grep -q 'Icon (' <<<"$icon"; then
             ok "$tool's window has an icon"
         else
             fail "$tool's window has no icon"
