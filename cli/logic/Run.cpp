@@ -101,8 +101,8 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
     }
     if (access.verify) {
         const uint32_t readBack = readAt(card, access.offset, access.width);
-        out << accessLogLine(access.space, AccessDirection::Read, access.width, access.offset, readBack,
-                             selection)
+        out << accessLogLine(access.space, AccessDirection::Read, access.width, access.offset,
+                             readBack, selection)
             << std::endl;
         if (readBack != access.value) {
             err << "brenlow: verify: wrote " << hexText(access.value, access.width / 4)

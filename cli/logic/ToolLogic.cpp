@@ -28,7 +28,8 @@ LineCounts readLineCounts(int32_t card, int line) {
 LineTexts lineTexts(const LineCounts& counts) {
     return {vantrel::dutyCycleText(counts.dutyLow, counts.dutyHigh, kDecimalPoint),
             vantrel::frequencyText(counts.period, kDecimalPoint),
-            vantrel::pulseDurationText(counts.lowPulse), vantrel::pulseDurationText(counts.highPulse)};
+            vantrel::pulseDurationText(counts.lowPulse),
+            vantrel::pulseDurationText(counts.highPulse)};
 }
 
 double frequencyOfPeriod(uint32_t period) {
