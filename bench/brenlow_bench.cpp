@@ -226,6 +226,9 @@ BENCHMARK(BM_StatsMemory)
 
 } // namespace
 
+// Not the Qt benchmarks' shared main: a child's peak memory counts the pages
+// it shares with this process until its exec, so this process stays as small
+// as it can, without a QApplication.
 int main(int argc, char** argv) {
     // The processes get cards of their own, neither disturbing nor depending on
     // the user's shared ones.

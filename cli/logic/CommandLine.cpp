@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "LineList.h"
+#include "StartingSettings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -153,10 +154,11 @@ void convertAccess(const Texts& texts, bool write, RegisterCommand& command) {
     }
 }
 
-void convertPulse(const Texts& texts, const CLI::App& pulse, PulseSettings& settings) {
+void convertPulse(const Texts& texts, const CLI::App& pulse,
+                  ostrine::MotorControlInputs& settings) {
     if (pulse.count("--pins") > 0) {
-        settings.pins = oneOf<PinPair>("--pins", texts.pins,
-                                       {{"C4C5", PinPair::C4C5}, {"C6C7", PinPair::C6C7}});
+        settings.pinPair = oneOf<PinPair>("--pins", texts.pins,
+                                          {{"C4C5", PinPair::C4C5}, {"C6C7", PinPair::C6C7}});
     }
     if (pulse.count("--period") > 0) {
         settings.period = static_cast<int32_t>(wholeNumber("--period", texts.period, 1, 65535));
@@ -166,7 +168,7 @@ void convertPulse(const Texts& texts, const CLI::App& pulse, PulseSettings& sett
             static_cast<int32_t>(wholeNumber("--count", texts.pulseCount, -32767, 32767));
     }
     if (pulse.count("--pulses") > 0) {
-        settings.pulses = static_cast<int32_t>(wholeNumber("--pulses", texts.pulses, 1, 65535));
+        settings.pulseText = std::to_string(wholeNumber("--pulses", texts.pulses, 1, 65535));
     }
 }
 
@@ -176,7 +178,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
                                    std::ostream& err) {
     Texts texts;
     Command command;
-    command.pulse = startingPulseSettings();
+    command.pulse = ostrine::startingInputs(command.card);
 
     CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, reads "
                  "and writes their registers, and programs their pulse output.",
@@ -245,8 +247,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
     CLI::App* pulse = app.add_subcommand(
         "pulse", "Program the motor-control pulse output as Ostrine's Update Motor Control does");
     // The defaults shown are Ostrine's starting settings.
-    const PulseSettings& starting = command.pulse;
-    const std::string startingPins = starting.pins == PinPair::C4C5 ? "C4C5" : "C6C7";
+    const ostrine::MotorControlInputs& starting = command.pulse;
+    const std::string startingPins = starting.pinPair == PinPair::C4C5 ? "C4C5" : "C6C7";
     pulse->add_option("--pins", texts.pins, "Output pin pair (default " + startingPins + ")")
         ->type_name("C4C5|C6C7");
     pulse
@@ -260,7 +262,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
         ->type_name("C");
     pulse
         ->add_option("--pulses", texts.pulses,
-                     "Pulses, 1-65535 (default " + std::to_string(starting.pulses) + ")")
+                     "Pulses, 1-65535 (default " + starting.pulseText + ")")
         ->type_name("N");
     pulse->add_flag("--direction", command.pulse.direction, "Set the Direction bit");
     pulse->add_flag("--ctrl", command.pulse.ctrl, "Set the CTRL bit");

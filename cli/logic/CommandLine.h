@@ -53,7 +53,9 @@ struct Command {
     bool json = false;
     MeasureCommand measure;
     RegisterCommand access;
-    PulseSettings pulse;
+    // Ostrine's starting settings with what the options change; the card is
+    // set when the update runs.
+    ostrine::MotorControlInputs pulse;
 };
 
 // A command to run, or the exit status when there is none (0 after --help or

@@ -113,7 +113,7 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
     return out.good() ? kExitSuccess : kExitFailed;
 }
 
-int generatePulses(int32_t card, const PulseSettings& settings, std::ostream& out) {
+int generatePulses(int32_t card, const ostrine::MotorControlInputs& settings, std::ostream& out) {
     const PulseOutcome outcome = updateMotorControl(
         card, settings, [&out](const std::string& line) { out << line << '\n'; });
     out << outcome.summary << std::endl;

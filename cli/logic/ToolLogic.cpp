@@ -1,11 +1,7 @@
 #include "ToolLogic.h"
 
-#include "IntegerConversion.h"
 #include "LineReadings.h"
 #include "LoggedWriter.h"
-#include "MotorControl.h"
-#include "StartingSettings.h"
-#include "TextFormat.h"
 
 #include <stdexcept>
 
@@ -36,33 +32,12 @@ double frequencyOfPeriod(uint32_t period) {
     return vantrel::countToFrequency(period);
 }
 
-PulseSettings startingPulseSettings() {
-    const ostrine::StartingSettings& starting = ostrine::kStartingSettings;
-    PulseSettings settings;
-    settings.pins = starting.pinPair;
-    settings.period = starting.period;
-    settings.count = starting.count;
-    settings.pulses = parseInteger(starting.pulseCount);
-    settings.direction = starting.direction;
-    settings.ctrl = starting.ctrl;
-    settings.select = starting.select;
-    return settings;
-}
-
-PulseOutcome updateMotorControl(int32_t card, const PulseSettings& settings,
+PulseOutcome updateMotorControl(int32_t card, ostrine::MotorControlInputs settings,
                                 const std::function<void(const std::string&)>& logLine) {
-    ostrine::MotorControlInputs inputs;
-    inputs.card = card;
-    inputs.pulseText = decimalText(settings.pulses);
-    inputs.pinPair = settings.pins;
-    inputs.select = settings.select;
-    inputs.ctrl = settings.ctrl;
-    inputs.direction = settings.direction;
-    inputs.period = settings.period;
-    inputs.count = settings.count;
-    inputs.decimalSep = std::string(kDecimalPoint);
+    settings.card = card;
+    settings.decimalSep = std::string(kDecimalPoint);
     ostrine::LoggedWriter writer(logLine);
-    const auto outcome = ostrine::runMotorControlUpdate(inputs, writer);
+    const auto outcome = ostrine::runMotorControlUpdate(settings, writer);
     // The update stops only for no card, no pin or no pulses, which the
     // caller rules out.
     if (!outcome) {

@@ -1,11 +1,12 @@
 // brenlow's way into the measurement tool's and the output tool's logic
 // libraries for a line's register reads and texts and for the motor-control
-// update with its starting settings, so that its card calls and texts are
+// update, so that its card calls and texts are
 // the tools' own. (Register reads and writes use the register console's
 // functions directly, see Run.cpp.)
 #pragma once
 
 #include "CardRegisters.h"
+#include "MotorControl.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,34 +42,17 @@ LineTexts lineTexts(const LineCounts& counts);
 // Frequency in Hz of a period count: 125 MHz / P, 0 for P = 0.
 double frequencyOfPeriod(uint32_t period);
 
-// The output tool's settings for one motor-control update; its starting
-// settings are startingPulseSettings().
-struct PulseSettings {
-    PinPair pins = PinPair::C4C5;
-    // Period register, in 8 ns ticks: 1 .. 65535.
-    int32_t period = 1;
-    // Count register, signed: -32767 .. 32767.
-    int32_t count = 0;
-    // Pulses named in the summary: 1 .. 65535.
-    int32_t pulses = 1;
-    bool direction = false;
-    bool ctrl = false;
-    bool select = false;
-};
-
-// The output tool's settings as its window opens.
-PulseSettings startingPulseSettings();
-
 struct PulseOutcome {
     // "Generated 3 pulses, 1250/0, on pin C4 & C5" or "Failed to generate ...".
     std::string summary;
     bool failed = false;
 };
 
-// Runs the output tool's motor-control update on card with these settings:
-// its writes in its order, each of its log lines handed to logLine.
-// Settings must be within the ranges above.
-PulseOutcome updateMotorControl(int32_t card, const PulseSettings& settings,
+// Runs the output tool's motor-control update on card with these settings
+// (ostrine::startingInputs() and what the command line changed, each within
+// the range Ostrine's window allows, the pulse count as decimal text from 1
+// to 65535): its writes in its order, each of its log lines handed to logLine.
+PulseOutcome updateMotorControl(int32_t card, ostrine::MotorControlInputs settings,
                                 const std::function<void(const std::string&)>& logLine);
 
 } // namespace brenlow::cli
