@@ -4,6 +4,7 @@
 # installed driver.
 #   InstallLayout.sh <cmake> <build dir> <scratch dir> <bindir> <mandir> <datadir> <version>
 set -euo pipefail
+source "$(dirname "$0")/../checks.sh"
 cmake=$1
 build=$2
 scratch=$3
@@ -23,15 +24,6 @@ for part in kestly cli docs/man; do
     }
 done
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
 check "$bindir/brenlow is installed" test -x "$prefix/$bindir/brenlow"
 check "$mandir/man1/brenlow.1 is installed" test -f "$prefix/$mandir/man1/brenlow.1"
 check "bash completion is installed" test -f "$prefix/$datadir/bash-completion/completions/brenlow"
@@ -47,11 +39,11 @@ for command in "" cards measure read write pulse; do
     # shellcheck disable=SC2086
     for option in $(env -u LD_LIBRARY_PATH "$prefix/$bindir/brenlow" $command --help |
         grep -o -- '--[a-z]*' | sort -u); do
-        grep -q -- "$option" <<<"$text" || check "the man page names ${command:-brenlow} $option" false
+        grep -q -- "$option" <<<"$text" || fail "the man page names ${command:-brenlow} $option"
     done
 done
 # The completion loads into bash and completes the commands.
 words=$(bash -c 'source "$1"; COMP_WORDS=(brenlow m); COMP_CWORD=1; _brenlow; echo "${COMPREPLY[*]}"' _ \
     "$prefix/$datadir/bash-completion/completions/brenlow")
 check "bash completes 'brenlow m' to measure (got '$words')" test "$words" = measure
-[ "$failures" -eq 0 ]
+finish
