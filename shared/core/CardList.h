@@ -2,6 +2,7 @@
 // position of an entry is the card number passed to every card call.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,23 @@ enum class CardQueryFailure {
     // "[i] ???" (motor-control tool)
     Unknown,
 };
+
+// One card's answer to the driver's card query.
+struct CardQuery {
+    int32_t card = 0;
+    bool ok = false;
+    uint32_t ident = 0;
+    // 8-bit text as the driver gave it, at most 255 bytes, no zero byte.
+    std::string name;
+    // errno of the failed query.
+    int error = 0;
+};
+
+// Queries one card (one QueryCardInfo call).
+CardQuery queryCard(int32_t card);
+
+// "[i] name [ident]" for a card that answered, else the failure entry.
+std::string cardListEntry(const CardQuery& query, CardQueryFailure failure);
 
 // Queries every card the driver knows, in card number order. Entries are
 // 8-bit text as the driver gave the names; a failing card still gets its

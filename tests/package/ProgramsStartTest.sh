@@ -81,16 +81,10 @@ for tool in "${tools[@]}"; do
         else
             fail "$tool's window class is $classes, its entry says $wmclass"
         fi
-        # Qt sets the icon property soon after mapping; allow a loaded machine time.
-        has_icon=0
-        for _ in $(seq 1 50); do
-            if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon ('; then
-                has_icon=1
-                break
-            fi
-            sleep 0.1
-        done
-        if [ "$has_icon" = 1 ]; then
+        # Read whole before searching: grep -q stops at its match, and under
+        # pipefail xprop's broken pipe on the rest of the icon would fail it.
+        icon=$(xprop -id "$window" _NET_WM_ICON)
+        if grep -q 'Icon (' <<<"$icon"; then
             ok "$tool's window has an icon"
         else
             fail "$tool's window has no icon"

@@ -1,5 +1,6 @@
 #include "RegisterAccess.h"
 
+#include "CardRegisters.h"
 #include "FakeKestly.h"
 #include "RowName.h"
 
@@ -62,22 +63,27 @@ protected:
 
 const Call MapMemory{Fn::RelChangeMapping, 1, 0, 0, 0};
 
-TEST_F(RegisterAccessTest, ReadSelectsMemoryThenReadsAtItsWidth) {
+TEST_F(RegisterAccessTest, ReadSelectsItsSpaceThenReadsAtItsWidth) {
     struct Row {
+        const char* name;
+        uint8_t space;
         int width;
         Fn fn;
     };
-    for (const Row row :
-         {Row{8, Fn::RelInPortB}, Row{16, Fn::RelInPort}, Row{32, Fn::RelInPortL}}) {
-        SCOPED_TRACE(row.width);
+    for (const Row row : {Row{"Memory8", brenlow::kMemorySpace, 8, Fn::RelInPortB},
+                          Row{"Memory16", brenlow::kMemorySpace, 16, Fn::RelInPort},
+                          Row{"Memory32", brenlow::kMemorySpace, 32, Fn::RelInPortL},
+                          Row{"Io8", brenlow::kIoSpace, 8, Fn::RelInPortB}}) {
+        SCOPED_TRACE(row.name);
         fake::Reset();
         fake::script().reads[0x40] = 0x1AB;
 
-        const RegisterRead read = readRegister(1, 0x40, row.width);
+        const RegisterRead read = readRegister(1, row.space, 0x40, row.width);
 
         EXPECT_EQ(read.value, 0x1ABu);
         EXPECT_EQ(read.status, 0);
-        EXPECT_EQ(fake::calls(), (std::vector<Call>{MapMemory, Call{row.fn, 1, 0x40, 0, 0x1AB}}));
+        const Call mapping{Fn::RelChangeMapping, 1, 0, row.space == brenlow::kIoSpace, 0};
+        EXPECT_EQ(fake::calls(), (std::vector<Call>{mapping, Call{row.fn, 1, 0x40, 0, 0x1AB}}));
     }
 }
 
@@ -85,7 +91,7 @@ TEST_F(RegisterAccessTest, ReadIsMadeEvenWhenMappingFails) {
     fake::script().mappingStatus[false] = 0xAA55;
     fake::script().reads[0x8] = 0xFFFFFFFF;
 
-    const RegisterRead read = readRegister(1, 0x8, 32);
+    const RegisterRead read = readRegister(1, brenlow::kMemorySpace, 0x8, 32);
 
     EXPECT_EQ(read.value, 0xFFFFFFFFu);
     EXPECT_EQ(read.status, 0xAA55);
@@ -95,25 +101,30 @@ TEST_F(RegisterAccessTest, ReadIsMadeEvenWhenMappingFails) {
 
 TEST_F(RegisterAccessTest, WriteCutsValueToItsWidthAndReturnsTheWriteStatus) {
     struct Row {
+        const char* name;
+        uint8_t space;
         int width;
         Fn fn;
         uint32_t written;
     };
-    for (const Row row : {Row{8, Fn::RelOutPortB, 0xDE}, Row{16, Fn::RelOutPort, 0xBCDE},
-                          Row{32, Fn::RelOutPortL, 0xABCDE}}) {
-        SCOPED_TRACE(row.width);
+    for (const Row row : {Row{"Memory8", brenlow::kMemorySpace, 8, Fn::RelOutPortB, 0xDE},
+                          Row{"Memory16", brenlow::kMemorySpace, 16, Fn::RelOutPort, 0xBCDE},
+                          Row{"Memory32", brenlow::kMemorySpace, 32, Fn::RelOutPortL, 0xABCDE},
+                          Row{"Io16", brenlow::kIoSpace, 16, Fn::RelOutPort, 0xBCDE}}) {
+        SCOPED_TRACE(row.name);
         fake::Reset();
         fake::script().writeStatusAt[0x2345] = 0x1F;
 
-        EXPECT_EQ(writeRegister(1, 0x2345, 0xABCDE, row.width), 0x1F);
+        EXPECT_EQ(writeRegister(1, row.space, 0x2345, 0xABCDE, row.width), 0x1F);
 
+        const Call mapping{Fn::RelChangeMapping, 1, 0, row.space == brenlow::kIoSpace, 0};
         EXPECT_EQ(fake::calls(),
-                  (std::vector<Call>{MapMemory, Call{row.fn, 1, 0x2345, row.written, 0x1F}}));
+                  (std::vector<Call>{mapping, Call{row.fn, 1, 0x2345, row.written, 0x1F}}));
     }
 }
 
 TEST_F(RegisterAccessTest, SuccessfulWriteReturnsZero) {
-    EXPECT_EQ(writeRegister(1, 0, 0x1FF, 8), 0);
+    EXPECT_EQ(writeRegister(1, brenlow::kMemorySpace, 0, 0x1FF, 8), 0);
     EXPECT_EQ(fake::calls(), (std::vector<Call>{MapMemory, Call{Fn::RelOutPortB, 1, 0, 0xFF, 0}}));
 }
 
@@ -123,15 +134,17 @@ TEST_F(RegisterAccessTest, FailedMappingMakesNoWriteAndReturnsItsStatus) {
         fake::Reset();
         fake::script().mappingStatus[false] = status;
 
-        EXPECT_EQ(writeRegister(-1, 0x60, 7, 32), status);
+        EXPECT_EQ(writeRegister(-1, brenlow::kMemorySpace, 0x60, 7, 32), status);
 
         EXPECT_EQ(fake::calls(), (std::vector<Call>{Call{Fn::RelChangeMapping, -1, 0, 0, status}}));
     }
 }
 
 TEST_F(RegisterAccessTest, OtherWidthsAreRefusedBeforeAnyCardCall) {
-    EXPECT_THROW(writeRegister(0, 0, 0, 24), std::invalid_argument);
-    EXPECT_THROW(readRegister(0, 0, 0), std::invalid_argument);
+    EXPECT_THROW(writeRegister(0, brenlow::kMemorySpace, 0, 0, 24), std::invalid_argument);
+    EXPECT_THROW(readRegister(0, brenlow::kMemorySpace, 0, 0), std::invalid_argument);
+    EXPECT_THROW(writeSelectedRegister(0, 0, 0, 64), std::invalid_argument);
+    EXPECT_THROW(readSelectedRegister(0, 0, 1), std::invalid_argument);
     EXPECT_TRUE(fake::calls().empty());
 }
 

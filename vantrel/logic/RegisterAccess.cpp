@@ -17,10 +17,6 @@ void checkWidth(int width) {
     }
 }
 
-uint16_t selectMemorySpace(int32_t card) {
-    return RelChangeMapping(card, brenlow::kMemorySpace != 0);
-}
-
 } // namespace
 
 std::string logAccessText(AccessDirection direction, int width, uint16_t offset, uint32_t value,
@@ -37,30 +33,24 @@ std::string logAccessText(AccessDirection direction, int width, uint16_t offset,
     return line;
 }
 
-RegisterRead readRegister(int32_t card, uint16_t offset, int width) {
-    checkWidth(width);
-    RegisterRead read;
-    read.status = selectMemorySpace(card);
-    switch (width) {
-    case 8:
-        read.value = RelInPortB(card, offset);
-        break;
-    case 16:
-        read.value = RelInPort(card, offset);
-        break;
-    default:
-        read.value = RelInPortL(card, offset);
-        break;
-    }
-    return read;
+uint16_t selectRegisterSpace(int32_t card, uint8_t space) {
+    return RelChangeMapping(card, space == brenlow::kIoSpace);
 }
 
-uint16_t writeRegister(int32_t card, uint16_t offset, uint32_t value, int width) {
+uint32_t readSelectedRegister(int32_t card, uint16_t offset, int width) {
     checkWidth(width);
-    const uint16_t selection = selectMemorySpace(card);
-    if (selection != 0) {
-        return selection;
+    switch (width) {
+    case 8:
+        return RelInPortB(card, offset);
+    case 16:
+        return RelInPort(card, offset);
+    default:
+        return RelInPortL(card, offset);
     }
+}
+
+uint16_t writeSelectedRegister(int32_t card, uint16_t offset, uint32_t value, int width) {
+    checkWidth(width);
     switch (width) {
     case 8:
         return RelOutPortB(card, offset, static_cast<uint8_t>(value));
@@ -69,6 +59,23 @@ uint16_t writeRegister(int32_t card, uint16_t offset, uint32_t value, int width)
     default:
         return RelOutPortL(card, offset, value);
     }
+}
+
+RegisterRead readRegister(int32_t card, uint8_t space, uint16_t offset, int width) {
+    checkWidth(width);
+    RegisterRead read;
+    read.status = selectRegisterSpace(card, space);
+    read.value = readSelectedRegister(card, offset, width);
+    return read;
+}
+
+uint16_t writeRegister(int32_t card, uint8_t space, uint16_t offset, uint32_t value, int width) {
+    checkWidth(width);
+    const uint16_t selection = selectRegisterSpace(card, space);
+    if (selection != 0) {
+        return selection;
+    }
+    return writeSelectedRegister(card, offset, value, width);
 }
 
 } // namespace vantrel

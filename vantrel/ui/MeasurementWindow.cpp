@@ -262,14 +262,14 @@ void MeasurementWindow::writeMemory(int width) {
     // The memory space is reached with 16-bit offsets.
     const auto offset = static_cast<uint16_t>(hexEditValue(offsetEdit));
     const auto value = static_cast<uint32_t>(hexEditValue(dataEdit));
-    const uint16_t status = writeRegister(card, offset, value, width);
+    const uint16_t status = writeRegister(card, brenlow::kMemorySpace, offset, value, width);
     logAccess(AccessDirection::Write, width, offset, value, status);
 }
 
 void MeasurementWindow::readMemory(int width) {
     const int32_t card = cardCombo->currentIndex();
     const auto offset = static_cast<uint16_t>(hexEditValue(offsetEdit));
-    const RegisterRead read = readRegister(card, offset, width);
+    const RegisterRead read = readRegister(card, brenlow::kMemorySpace, offset, width);
     logAccess(AccessDirection::Read, width, offset, read.value, read.status);
     dataEdit->setText(QString::fromStdString(brenlow::hexText(read.value, width / 4)));
 }

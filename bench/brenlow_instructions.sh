@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Instruction counts of brenlow's goals under callgrind, which other work on
+# the machine does not disturb:
+#  - one sweep of 24 lines (every text made anew, and steady) against the
+#    driver calls and the measurement tool's texts for them;
+#  - `brenlow measure --count 1` as a whole process (loader included) against
+#    a C program that loads the driver and makes the same card calls.
+#   bench/brenlow_instructions.sh [build dir]   (default: build)
+set -euo pipefail
+build=${1:-build}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+export KESTLY_SIM_PRIVATE=1
+
+# Total instructions of one callgrind output file.
+total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1" | head -n 1; }
+
+valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
+    "$build/bench/brenlow_bench" --benchmark_filter=Sweep >/dev/null 2>"$out/bench.log"
+iterations=2000
+declare -A sweep
+for file in "$out"/bench.*; do
+    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
+    [ -n "$name" ] && sweep[$name]=$(($(total "$file") / iterations))
+done
+floor=${sweep[sweep_floor]}
+for name in sweep_brenlow_changing sweep_brenlow_steady; do
+    awk -v n="$name" -v b="${sweep[$name]}" -v f="$floor" \
+        'BEGIN { printf "%-24s %9d instructions per sweep, %.2fx the floor (%d)\n", n, b, b / f, f }'
+done
+
+valgrind --tool=callgrind --callgrind-out-file="$out/floor" \
+    "$build/bench/brenlow_bench_driver_calls" 2>/dev/null
+valgrind --tool=callgrind --callgrind-out-file="$out/measure" \
+    "$build/cli/brenlow" measure --count 1 --format csv >/dev/null 2>&1
+floor=$(total "$out/floor")
+measure=$(total "$out/measure")
+awk -v b="$measure" -v f="$floor" \
+    'BEGIN { printf "%-24s %9d instructions, %.2fx the C program (%d)\n", "measure --count 1", b, b / f, f }'

@@ -1,0 +1,118 @@
+#include "LineList.h"
+
+#include "CardRegisters.h"
+
+#include <bitset>
+#include <optional>
+#include <stdexcept>
+
+namespace brenlow::cli {
+
+namespace {
+
+std::optional<int> lineNumber(std::string_view text) {
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value >= kLineCount) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> portIndex(char letter) {
+    const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
+    if (index < 0 || index >= kLineCount / kLinesPerPort) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+std::optional<int> pinLine(std::string_view text) {
+    if (text.size() != 2) {
+        return std::nullopt;
+    }
+    const auto port = portIndex(text[0]);
+    const char pin = text[1];
+    if (!port || pin < '0' || pin >= '0' + kLinesPerPort) {
+        return std::nullopt;
+    }
+    return *port * kLinesPerPort + (pin - '0');
+}
+
+std::optional<int> singleLine(std::string_view text) {
+    if (auto line = lineNumber(text)) {
+        return line;
+    }
+    return pinLine(text);
+}
+
+[[noreturn]] void notALine(std::string_view item) {
+    throw std::invalid_argument("'" + std::string(item) +
+                                "' is not a line (0-23), range, pin or port");
+}
+
+} // namespace
+
+int parseLine(std::string_view text) {
+    if (const auto line = singleLine(text)) {
+        return *line;
+    }
+    throw std::invalid_argument("'" + std::string(text) +
+                                "' is not a line (0-23 or a pin such as C4)");
+}
+
+std::vector<int> parseLineList(std::string_view text) {
+    std::bitset<kLineCount> chosen;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const size_t dash = item.find('-');
+        if (item.size() == 1 && portIndex(item[0])) {
+            const int first = *portIndex(item[0]) * kLinesPerPort;
+            for (int line = first; line < first + kLinesPerPort; ++line) {
+                chosen.set(static_cast<size_t>(line));
+            }
+        } else if (dash != std::string_view::npos) {
+            const auto first = lineNumber(item.substr(0, dash));
+            const auto last = lineNumber(item.substr(dash + 1));
+            if (!first || !last || *first > *last) {
+                notALine(item);
+            }
+            for (int line = *first; line <= *last; ++line) {
+                chosen.set(static_cast<size_t>(line));
+            }
+        } else if (const auto line = singleLine(item)) {
+            chosen.set(static_cast<size_t>(*line));
+        } else {
+            notALine(item);
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    std::vector<int> lines;
+    for (int line = 0; line < kLineCount; ++line) {
+        if (chosen.test(static_cast<size_t>(line))) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string pinName(int line) {
+    return {static_cast<char>('A' + line / kLinesPerPort),
+            static_cast<char>('0' + line % kLinesPerPort)};
+}
+
+} // namespace brenlow::cli

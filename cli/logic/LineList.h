@@ -1,0 +1,22 @@
+// The lines a command names: line numbers, ranges, pins and ports.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenlow::cli {
+
+// Parses a comma-separated list of line numbers (0-23), ranges ("0-7"), pins
+// ("C4": port letter and pin 0-7) and ports ("B": its eight lines), e.g.
+// "0-7,20". Returns the lines in ascending order, each once. Throws
+// std::invalid_argument naming the item that is none of these.
+std::vector<int> parseLineList(std::string_view text);
+
+// One line, as a number or a pin: "20" or "C4". Throws std::invalid_argument.
+int parseLine(std::string_view text);
+
+// The pin name of a line: "A0" for line 0, "C4" for line 20.
+std::string pinName(int line);
+
+} // namespace brenlow::cli

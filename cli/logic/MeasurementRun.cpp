@@ -1,0 +1,162 @@
+#include "MeasurementRun.h"
+
+#include "LineList.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace brenlow::cli {
+
+namespace {
+
+std::optional<double> measured(const Sample& sample, Quantity quantity) {
+    switch (quantity) {
+    case Quantity::Frequency:
+        return sample.frequencyHz;
+    case Quantity::Duty:
+        return sample.dutyPercent;
+    case Quantity::LowPulse:
+        return sample.lowSeconds;
+    case Quantity::HighPulse:
+        return sample.highSeconds;
+    }
+    return std::nullopt;
+}
+
+const std::string& shownText(const Sample& sample, Quantity quantity) {
+    switch (quantity) {
+    case Quantity::Frequency:
+        return sample.texts.frequency;
+    case Quantity::Duty:
+        return sample.texts.duty;
+    case Quantity::LowPulse:
+        return sample.texts.low;
+    case Quantity::HighPulse:
+        break;
+    }
+    return sample.texts.high;
+}
+
+std::string figure(double value) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%.10g", value);
+    return std::string(text, static_cast<size_t>(length));
+}
+
+// Seconds since the start, to the microsecond.
+double secondsSince(Clock::Instant start, Clock::Instant now) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - start);
+    return static_cast<double>(micros.count()) / 1e6;
+}
+
+} // namespace
+
+MeasurementRun::MeasurementRun(const MeasureCommand& measureCommand, int32_t cardNumber,
+                               SampleWriter& sampleWriter, std::ostream& errors, Clock& runClock)
+    : command(measureCommand)
+    , card(cardNumber)
+    , writer(sampleWriter)
+    , err(errors)
+    , clock(runClock)
+    , start(runClock.now()) {
+    lines.reserve(command.lines.size());
+    for (const int line : command.lines) {
+        LineState state;
+        state.line = line;
+        state.summary.card = card;
+        state.summary.line = line;
+        for (const ExpectRule& rule : command.rules) {
+            if (rule.line == line) {
+                state.rules.push_back(&rule);
+            }
+        }
+        lines.push_back(std::move(state));
+    }
+}
+
+void MeasurementRun::sweep() {
+    for (LineState& state : lines) {
+        const LineCounts counts = readLineCounts(card, state.line);
+        if (counts != state.counts) {
+            state.counts = counts;
+            state.texts = lineTexts(counts);
+        }
+        Sample sample = makeSample(card, state.line, counts, state.texts);
+        sample.time = clock.wallTime();
+        sample.secondsSinceStart = secondsSince(start, clock.now());
+        writer.write(sample);
+        if (command.statistics) {
+            state.summary.add(sample);
+        }
+        if (!state.broken && !state.rules.empty()) {
+            check(state, sample);
+        }
+    }
+}
+
+void MeasurementRun::check(LineState& state, const Sample& sample) {
+    for (const ExpectRule* rule : state.rules) {
+        const auto value = measured(sample, rule->quantity);
+        if (rule->accepts(value)) {
+            continue;
+        }
+        const std::string unit(baseUnit(rule->quantity));
+        err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
+            << pinName(state.line) << "): " << quantityName(rule->quantity) << " "
+            << (value ? figure(*value) + " " + unit : "no reading") << " ("
+            << shownText(sample, rule->quantity) << "), expected " << rule->text << " ("
+            << figure(rule->minimum) << " to " << figure(rule->maximum) << " " << unit << ")\n";
+        state.broken = true;
+        return;
+    }
+}
+
+int MeasurementRun::run() {
+    const Clock::Instant end = command.duration ? start + *command.duration : Clock::Instant::max();
+    const int64_t sweeps = command.count.value_or(command.duration ? 0 : 1);
+    Clock::Instant next = start;
+    for (int64_t made = 0; !clock.stopRequested();) {
+        sweep();
+        ++made;
+        if (!writer.good() || made == sweeps) {
+            break;
+        }
+        // On time when the sweeps keep up; when one ran late, the next starts
+        // at once and the schedule continues from there.
+        next += command.interval;
+        const Clock::Instant now = clock.now();
+        if (next < now) {
+            next = now;
+        }
+        if (next >= end || !clock.waitUntil(next)) {
+            break;
+        }
+    }
+    if (command.statistics) {
+        std::vector<LineSummary> summaries;
+        for (const LineState& state : lines) {
+            summaries.push_back(state.summary);
+        }
+        writer.writeStatistics(summaries);
+    }
+
+    int status = kExitSuccess;
+    if (!writer.good()) {
+        err << "brenlow: the output could not be written\n";
+        status = kExitFailed;
+    }
+    std::string broken;
+    for (const LineState& state : lines) {
+        if (state.broken) {
+            broken += (broken.empty() ? "" : ", ") + std::to_string(state.line) + " (" +
+                      pinName(state.line) + ")";
+        }
+    }
+    if (!broken.empty()) {
+        err << "brenlow: limits not kept on line " << broken << "\n";
+        status = kExitFailed;
+    }
+    return status;
+}
+
+} // namespace brenlow::cli

@@ -1,0 +1,55 @@
+// A measurement run: sweeps over the chosen lines on a schedule, each sample
+// written as soon as it is read, checked against the limits, and counted into
+// the statistics.
+#pragma once
+
+#include "Clock.h"
+#include "CommandLine.h"
+#include "SampleWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace brenlow::cli {
+
+class MeasurementRun {
+public:
+    // err receives each line's first broken limit. The command's lines must be
+    // card lines and its rules name only those lines.
+    MeasurementRun(const MeasureCommand& command, int32_t card, SampleWriter& writer,
+                   std::ostream& err, Clock& clock);
+
+    // Sweeps until the count or duration is reached or a stop is requested,
+    // then writes the statistics if asked. Returns kExitFailed when a limit
+    // was broken or the output could not be written, else kExitSuccess.
+    int run();
+
+    // Reads each line once, in ascending order.
+    void sweep();
+
+private:
+    struct LineState {
+        int line = 0;
+        // The last counts and their texts: a steady line's texts are made
+        // once, not at every sample.
+        std::optional<LineCounts> counts;
+        LineTexts texts;
+        LineSummary summary;
+        std::vector<const ExpectRule*> rules;
+        bool broken = false;
+    };
+
+    void check(LineState& state, const Sample& sample);
+
+    const MeasureCommand& command;
+    int32_t card;
+    SampleWriter& writer;
+    std::ostream& err;
+    Clock& clock;
+    Clock::Instant start;
+    std::vector<LineState> lines;
+};
+
+} // namespace brenlow::cli

@@ -1,0 +1,165 @@
+#include "Run.h"
+
+#include "CardList.h"
+#include "CommandLine.h"
+#include "MeasurementRun.h"
+#include "RegisterAccess.h"
+#include "TextFormat.h"
+#include "Utf8Text.h"
+#include "kestly.h"
+
+#include <nlohmann/json.hpp>
+
+namespace brenlow::cli {
+
+namespace {
+
+using vantrel::AccessDirection;
+
+std::string_view spaceName(uint8_t space) {
+    return space == kIoSpace ? "I/O" : "memory";
+}
+
+// The register console's log line, "Mem +40 > 1234 Status: 0000", with "IO"
+// in place of "Mem" for the I/O-port space, which the console never reaches.
+std::string accessLogLine(uint8_t space, AccessDirection direction, int width, uint16_t offset,
+                          uint32_t value, uint16_t status) {
+    std::string line = vantrel::logAccessText(direction, width, offset, value, status);
+    if (space == kIoSpace) {
+        line.replace(0, 3, "IO");
+    }
+    return line;
+}
+
+// The register's value as the width sees it: the driver's 8-bit read
+// answers 16 bits.
+uint32_t readAt(int32_t card, uint16_t offset, int width) {
+    const uint32_t value = vantrel::readSelectedRegister(card, offset, width);
+    return width == 32 ? value : value & ((1u << width) - 1u);
+}
+
+// The cards as the measurement tool lists them, failures with their errno.
+int listCards(bool json, std::ostream& out) {
+    const int32_t count = GetNumCards();
+    if (!json) {
+        for (int32_t card = 0; card < count; ++card) {
+            out << printableText(cardListEntry(queryCard(card), CardQueryFailure::ErrorCode))
+                << '\n';
+        }
+        return out.good() ? kExitSuccess : kExitFailed;
+    }
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int32_t card = 0; card < count; ++card) {
+        const CardQuery query = queryCard(card);
+        nlohmann::ordered_json entry;
+        entry["index"] = card;
+        if (query.ok) {
+            entry["name"] = validUtf8(query.name);
+            entry["id"] = query.ident;
+        } else {
+            entry["error"] =
+                "Error " + std::to_string(static_cast<uint32_t>(query.error)) + " Querying Card";
+        }
+        list.push_back(std::move(entry));
+    }
+    out << list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    return out.good() ? kExitSuccess : kExitFailed;
+}
+
+// Selects the register space, then reads or writes. A failed selection means
+// no access at all: the access would land in whatever space was selected
+// before. The line shows the selection's status then, and for a read the
+// value 0.
+int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access, std::ostream& out,
+                   std::ostream& err) {
+    const AccessDirection direction =
+        kind == CommandKind::Read ? AccessDirection::Read : AccessDirection::Write;
+    const uint16_t selection = vantrel::selectRegisterSpace(card, access.space);
+    if (selection != 0) {
+        const uint32_t shown = direction == AccessDirection::Write ? access.value : 0;
+        out << accessLogLine(access.space, direction, access.width, access.offset, shown, selection)
+            << std::endl;
+        err << "brenlow: selecting the " << spaceName(access.space) << " space answered status "
+            << hexText(selection, 4) << "; nothing was "
+            << (direction == AccessDirection::Read ? "read" : "written") << "\n";
+        return kExitFailed;
+    }
+    if (direction == AccessDirection::Read) {
+        const uint32_t value = readAt(card, access.offset, access.width);
+        out << accessLogLine(access.space, direction, access.width, access.offset, value, 0)
+            << std::endl;
+        return out.good() ? kExitSuccess : kExitFailed;
+    }
+
+    const uint16_t status =
+        vantrel::writeSelectedRegister(card, access.offset, access.value, access.width);
+    out << accessLogLine(access.space, direction, access.width, access.offset, access.value, status)
+        << std::endl;
+    if (status != 0) {
+        err << "brenlow: the write answered status " << hexText(status, 4) << "\n";
+        return kExitFailed;
+    }
+    if (access.verify) {
+        const uint32_t readBack = readAt(card, access.offset, access.width);
+        out << accessLogLine(access.space, AccessDirection::Read, access.width, access.offset,
+                             readBack, selection)
+            << std::endl;
+        if (readBack != access.value) {
+            err << "brenlow: verify: wrote " << hexText(access.value, access.width / 4)
+                << ", read back " << hexText(readBack, access.width / 4) << "\n";
+            return kExitFailed;
+        }
+    }
+    return out.good() ? kExitSuccess : kExitFailed;
+}
+
+int generatePulses(int32_t card, const ostrine::MotorControlInputs& settings, std::ostream& out) {
+    const PulseOutcome outcome = updateMotorControl(
+        card, settings, [&out](const std::string& line) { out << line << '\n'; });
+    out << outcome.summary << std::endl;
+    return outcome.failed || !out.good() ? kExitFailed : kExitSuccess;
+}
+
+int measure(const MeasureCommand& command, int32_t card, std::ostream& out, std::ostream& err,
+            Clock& clock, bool outIsTerminal) {
+    const OutputFormat format =
+        command.format.value_or(outIsTerminal ? OutputFormat::Table : OutputFormat::Csv);
+    const auto writer = makeSampleWriter(format, out);
+    writer->begin();
+    MeasurementRun measurement(command, card, *writer, err, clock);
+    return measurement.run();
+}
+
+} // namespace
+
+int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err, Clock& clock,
+        bool outIsTerminal) {
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv, out, err);
+    if (!parsed.command) {
+        return parsed.exitStatus;
+    }
+    const Command& command = *parsed.command;
+    if (command.kind == CommandKind::Cards) {
+        return listCards(command.json, out);
+    }
+
+    const int32_t cards = GetNumCards();
+    if (command.card >= cards) {
+        err << "brenlow: no card " << command.card << " (the driver knows "
+            << (cards > 0 ? cards : 0) << (cards == 1 ? " card" : " cards") << ")\n";
+        return kExitNoSuchCard;
+    }
+    switch (command.kind) {
+    case CommandKind::Measure:
+        return measure(command.measure, command.card, out, err, clock, outIsTerminal);
+    case CommandKind::Read:
+    case CommandKind::Write:
+        return accessRegister(command.kind, command.card, command.access, out, err);
+    case CommandKind::Pulse:
+    case CommandKind::Cards:
+        break;
+    }
+    return generatePulses(command.card, command.pulse, out);
+}
+
+} // namespace brenlow::cli

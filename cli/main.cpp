@@ -1,0 +1,23 @@
+// brenlow: the Brenlow card from a shell and a test script.
+#include "Clock.h"
+#include "CommandLine.h"
+#include "Run.h"
+
+#include <exception>
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    brenlow::cli::installStopHandlers();
+    brenlow::cli::SystemClock clock;
+    try {
+        return brenlow::cli::run(argc, argv, std::cout, std::cerr, clock,
+                                 isatty(STDOUT_FILENO) == 1);
+    } catch (const std::exception& error) {
+        // Out of memory and the like: a message and a failure, not an abort.
+        std::cout.flush();
+        std::cerr << "brenlow: " << error.what() << '\n';
+        return brenlow::cli::kExitFailed;
+    }
+}

@@ -1,0 +1,147 @@
+#include "SampleWriter.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+namespace {
+
+using namespace brenlow::cli;
+
+// 2024-05-01T12:00:00.000Z
+const std::chrono::system_clock::time_point kNoon{std::chrono::seconds(1714564800)};
+
+Sample sampleOf(int line, const LineCounts& counts, std::chrono::milliseconds after = {}) {
+    Sample sample = makeSample(0, line, counts, lineTexts(counts));
+    sample.time = kNoon + after;
+    sample.secondsSinceStart = std::chrono::duration<double>(after).count();
+    return sample;
+}
+
+TEST(Sample, NumbersBehindTheTexts) {
+    // Line 1 of the default simulated card: 66.67%, 41.667 MHz, 8µs, 16µs.
+    const Sample sample = sampleOf(1, {1, 2, 3, 1, 2});
+    EXPECT_EQ(sample.texts.duty, "66.67%");
+    EXPECT_EQ(sample.texts.frequency, "41.667 MHz");
+    EXPECT_EQ(sample.texts.low, "8µs");
+    EXPECT_EQ(sample.texts.high, "16µs");
+    EXPECT_DOUBLE_EQ(*sample.dutyPercent, 200.0 / 3.0);
+    // Exact, where the text rounds.
+    EXPECT_EQ(*sample.frequencyHz, 125e6 / 3.0);
+    EXPECT_EQ(sample.lowSeconds, 8e-6);
+    EXPECT_EQ(sample.highSeconds, 16e-6);
+}
+
+TEST(Sample, NoReadingHasNoNumber) {
+    const Sample sample = sampleOf(0, {5, 0, 0, 0, 65535});
+    EXPECT_EQ(sample.texts.duty, "- -");
+    EXPECT_EQ(sample.texts.frequency, "- -");
+    EXPECT_FALSE(sample.dutyPercent);
+    EXPECT_FALSE(sample.frequencyHz);
+    EXPECT_EQ(sample.texts.high, "524ms");
+    EXPECT_EQ(sample.highSeconds, 0.52428);
+}
+
+TEST(Sample, IsoTimeInUtcWithMilliseconds) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(isoTime(kNoon), "2024-05-01T12:00:00.000Z");
+    EXPECT_EQ(isoTime(kNoon + milliseconds(7)), "2024-05-01T12:00:00.007Z");
+    // Rounded down, never up into the next second.
+    EXPECT_EQ(isoTime(kNoon + std::chrono::microseconds(999999)), "2024-05-01T12:00:00.999Z");
+    // The cached second is replaced when the second changes.
+    IsoTimeText text;
+    EXPECT_EQ(text.text(kNoon + milliseconds(999)), "2024-05-01T12:00:00.999Z");
+    EXPECT_EQ(text.text(kNoon + milliseconds(86400 * 1000 + 12)), "2024-05-02T12:00:00.012Z");
+    EXPECT_EQ(isoTime(std::chrono::system_clock::time_point{}), "1970-01-01T00:00:00.000Z");
+}
+
+TEST(SampleWriter, JsonLinesAreValidJsonWithNulls) {
+    std::ostringstream out;
+    const auto writer = makeSampleWriter(OutputFormat::JsonLines, out);
+    writer->begin();
+    writer->write(sampleOf(9, {0, 0, 0, 125, 126}, std::chrono::milliseconds(1500)));
+    const auto object = nlohmann::json::parse(out.str());
+    EXPECT_EQ(object["type"], "sample");
+    EXPECT_EQ(object["time"], "2024-05-01T12:00:01.500Z");
+    EXPECT_EQ(object["t"], 1.5);
+    EXPECT_EQ(object["pin"], "B1");
+    EXPECT_EQ(object["low"], "1000µs");
+    EXPECT_EQ(object["high"], "1ms");
+    EXPECT_TRUE(object["duty_percent"].is_null());
+    EXPECT_TRUE(object["frequency_hz"].is_null());
+    EXPECT_EQ(object["low_s"], 0.001);
+    EXPECT_EQ(object["high_s"], 0.001008);
+}
+
+TEST(SampleWriter, StatisticsInEachFormat) {
+    LineSummary summary;
+    summary.line = 20;
+    summary.add(sampleOf(20, {1, 1, 1250, 625, 625}));
+    summary.add(sampleOf(20, {1, 1, 1300, 625, 625}));
+    summary.add(sampleOf(20, {0, 0, 0, 0, 0}));
+
+    std::ostringstream csv;
+    makeSampleWriter(OutputFormat::Csv, csv)->writeStatistics({summary});
+    EXPECT_EQ(csv.str(), "\r\ncard,line,pin,samples,frequency_missing,frequency_min_hz,"
+                         "frequency_max_hz,frequency_mean_hz,frequency_stddev_hz,"
+                         "frequency_max_deviation_hz,duty_missing,duty_min_percent,"
+                         "duty_max_percent,duty_mean_percent,duty_stddev_percent,"
+                         "duty_max_deviation_percent\r\n"
+                         "0,20,C4,3,1,96153.84615384616,100000,98076.92307692308,"
+                         "2719.6414661021045,-3846.153846153844,1,50,50,50,0,0\r\n");
+
+    std::ostringstream table;
+    makeSampleWriter(OutputFormat::Table, table)->writeStatistics({summary});
+    EXPECT_EQ(table.str(),
+              "\nCARD  LINE  PIN  QUANTITY        SAMPLES  MISSING            MIN            MAX"
+              "           MEAN         STDDEV  MAX DEVIATION\n"
+              "   0    20  C4   frequency (Hz)        3        1    96153.84615         100000"
+              "    98076.92308    2719.641466   -3846.153846\n"
+              "   0    20  C4   duty (%)              3        1             50             50"
+              "             50              0              0\n");
+
+    std::ostringstream jsonl;
+    makeSampleWriter(OutputFormat::JsonLines, jsonl)->writeStatistics({summary});
+    const auto object = nlohmann::json::parse(jsonl.str());
+    EXPECT_EQ(object["type"], "stats");
+    EXPECT_EQ(object["samples"], 3);
+    EXPECT_EQ(object["frequency_hz"]["count"], 2);
+    EXPECT_EQ(object["frequency_hz"]["missing"], 1);
+    EXPECT_EQ(object["frequency_hz"]["max"], 100000.0);
+    EXPECT_EQ(object["duty_percent"]["stddev"], 0.0);
+}
+
+TEST(SampleWriter, StatisticsOfALineWithoutReadingsAreEmpty) {
+    LineSummary summary;
+    summary.line = 0;
+    summary.add(sampleOf(0, {0, 0, 0, 0, 0}));
+    std::ostringstream csv;
+    makeSampleWriter(OutputFormat::Csv, csv)->writeStatistics({summary});
+    EXPECT_NE(csv.str().find("\r\n0,0,A0,1,1,,,,,,1,,,,,\r\n"), std::string::npos) << csv.str();
+    std::ostringstream jsonl;
+    makeSampleWriter(OutputFormat::JsonLines, jsonl)->writeStatistics({summary});
+    EXPECT_TRUE(nlohmann::json::parse(jsonl.str())["frequency_hz"]["mean"].is_null());
+}
+
+TEST(SampleWriter, WritesAndFlushesEachSampleAtOnce) {
+    // A stream buffer that counts what reached it and how often it was synced.
+    struct CountingBuffer : std::stringbuf {
+        int syncs = 0;
+        int sync() override {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    } buffer;
+    std::ostream out(&buffer);
+    for (const OutputFormat format :
+         {OutputFormat::Table, OutputFormat::Csv, OutputFormat::JsonLines}) {
+        const auto writer = makeSampleWriter(format, out);
+        const int before = buffer.syncs;
+        writer->write(sampleOf(20, {1, 1, 1250, 625, 625}));
+        EXPECT_EQ(buffer.syncs, before + 1);
+        EXPECT_EQ(buffer.str().back(), '\n');
+    }
+}
+
+} // namespace
