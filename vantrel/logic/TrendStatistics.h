@@ -1,0 +1,47 @@
+// What a trend shows of one line: the value of each sample, with "- -"
+// readings as no value, and the statistics of the visible span.
+#pragma once
+
+#include "TrendHistory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace vantrel {
+
+enum class TrendQuantity { Frequency, DutyCycle };
+
+// The frequency in Hz of a period count (CountToFrequency); nothing when the
+// period is 0, where the panel shows "- -".
+std::optional<double> frequencyHz(uint32_t period);
+
+// B / (A + B) * 100 in percent, computed as the panel's duty cycle text does;
+// nothing when B is 0, where the panel shows "- -".
+std::optional<double> dutyCyclePercent(uint16_t dutyLow, uint16_t dutyHigh);
+
+std::optional<double> sampleValue(const LineSample& sample, TrendQuantity quantity);
+
+// Each value is missing when the span holds no reading (only "- -"), the
+// largest step also when no two readings are neighbours.
+struct SpanStatistics {
+    // The newest tick's value: missing when it read "- -".
+    std::optional<double> current;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::optional<double> mean;
+    // The largest difference, either way, between two readings of
+    // neighbouring ticks. Ticks on either side of a "- -" reading or a pause
+    // are not neighbours: a dropout is a gap, not a step to zero and back.
+    std::optional<double> largestStep;
+
+    bool operator==(const SpanStatistics&) const = default;
+};
+
+// The statistics of one line over the ticks from `firstTick` to the newest.
+// Only the newest card's ticks count: an earlier card's readings are another
+// signal.
+SpanStatistics spanStatistics(const TrendHistory& history, int line, TrendQuantity quantity,
+                              std::size_t firstTick);
+
+} // namespace vantrel
