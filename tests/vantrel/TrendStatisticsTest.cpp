@@ -3,9 +3,11 @@
 #include "LineReadings.h"
 #include "RowName.h"
 #include "TrendTexts.h"
+#include "TrendTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -97,13 +99,25 @@ void expectStat(const char* what, const Stat& actual, const Stat& expected) {
     }
 }
 
+// The statistics of a plot of one column whose span starts at `firstTick`.
+SpanStatistics statisticsFrom(const TrendHistory& history, TrendQuantity quantity,
+                              std::size_t firstTick) {
+    const auto ticks = static_cast<int64_t>(history.size() - firstTick);
+    // Tick k lies at k + 1 seconds.
+    const vantrel::TrendGrid grid{std::chrono::seconds(std::max<int64_t>(ticks, 1)), 1,
+                                  std::chrono::seconds(firstTick + 1)};
+    const vantrel::TrendTrace trace = trendTrace(history, kLine, quantity, grid);
+    EXPECT_EQ(trace.firstTick, history.isEmpty() ? 0 : firstTick);
+    return trace.statistics;
+}
+
 class SpanStatisticsTest : public testing::TestWithParam<StatisticsCase> {};
 
 TEST_P(SpanStatisticsTest, OverTheSpan) {
     const StatisticsCase& row = GetParam();
     const TrendHistory history = playedHistory(row.events);
 
-    const SpanStatistics stats = spanStatistics(history, kLine, row.quantity, row.firstTick);
+    const SpanStatistics stats = statisticsFrom(history, row.quantity, row.firstTick);
 
     expectStat("current", stats.current, row.expected.current);
     expectStat("minimum", stats.minimum, row.expected.minimum);
@@ -171,11 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {period(k1MHz), period(k100kHz)},
                        1,
                        {1e5, 1e5, 1e5, 1e5, kNone}},
-        StatisticsCase{"SpanStartAfterTheNewestTickHasNothing",
-                       F,
-                       {period(k100kHz)},
-                       1,
-                       {kNone, kNone, kNone, kNone, kNone}},
         StatisticsCase{"DutyCycleGapsAndSteps",
                        D,
                        {duty(1, 1), duty(3, 1), duty(5, 0), duty(1, 3)},

@@ -122,6 +122,8 @@ TEST(TrendTraceTest, GapsAndCardsBreakTheLine) {
     }
     EXPECT_EQ(trace.lowest, 100e3);
     EXPECT_EQ(trace.highest, 1e6);
+    // The statistics are the newest card's alone.
+    EXPECT_EQ(trace.statistics, (vantrel::SpanStatistics{1e6, 250e3, 1e6, 500e3, 750e3}));
 }
 
 // Four ticks a column, as on the hour's span.

@@ -76,6 +76,22 @@ public:
     // The first tick still kept of the newest card's history.
     std::size_t cardStart() const;
 
+    // Calls visit(tick, time, join, sample) for line `line` of every tick
+    // from `first` to the newest, in order: the one way through the ring that
+    // costs no index arithmetic per tick, for passes over the whole hour.
+    template <class Visit> void visitTicks(std::size_t first, int line, Visit&& visit) const {
+        const LineSample* lineSamples =
+            samples.data() + static_cast<std::size_t>(line) * tickCapacity;
+        std::size_t at = slot(first);
+        for (std::size_t tick = first; tick < tickCount; ++tick) {
+            const TickInfo& info = ticks[at];
+            visit(tick, std::chrono::milliseconds(info.milliseconds), info.join, lineSamples[at]);
+            if (++at == tickCapacity) {
+                at = 0;
+            }
+        }
+    }
+
 private:
     struct TickInfo {
         int64_t milliseconds = 0;

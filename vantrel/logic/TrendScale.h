@@ -13,6 +13,8 @@ struct FrequencyUnit {
     std::string_view name;
     // Hz in one unit.
     double hertz = 1.0;
+
+    bool operator==(const FrequencyUnit&) const = default;
 };
 
 // The unit a panel would show the largest value in: MHz from 1,000,000 Hz,
@@ -22,6 +24,8 @@ FrequencyUnit frequencyUnit(double largestHertz);
 struct AxisTick {
     double value = 0.0;
     std::string label;
+
+    bool operator==(const AxisTick&) const = default;
 };
 
 struct AxisScale {
@@ -30,6 +34,8 @@ struct AxisScale {
     // From low to high, every step; their labels have as many decimals as
     // the step needs and the given separator.
     std::vector<AxisTick> ticks;
+
+    bool operator==(const AxisScale&) const = default;
 };
 
 // An axis holding every value from lowest to highest, its bounds on

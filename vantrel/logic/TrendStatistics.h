@@ -1,10 +1,9 @@
 // What a trend shows of one line: the value of each sample, with "- -"
-// readings as no value, and the statistics of the visible span.
+// readings as no value, and what the statistics of a span hold.
 #pragma once
 
 #include "TrendHistory.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -37,11 +36,5 @@ struct SpanStatistics {
 
     bool operator==(const SpanStatistics&) const = default;
 };
-
-// The statistics of one line over the ticks from `firstTick` to the newest.
-// Only the newest card's ticks count: an earlier card's readings are another
-// signal.
-SpanStatistics spanStatistics(const TrendHistory& history, int line, TrendQuantity quantity,
-                              std::size_t firstTick);
 
 } // namespace vantrel

@@ -1,7 +1,9 @@
 // One line's trend reduced to the columns of a plot: what each pixel column
-// holds, where the line breaks, where another card's history starts. Built
-// fresh from the history on every tick, so what a plot shows is always the
-// history's, and comparing two traces tells which columns to repaint.
+// holds, where the line breaks, where another card's history starts, and the
+// statistics of the span the plot shows. Built fresh from the history on
+// every tick in one pass, so what a plot shows and what its statistics say
+// are always the history's, and comparing two traces tells which columns to
+// repaint.
 #pragma once
 
 #include "TrendHistory.h"
@@ -54,13 +56,15 @@ struct TrendTrace {
     std::vector<TrendColumn> columns;
     // The first millisecond of the first column: the plot's left edge.
     std::chrono::milliseconds start{0};
-    // The first tick in the plot; the statistics of the visible span start
-    // here.
+    // The first tick in the plot.
     std::size_t firstTick = 0;
     // Over every reading in the plot, of whichever card: the values the axis
     // must hold.
     std::optional<double> lowest;
     std::optional<double> highest;
+    // Over the ticks in the plot, the newest card's only: an earlier card's
+    // readings are another signal.
+    SpanStatistics statistics;
 };
 
 // The trace of one line in a plot whose last column holds the newest tick.

@@ -1,0 +1,310 @@
+// What 24 open trend windows on the hour's span cost a tick, drawn by hand
+// (TrendPlot: only the changed columns are repainted) and, for comparison,
+// with Qt Charts (every series replaced each tick, with all of the hour's
+// samples or with two points per pixel column). A tick records one sample
+// of every line into a full hour of history, remakes each window's two
+// traces and statistics, and paints.
+#include "TrendHistory.h"
+#include "TrendPlot.h"
+#include "TrendStatistics.h"
+#include "TrendTexts.h"
+#include "TrendTrace.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantrel::TrendQuantity;
+
+constexpr std::chrono::milliseconds kHour = 1h;
+constexpr int kWindows = 24;
+constexpr std::array kQuantities{TrendQuantity::Frequency, TrendQuantity::DutyCycle};
+
+// Every line wanders slowly around 100 kHz and 50 %, each at its own pace,
+// and drops out ("- -") one tick in 500.
+vantrel::TickSamples samplesAt(int64_t tick) {
+    vantrel::TickSamples lines;
+    for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
+        const double phase = static_cast<double>(tick) / (60.0 + n) + n;
+        if ((tick + n * 37) % 500 == 0) {
+            lines[static_cast<std::size_t>(n)] = vantrel::LineSample{};
+            continue;
+        }
+        const auto period = static_cast<uint32_t>(1250 + std::lround(20.0 * std::sin(phase)));
+        const auto high = static_cast<uint16_t>(625 + std::lround(60.0 * std::cos(phase)));
+        lines[static_cast<std::size_t>(n)] =
+            vantrel::LineSample{period, 63, 62, static_cast<uint16_t>(1250 - high), high};
+    }
+    return lines;
+}
+
+struct Feed {
+    vantrel::TrendHistory history;
+    int64_t tick = 0;
+
+    Feed() {
+        while (tick < static_cast<int64_t>(history.capacity())) {
+            next();
+        }
+    }
+    void next() {
+        history.record(std::chrono::seconds(tick), 0, samplesAt(tick));
+        ++tick;
+    }
+};
+
+void settle(QWidget& window) {
+    window.show();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The logic alone: the two traces with their statistics (536 columns, as the
+// windows' plots have) of all 24 lines over a full hour.
+void BM_TrendTracesAndStatistics(benchmark::State& state) {
+    Feed feed;
+    for (auto _ : state) {
+        for (int line = 0; line < kWindows; ++line) {
+            for (const TrendQuantity quantity : kQuantities) {
+                benchmark::DoNotOptimize(
+                    trendTrace(feed.history, line, quantity,
+                               vantrel::TrendGrid{kHour, 536, std::chrono::milliseconds(0)}));
+            }
+        }
+    }
+}
+BENCHMARK(BM_TrendTracesAndStatistics)->Unit(benchmark::kMillisecond);
+
+// --- Drawn by hand ---------------------------------------------------------
+
+// The two plots and the statistics of one line, as a trend window holds them.
+struct PlotWindow : QWidget {
+    int line;
+    std::chrono::milliseconds offset;
+    std::array<vantrel::TrendPlot*, 2> plots;
+    std::array<std::array<QLabel*, 5>, 2> statistics{};
+    // The values the labels show: a label is set only when its value changed.
+    std::array<std::array<std::optional<double>, 5>, 2> shown{};
+
+    PlotWindow(int lineNumber, std::chrono::milliseconds gridOffset)
+        : line(lineNumber)
+        , offset(gridOffset)
+        , plots{new vantrel::TrendPlot(TrendQuantity::Frequency, this),
+                new vantrel::TrendPlot(TrendQuantity::DutyCycle, this)} {
+        auto* layout = new QVBoxLayout(this);
+        for (std::size_t q = 0; q < 2; ++q) {
+            layout->addWidget(plots[q]);
+            auto* row = new QHBoxLayout;
+            for (QLabel*& label : statistics[q]) {
+                label = new QLabel(this);
+                row->addWidget(label);
+            }
+            layout->addLayout(row);
+        }
+        plots[1]->setTimeLabels({QStringLiteral("-60 min"), QStringLiteral("-45 min"),
+                                 QStringLiteral("-30 min"), QStringLiteral("-15 min"),
+                                 QStringLiteral("now")});
+        resize(640, 520);
+    }
+
+    void showTick(const vantrel::TrendHistory& history) {
+        for (std::size_t q = 0; q < 2; ++q) {
+            vantrel::TrendPlot* plot = plots[q];
+            const vantrel::TrendGrid grid{kHour, plot->columnCount(), offset};
+            vantrel::TrendTrace trace = trendTrace(history, line, kQuantities[q], grid);
+            const vantrel::SpanStatistics stats = trace.statistics;
+            plot->setTrace(std::move(trace), ".");
+            const std::array values{stats.current, stats.minimum, stats.maximum, stats.mean,
+                                    stats.largestStep};
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                if (values[k] == shown[q][k]) {
+                    continue;
+                }
+                shown[q][k] = values[k];
+                const QString text =
+                    QString::fromStdString(statisticText(values[k], kQuantities[q], "."));
+                if (statistics[q][k]->text() != text) {
+                    statistics[q][k]->setText(text);
+                }
+            }
+        }
+    }
+};
+
+// Worst and mean tick in milliseconds, beside the benchmark's own figure.
+struct TickClock {
+    double worst = 0.0;
+    void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
+};
+
+template <class Tick> void runTicks(benchmark::State& state, Tick&& tick) {
+    TickClock clock;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tick();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        clock.worst = std::max(clock.worst, took.count());
+    }
+    clock.report(state);
+}
+
+// range(0) != 0: the grids of the windows lie 1/24 of a column apart, so
+// that they move (and repaint whole) on different ticks.
+void BM_TrendWindowsOwnPlot(benchmark::State& state) {
+    Feed feed;
+    std::vector<std::unique_ptr<PlotWindow>> windows;
+    for (int n = 0; n < kWindows; ++n) {
+        windows.push_back(std::make_unique<PlotWindow>(n, std::chrono::milliseconds(0)));
+        settle(*windows.back());
+    }
+    const int columns = windows.front()->plots[0]->columnCount();
+    for (int n = 0; n < kWindows; ++n) {
+        if (state.range(0) != 0) {
+            windows[static_cast<std::size_t>(n)]->offset =
+                std::chrono::milliseconds(kHour.count() * n / (columns * kWindows));
+        }
+        windows[static_cast<std::size_t>(n)]->showTick(feed.history);
+    }
+    QCoreApplication::processEvents();
+    runTicks(state, [&] {
+        feed.next();
+        for (const auto& window : windows) {
+            window->showTick(feed.history);
+        }
+        QCoreApplication::processEvents();
+    });
+    state.counters["columns"] = columns;
+}
+BENCHMARK(BM_TrendWindowsOwnPlot)
+    ->ArgName("staggered")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);
+
+// --- Qt Charts -------------------------------------------------------------
+
+struct ChartWindow : QWidget {
+    int line;
+    std::array<QLineSeries*, 2> series{};
+    std::array<QValueAxis*, 2> timeAxes{};
+    std::array<QValueAxis*, 2> valueAxes{};
+    std::array<QChartView*, 2> views{};
+
+    explicit ChartWindow(int lineNumber)
+        : line(lineNumber) {
+        auto* layout = new QVBoxLayout(this);
+        for (std::size_t q = 0; q < 2; ++q) {
+            auto* chart = new QChart;
+            chart->legend()->hide();
+            series[q] = new QLineSeries(chart);
+            chart->addSeries(series[q]);
+            timeAxes[q] = new QValueAxis(chart);
+            valueAxes[q] = new QValueAxis(chart);
+            chart->addAxis(timeAxes[q], Qt::AlignBottom);
+            chart->addAxis(valueAxes[q], Qt::AlignLeft);
+            series[q]->attachAxis(timeAxes[q]);
+            series[q]->attachAxis(valueAxes[q]);
+            views[q] = new QChartView(chart, this);
+            layout->addWidget(views[q]);
+        }
+        resize(640, 520);
+    }
+
+    // Every sample of the hour that has a value.
+    void showAllSamples(const vantrel::TrendHistory& history) {
+        for (std::size_t q = 0; q < 2; ++q) {
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(history.size()));
+            double low = 0.0;
+            double high = 0.0;
+            for (std::size_t tick = 0; tick < history.size(); ++tick) {
+                const auto value = sampleValue(history.sample(tick, line), kQuantities[q]);
+                if (value) {
+                    low = points.isEmpty() ? *value : std::min(low, *value);
+                    high = points.isEmpty() ? *value : std::max(high, *value);
+                    points.append(
+                        QPointF(static_cast<double>(history.time(tick).count()) / 1000.0, *value));
+                }
+            }
+            series[q]->replace(points);
+            timeAxes[q]->setRange(points.front().x(), points.back().x());
+            valueAxes[q]->setRange(low, high);
+        }
+    }
+
+    // Two points a pixel column: its lowest and highest reading.
+    void showColumns(const vantrel::TrendHistory& history) {
+        for (std::size_t q = 0; q < 2; ++q) {
+            const int columns = static_cast<int>(views[q]->chart()->plotArea().width());
+            const vantrel::TrendTrace trace = trendTrace(
+                history, line, kQuantities[q],
+                vantrel::TrendGrid{kHour, std::max(columns, 1), std::chrono::milliseconds(0)});
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(2 * trace.columns.size()));
+            for (std::size_t c = 0; c < trace.columns.size(); ++c) {
+                if (trace.columns[c].hasValue) {
+                    points.append(QPointF(static_cast<double>(c), trace.columns[c].low));
+                    points.append(QPointF(static_cast<double>(c), trace.columns[c].high));
+                }
+            }
+            series[q]->replace(points);
+            timeAxes[q]->setRange(0.0, static_cast<double>(trace.columns.size()));
+            valueAxes[q]->setRange(trace.lowest.value_or(0.0), trace.highest.value_or(1.0));
+        }
+    }
+};
+
+template <class Show> void runCharts(benchmark::State& state, Show show) {
+    Feed feed;
+    std::vector<std::unique_ptr<ChartWindow>> windows;
+    for (int n = 0; n < kWindows; ++n) {
+        windows.push_back(std::make_unique<ChartWindow>(n));
+        settle(*windows.back());
+        show(*windows.back(), feed.history);
+    }
+    QCoreApplication::processEvents();
+    runTicks(state, [&] {
+        feed.next();
+        for (const auto& window : windows) {
+            show(*window, feed.history);
+        }
+        QCoreApplication::processEvents();
+    });
+}
+
+void BM_TrendWindowsQtChartsAllSamples(benchmark::State& state) {
+    runCharts(state, [](ChartWindow& window, const vantrel::TrendHistory& history) {
+        window.showAllSamples(history);
+    });
+}
+BENCHMARK(BM_TrendWindowsQtChartsAllSamples)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_TrendWindowsQtChartsColumns(benchmark::State& state) {
+    runCharts(state, [](ChartWindow& window, const vantrel::TrendHistory& history) {
+        window.showColumns(history);
+    });
+}
+BENCHMARK(BM_TrendWindowsQtChartsColumns)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+} // namespace
