@@ -20,6 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VANTREL_CALLGRIND 1
+#endif
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -79,20 +84,21 @@ void settle(QWidget& window) {
 }
 
 // The logic alone: the two traces with their statistics (536 columns, as the
-// windows' plots have) of all 24 lines over a full hour.
-void BM_TrendTracesAndStatistics(benchmark::State& state) {
+// windows' plots have) of all 24 lines over a full hour, read afresh.
+void BM_TrendTracesAfresh(benchmark::State& state) {
     Feed feed;
     for (auto _ : state) {
         for (int line = 0; line < kWindows; ++line) {
             for (const TrendQuantity quantity : kQuantities) {
-                benchmark::DoNotOptimize(
-                    trendTrace(feed.history, line, quantity,
-                               vantrel::TrendGrid{kHour, 536, std::chrono::milliseconds(0)}));
+                vantrel::TrendTrace trace;
+                trace.update(feed.history, line, quantity,
+                             vantrel::TrendGrid{kHour, 536, std::chrono::milliseconds(0)});
+                benchmark::DoNotOptimize(trace);
             }
         }
     }
 }
-BENCHMARK(BM_TrendTracesAndStatistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendTracesAfresh)->Unit(benchmark::kMillisecond);
 
 // --- Drawn by hand ---------------------------------------------------------
 
@@ -128,11 +134,8 @@ struct PlotWindow : QWidget {
 
     void showTick(const vantrel::TrendHistory& history) {
         for (std::size_t q = 0; q < 2; ++q) {
-            vantrel::TrendPlot* plot = plots[q];
-            const vantrel::TrendGrid grid{kHour, plot->columnCount(), offset};
-            vantrel::TrendTrace trace = trendTrace(history, line, kQuantities[q], grid);
-            const vantrel::SpanStatistics stats = trace.statistics;
-            plot->setTrace(std::move(trace), ".");
+            plots[q]->showTrend(history, line, kHour, offset, ".");
+            const vantrel::SpanStatistics stats = plots[q]->trace().statistics();
             const std::array values{stats.current, stats.minimum, stats.maximum, stats.mean,
                                     stats.largestStep};
             for (std::size_t k = 0; k < values.size(); ++k) {
@@ -156,8 +159,15 @@ struct TickClock {
     void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
 };
 
-template <class Tick> void runTicks(benchmark::State& state, Tick&& tick) {
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the ticks are
+// counted, one dump per run: instruction counts, which other work on the
+// machine does not disturb.
+template <class Tick> void runTicks(benchmark::State& state, const char* name, Tick&& tick) {
     TickClock clock;
+#ifdef VANTREL_CALLGRIND
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+#endif
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         tick();
@@ -165,6 +175,10 @@ template <class Tick> void runTicks(benchmark::State& state, Tick&& tick) {
             std::chrono::steady_clock::now() - start;
         clock.worst = std::max(clock.worst, took.count());
     }
+#ifdef VANTREL_CALLGRIND
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(name);
+#endif
     clock.report(state);
 }
 
@@ -177,7 +191,8 @@ void BM_TrendWindowsOwnPlot(benchmark::State& state) {
         windows.push_back(std::make_unique<PlotWindow>(n, std::chrono::milliseconds(0)));
         settle(*windows.back());
     }
-    const int columns = windows.front()->plots[0]->columnCount();
+    windows.front()->showTick(feed.history);
+    const int columns = static_cast<int>(windows.front()->plots[0]->trace().columns().size());
     for (int n = 0; n < kWindows; ++n) {
         if (state.range(0) != 0) {
             windows[static_cast<std::size_t>(n)]->offset =
@@ -186,7 +201,7 @@ void BM_TrendWindowsOwnPlot(benchmark::State& state) {
         windows[static_cast<std::size_t>(n)]->showTick(feed.history);
     }
     QCoreApplication::processEvents();
-    runTicks(state, [&] {
+    runTicks(state, state.range(0) != 0 ? "own_plot_staggered" : "own_plot_aligned", [&] {
         feed.next();
         for (const auto& window : windows) {
             window->showTick(feed.history);
@@ -210,6 +225,7 @@ struct ChartWindow : QWidget {
     std::array<QValueAxis*, 2> timeAxes{};
     std::array<QValueAxis*, 2> valueAxes{};
     std::array<QChartView*, 2> views{};
+    std::array<vantrel::TrendTrace, 2> traces;
 
     explicit ChartWindow(int lineNumber)
         : line(lineNumber) {
@@ -257,25 +273,27 @@ struct ChartWindow : QWidget {
     void showColumns(const vantrel::TrendHistory& history) {
         for (std::size_t q = 0; q < 2; ++q) {
             const int columns = static_cast<int>(views[q]->chart()->plotArea().width());
-            const vantrel::TrendTrace trace = trendTrace(
+            vantrel::TrendTrace& trace = traces[q];
+            trace.update(
                 history, line, kQuantities[q],
                 vantrel::TrendGrid{kHour, std::max(columns, 1), std::chrono::milliseconds(0)});
+            const auto& traced = trace.columns();
             QList<QPointF> points;
-            points.reserve(static_cast<qsizetype>(2 * trace.columns.size()));
-            for (std::size_t c = 0; c < trace.columns.size(); ++c) {
-                if (trace.columns[c].hasValue) {
-                    points.append(QPointF(static_cast<double>(c), trace.columns[c].low));
-                    points.append(QPointF(static_cast<double>(c), trace.columns[c].high));
+            points.reserve(static_cast<qsizetype>(2 * traced.size()));
+            for (std::size_t c = 0; c < traced.size(); ++c) {
+                if (traced[c].hasValue) {
+                    points.append(QPointF(static_cast<double>(c), traced[c].low));
+                    points.append(QPointF(static_cast<double>(c), traced[c].high));
                 }
             }
             series[q]->replace(points);
-            timeAxes[q]->setRange(0.0, static_cast<double>(trace.columns.size()));
-            valueAxes[q]->setRange(trace.lowest.value_or(0.0), trace.highest.value_or(1.0));
+            timeAxes[q]->setRange(0.0, static_cast<double>(traced.size()));
+            valueAxes[q]->setRange(trace.lowest().value_or(0.0), trace.highest().value_or(1.0));
         }
     }
 };
 
-template <class Show> void runCharts(benchmark::State& state, Show show) {
+template <class Show> void runCharts(benchmark::State& state, const char* name, Show show) {
     Feed feed;
     std::vector<std::unique_ptr<ChartWindow>> windows;
     for (int n = 0; n < kWindows; ++n) {
@@ -284,7 +302,7 @@ template <class Show> void runCharts(benchmark::State& state, Show show) {
         show(*windows.back(), feed.history);
     }
     QCoreApplication::processEvents();
-    runTicks(state, [&] {
+    runTicks(state, name, [&] {
         feed.next();
         for (const auto& window : windows) {
             show(*window, feed.history);
@@ -294,16 +312,18 @@ template <class Show> void runCharts(benchmark::State& state, Show show) {
 }
 
 void BM_TrendWindowsQtChartsAllSamples(benchmark::State& state) {
-    runCharts(state, [](ChartWindow& window, const vantrel::TrendHistory& history) {
-        window.showAllSamples(history);
-    });
+    runCharts(state, "qt_charts_all_samples",
+              [](ChartWindow& window, const vantrel::TrendHistory& history) {
+                  window.showAllSamples(history);
+              });
 }
 BENCHMARK(BM_TrendWindowsQtChartsAllSamples)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 void BM_TrendWindowsQtChartsColumns(benchmark::State& state) {
-    runCharts(state, [](ChartWindow& window, const vantrel::TrendHistory& history) {
-        window.showColumns(history);
-    });
+    runCharts(state, "qt_charts_columns",
+              [](ChartWindow& window, const vantrel::TrendHistory& history) {
+                  window.showColumns(history);
+              });
 }
 BENCHMARK(BM_TrendWindowsQtChartsColumns)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 

@@ -81,15 +81,17 @@ TEST(TrendHistoryTest, RingKeepsOnlyTheNewestTicks) {
     }
 }
 
-TEST(TrendHistoryTest, DayOfTicksKeepsTheLastHour) {
+TEST(TrendHistoryTest, DayOfTicksKeepsTheLastHourAndAMinute) {
     TrendHistory history;
-    ASSERT_EQ(history.capacity(), 3600u);
+    ASSERT_EQ(history.capacity(), 3660u);
     recordTicks(history, 0, 24 * 3600);
 
-    ASSERT_EQ(history.size(), 3600u);
-    EXPECT_EQ(history.time(0), milliseconds((24 * 3600 - 3600) * 1000));
-    EXPECT_EQ(history.time(3599), milliseconds((24 * 3600 - 1) * 1000));
-    EXPECT_EQ(history.sample(3599, 17), numberedTick(24 * 3600 - 1)[17]);
+    ASSERT_EQ(history.size(), 3660u);
+    EXPECT_EQ(history.time(0), milliseconds((24 * 3600 - 3660) * 1000));
+    EXPECT_EQ(history.time(3659), milliseconds((24 * 3600 - 1) * 1000));
+    EXPECT_EQ(history.sample(3659, 17), numberedTick(24 * 3600 - 1)[17]);
+    EXPECT_EQ(history.firstNumber(), 24u * 3600 - 3660);
+    EXPECT_EQ(history.endNumber(), 24u * 3600);
 }
 
 TEST(TrendHistoryTest, PauseBreaksOnlyTheNextTick) {

@@ -106,9 +106,12 @@ SpanStatistics statisticsFrom(const TrendHistory& history, TrendQuantity quantit
     // Tick k lies at k + 1 seconds.
     const vantrel::TrendGrid grid{std::chrono::seconds(std::max<int64_t>(ticks, 1)), 1,
                                   std::chrono::seconds(firstTick + 1)};
-    const vantrel::TrendTrace trace = trendTrace(history, kLine, quantity, grid);
-    EXPECT_EQ(trace.firstTick, history.isEmpty() ? 0 : firstTick);
-    return trace.statistics;
+    vantrel::TrendTrace trace;
+    trace.update(history, kLine, quantity, grid);
+    if (!history.isEmpty()) {
+        EXPECT_EQ(trace.start(), std::chrono::seconds(firstTick + 1));
+    }
+    return trace.statistics();
 }
 
 class SpanStatisticsTest : public testing::TestWithParam<StatisticsCase> {};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +19,13 @@ using vantrel::TrendHistory;
 using vantrel::TrendQuantity;
 
 constexpr int kLine = 20;
+
+vantrel::TrendTrace traceOf(const TrendHistory& history, int line, TrendQuantity quantity,
+                            const TrendGrid& grid) {
+    vantrel::TrendTrace trace;
+    trace.update(history, line, quantity, grid);
+    return trace;
+}
 
 // Records line 20 reading `period` at `seconds` on `card`.
 void recordPeriod(TrendHistory& history, int64_t seconds, uint32_t period, int32_t card = 0) {
@@ -63,21 +71,21 @@ TEST(TrendGridTest, ColumnStartIsTheFirstMillisecondOfTheColumn) {
 
 TEST(TrendTraceTest, GridWithoutColumnsOrSpanIsRefused) {
     const TrendHistory history(4);
-    EXPECT_THROW(trendTrace(history, 0, TrendQuantity::Frequency,
-                            TrendGrid{milliseconds(60'000), 0, milliseconds(0)}),
+    EXPECT_THROW(traceOf(history, 0, TrendQuantity::Frequency,
+                         TrendGrid{milliseconds(60'000), 0, milliseconds(0)}),
                  std::invalid_argument);
-    EXPECT_THROW(trendTrace(history, 0, TrendQuantity::Frequency,
-                            TrendGrid{milliseconds(0), 10, milliseconds(0)}),
+    EXPECT_THROW(traceOf(history, 0, TrendQuantity::Frequency,
+                         TrendGrid{milliseconds(0), 10, milliseconds(0)}),
                  std::invalid_argument);
 }
 
 TEST(TrendTraceTest, EmptyHistoryHasEmptyColumns) {
     const TrendHistory history(4);
-    const auto trace = trendTrace(history, 0, TrendQuantity::Frequency,
-                                  TrendGrid{milliseconds(10'000), 10, milliseconds(0)});
-    EXPECT_EQ(trace.columns, std::vector<TrendColumn>(10));
-    EXPECT_FALSE(trace.lowest.has_value());
-    EXPECT_FALSE(trace.highest.has_value());
+    const auto trace = traceOf(history, 0, TrendQuantity::Frequency,
+                               TrendGrid{milliseconds(10'000), 10, milliseconds(0)});
+    EXPECT_EQ(trace.columns(), std::vector<TrendColumn>(10));
+    EXPECT_FALSE(trace.lowest().has_value());
+    EXPECT_FALSE(trace.highest().has_value());
 }
 
 // One column a second: each tick in a column of its own, so the flags of each
@@ -95,11 +103,10 @@ TEST(TrendTraceTest, GapsAndCardsBreakTheLine) {
     recordPeriod(history, 19, 500, 1); // column 8
     recordPeriod(history, 20, 125, 1); // column 9: the newest, in the last column
 
-    const auto trace = trendTrace(history, kLine, TrendQuantity::Frequency,
-                                  TrendGrid{milliseconds(10'000), 10, milliseconds(500)});
+    const auto trace = traceOf(history, kLine, TrendQuantity::Frequency,
+                               TrendGrid{milliseconds(10'000), 10, milliseconds(500)});
 
-    EXPECT_EQ(trace.start, milliseconds(10'500));
-    EXPECT_EQ(trace.firstTick, 1u);
+    EXPECT_EQ(trace.start(), milliseconds(10'500));
     const auto at = [](double hz) {
         return TrendColumn{true, false, false, false, hz, hz, hz, hz};
     };
@@ -115,15 +122,15 @@ TEST(TrendTraceTest, GapsAndCardsBreakTheLine) {
     const std::vector<TrendColumn> expected{at(100e3),     joined(125e3), dropout,   at(100e3),
                                             TrendColumn{}, TrendColumn{}, at(250e3), newCard,
                                             joined(250e3), joined(1e6)};
-    ASSERT_EQ(trace.columns.size(), expected.size());
+    ASSERT_EQ(trace.columns().size(), expected.size());
     for (std::size_t c = 0; c < expected.size(); ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(trace.columns[c], expected[c]);
+        EXPECT_EQ(trace.columns()[c], expected[c]);
     }
-    EXPECT_EQ(trace.lowest, 100e3);
-    EXPECT_EQ(trace.highest, 1e6);
+    EXPECT_EQ(trace.lowest(), 100e3);
+    EXPECT_EQ(trace.highest(), 1e6);
     // The statistics are the newest card's alone.
-    EXPECT_EQ(trace.statistics, (vantrel::SpanStatistics{1e6, 250e3, 1e6, 500e3, 750e3}));
+    EXPECT_EQ(trace.statistics(), (vantrel::SpanStatistics{1e6, 250e3, 1e6, 500e3, 750e3}));
 }
 
 // Four ticks a column, as on the hour's span.
@@ -133,14 +140,14 @@ TEST(TrendTraceTest, ColumnHoldsFirstLastLowAndHighOfItsReadings) {
          {std::pair{0, 1250u}, {1, 500u}, {2, 1000u}, {3, 0u}, {4, 125u}, {5, 1250u}}) {
         recordPeriod(history, seconds, period);
     }
-    const auto trace = trendTrace(history, kLine, TrendQuantity::Frequency,
-                                  TrendGrid{milliseconds(8000), 2, milliseconds(0)});
+    const auto trace = traceOf(history, kLine, TrendQuantity::Frequency,
+                               TrendGrid{milliseconds(8000), 2, milliseconds(0)});
 
-    ASSERT_EQ(trace.columns.size(), 2u);
-    EXPECT_EQ(trace.columns[0],
+    ASSERT_EQ(trace.columns().size(), 2u);
+    EXPECT_EQ(trace.columns()[0],
               (TrendColumn{true, false, true, false, 100e3, 125e3, 100e3, 250e3}));
     // Its first reading follows a "- -": not joined.
-    EXPECT_EQ(trace.columns[1], (TrendColumn{true, false, false, false, 1e6, 100e3, 100e3, 1e6}));
+    EXPECT_EQ(trace.columns()[1], (TrendColumn{true, false, false, false, 1e6, 100e3, 100e3, 1e6}));
 }
 
 TEST(TrendTraceTest, DutyCycleTrace) {
@@ -148,9 +155,9 @@ TEST(TrendTraceTest, DutyCycleTrace) {
     vantrel::TickSamples lines{};
     lines[kLine] = LineSample{0, 0, 0, 3, 1};
     history.record(milliseconds(0), 0, lines);
-    const auto trace = trendTrace(history, kLine, TrendQuantity::DutyCycle,
-                                  TrendGrid{milliseconds(1000), 1, milliseconds(0)});
-    EXPECT_EQ(trace.columns[0], (TrendColumn{true, false, false, false, 25.0, 25.0, 25.0, 25.0}));
+    const auto trace = traceOf(history, kLine, TrendQuantity::DutyCycle,
+                               TrendGrid{milliseconds(1000), 1, milliseconds(0)});
+    EXPECT_EQ(trace.columns()[0], (TrendColumn{true, false, false, false, 25.0, 25.0, 25.0, 25.0}));
 }
 
 // Two plots whose boundaries lie half a column apart move on different ticks,
@@ -166,8 +173,8 @@ TEST(TrendTraceTest, OffsetGridsMoveOnDifferentTicks) {
     for (int seconds = 0; seconds < 8; ++seconds) {
         recordPeriod(history, seconds, 1250);
         const milliseconds evenNow =
-            trendTrace(history, kLine, TrendQuantity::Frequency, even).start;
-        const milliseconds oddNow = trendTrace(history, kLine, TrendQuantity::Frequency, odd).start;
+            traceOf(history, kLine, TrendQuantity::Frequency, even).start();
+        const milliseconds oddNow = traceOf(history, kLine, TrendQuantity::Frequency, odd).start();
         if (evenNow != evenStart) {
             evenMoves.push_back(seconds);
         }
@@ -182,3 +189,118 @@ TEST(TrendTraceTest, OffsetGridsMoveOnDifferentTicks) {
 }
 
 } // namespace
+
+// --- Going on from the last update -------------------------------------------
+
+// A day at the bench in a few hundred ticks: a line that wanders, drops out,
+// pauses, skips a tick now and then, and moves to another card and back.
+class TickScript {
+public:
+    explicit TickScript(unsigned seed)
+        : random(seed) {}
+
+    void next(TrendHistory& history) {
+        const uint32_t roll = draw() % 100;
+        if (roll < 3) {
+            history.pause();
+            time += milliseconds(1000 * (1 + draw() % 20));
+        } else if (roll < 5) {
+            card = 1 - card;
+        } else if (roll < 8) {
+            // A late tick: the timer is not exact.
+            time += milliseconds(draw() % 900);
+        }
+        time += milliseconds(1000);
+        vantrel::TickSamples lines{};
+        const bool dropout = draw() % 25 == 0;
+        const auto period = static_cast<uint32_t>(1200 + draw() % 100);
+        const auto high = static_cast<uint16_t>(draw() % 3 == 0 ? 600 + draw() % 50 : 625);
+        lines[kLine] = dropout ? LineSample{} : LineSample{period, 1, 1, 625, high};
+        history.record(time, card, lines);
+    }
+
+private:
+    uint32_t draw() { return static_cast<uint32_t>(random()); }
+
+    std::minstd_rand random;
+    milliseconds time{0};
+    int32_t card = 0;
+};
+
+void expectSameTrace(const vantrel::TrendTrace& kept, const vantrel::TrendTrace& fresh) {
+    EXPECT_EQ(kept.start(), fresh.start());
+    EXPECT_EQ(kept.columns(), fresh.columns());
+    EXPECT_EQ(kept.lowest(), fresh.lowest());
+    EXPECT_EQ(kept.highest(), fresh.highest());
+    EXPECT_EQ(kept.statistics(), fresh.statistics());
+}
+
+TEST(TrendTraceTest, GoingOnGivesTheSameTraceAsReadingAfresh) {
+    struct Row {
+        const char* name;
+        std::size_t ring;
+        TrendGrid grid;
+        // Whether most ticks should go on: not where the plot moves on nearly
+        // every tick, nor where every tick pushes one of the plot's out.
+        bool mostlyGoesOn;
+    };
+    for (const Row& row :
+         {Row{"ManyColumnsATick", 400, TrendGrid{milliseconds(60'000), 97, milliseconds(0)}, false},
+          Row{"ColumnATick", 400, TrendGrid{milliseconds(100'000), 100, milliseconds(333)}, false},
+          Row{"TicksAColumn", 400, TrendGrid{milliseconds(300'000), 41, milliseconds(2000)}, true},
+          Row{"RingShorterThanTheSpan", 40, TrendGrid{milliseconds(120'000), 30, milliseconds(7)},
+              false}}) {
+        SCOPED_TRACE(row.name);
+        for (const TrendQuantity quantity : {TrendQuantity::Frequency, TrendQuantity::DutyCycle}) {
+            TrendHistory history(row.ring);
+            TickScript script(7);
+            vantrel::TrendTrace kept;
+            int wentOn = 0;
+            for (int tick = 0; tick < 600; ++tick) {
+                script.next(history);
+                const std::vector<TrendColumn> before = kept.columns();
+                const vantrel::TrendTrace::Change change =
+                    kept.update(history, kLine, quantity, row.grid);
+                const vantrel::TrendTrace fresh = traceOf(history, kLine, quantity, row.grid);
+                SCOPED_TRACE(tick);
+                expectSameTrace(kept, fresh);
+                if (!change.all) {
+                    ++wentOn;
+                    // Columns outside the change are as they were.
+                    for (int c = 0; c < row.grid.columns; ++c) {
+                        if (c < change.first || c > change.last) {
+                            ASSERT_EQ(kept.columns()[static_cast<std::size_t>(c)],
+                                      before[static_cast<std::size_t>(c)]);
+                        }
+                    }
+                }
+                if (HasFailure()) {
+                    return;
+                }
+            }
+            if (row.mostlyGoesOn) {
+                EXPECT_GT(wentOn, 300);
+            }
+        }
+    }
+}
+
+TEST(TrendTraceTest, NothingNewChangesNothing) {
+    TrendHistory history(8);
+    recordPeriod(history, 1, 1250);
+    const TrendGrid grid{milliseconds(10'000), 5, milliseconds(0)};
+    vantrel::TrendTrace trace;
+    EXPECT_EQ(trace.update(history, kLine, TrendQuantity::Frequency, grid),
+              (vantrel::TrendTrace::Change{true, 0, 4}));
+    EXPECT_EQ(trace.update(history, kLine, TrendQuantity::Frequency, grid),
+              (vantrel::TrendTrace::Change{false, 0, -1}));
+    // Another line, quantity or grid is another plot.
+    EXPECT_TRUE(trace.update(history, 3, TrendQuantity::Frequency, grid).all);
+    EXPECT_TRUE(trace.update(history, 3, TrendQuantity::DutyCycle, grid).all);
+    const TrendGrid otherGrid{milliseconds(10'000), 5, milliseconds(500)};
+    EXPECT_TRUE(trace.update(history, 3, TrendQuantity::DutyCycle, otherGrid).all);
+    // A new tick in the newest column: that column alone.
+    history.record(milliseconds(2000), 0, vantrel::TickSamples{});
+    EXPECT_EQ(trace.update(history, 3, TrendQuantity::DutyCycle, otherGrid),
+              (vantrel::TrendTrace::Change{false, 4, 4}));
+}

@@ -44,12 +44,15 @@ enum class TickJoin : uint8_t {
 
 class TrendHistory {
 public:
-    // One hour at one tick a second.
-    static constexpr std::size_t kHourOfTicks = 3600;
+    // An hour and a minute at one tick a second: a minute more than the
+    // longest span, so that a plot of the last hour never holds a tick that
+    // the next tick pushes out of the ring (which would make it read its hour
+    // afresh).
+    static constexpr std::size_t kDefaultTicks = 3660;
 
-    // Allocates the whole ring at once (about 1 MB for the hour): recording
-    // never allocates, so memory stays flat however long the tool runs.
-    explicit TrendHistory(std::size_t tickSlots = kHourOfTicks);
+    // Allocates the whole ring at once (about 1 MB): recording never
+    // allocates, so memory stays flat however long the tool runs.
+    explicit TrendHistory(std::size_t tickSlots = kDefaultTicks);
 
     // Records one tick read on card `cardNumber` at `tickTime` (milliseconds on
     // the caller's steady clock). When the ring is full the oldest tick is
@@ -75,6 +78,12 @@ public:
 
     // The first tick still kept of the newest card's history.
     std::size_t cardStart() const;
+
+    // Running numbers of the ticks ever recorded, which stay with a tick as
+    // older ones leave the ring: tick t is number firstNumber() + t, and the
+    // next tick recorded will be endNumber().
+    uint64_t firstNumber() const { return recorded - tickCount; }
+    uint64_t endNumber() const { return recorded; }
 
     // Calls visit(tick, time, join, sample) for line `line` of every tick
     // from `first` to the newest, in order: the one way through the ring that

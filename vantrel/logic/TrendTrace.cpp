@@ -14,93 +14,6 @@ int64_t floorDivide(int64_t numerator, int64_t divisor) {
     return numerator % divisor < 0 ? quotient - 1 : quotient;
 }
 
-// A sample's value in the pass over the ticks: plain fields rather than an
-// optional, which the compiler keeps in registers.
-struct Reading {
-    bool has = false;
-    double value = 0.0;
-};
-
-// The value of successive samples of one line: a steady line repeats its
-// counts, and then the value is not made again.
-class ValueReader {
-public:
-    explicit ValueReader(TrendQuantity read)
-        : quantity(read) {}
-
-    Reading operator()(const LineSample& sample) {
-        // The counts the value is made of, as one word.
-        const uint32_t key = quantity == TrendQuantity::Frequency
-                                 ? sample.period
-                                 : (uint32_t{sample.dutyLow} << 16) | sample.dutyHigh;
-        if (key != lastKey || !haveLast) {
-            lastKey = key;
-            haveLast = true;
-            const std::optional<double> value = sampleValue(sample, quantity);
-            lastReading = Reading{value.has_value(), value.value_or(0.0)};
-        }
-        return lastReading;
-    }
-
-private:
-    TrendQuantity quantity;
-    bool haveLast = false;
-    uint32_t lastKey = 0;
-    Reading lastReading;
-};
-
-// Sums up the readings of a span, tick by tick.
-class StatisticsSum {
-public:
-    // A tick of the span, and whether it follows the tick before it without
-    // a gap.
-    void add(Reading reading, bool continues) {
-        current = reading;
-        if (!reading.has) {
-            hasPrevious = false;
-            return;
-        }
-        const double v = reading.value;
-        minimum = readings == 0 ? v : std::min(minimum, v);
-        maximum = readings == 0 ? v : std::max(maximum, v);
-        if (hasPrevious && continues) {
-            largestStep = std::max(largestStep, std::abs(v - previous));
-            hasStep = true;
-        }
-        sum += v;
-        ++readings;
-        previous = v;
-        hasPrevious = true;
-    }
-
-    SpanStatistics statistics() const {
-        SpanStatistics stats;
-        if (current.has) {
-            stats.current = current.value;
-        }
-        if (readings > 0) {
-            stats.minimum = minimum;
-            stats.maximum = maximum;
-            stats.mean = sum / static_cast<double>(readings);
-        }
-        if (hasStep) {
-            stats.largestStep = largestStep;
-        }
-        return stats;
-    }
-
-private:
-    Reading current;
-    bool hasPrevious = false;
-    double previous = 0.0;
-    bool hasStep = false;
-    double largestStep = 0.0;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    double sum = 0.0;
-    std::size_t readings = 0;
-};
-
 } // namespace
 
 int64_t TrendGrid::column(std::chrono::milliseconds time) const {
@@ -112,76 +25,157 @@ std::chrono::milliseconds TrendGrid::columnStart(int64_t number) const {
     return offset + std::chrono::milliseconds(-floorDivide(-number * span.count(), columns));
 }
 
-TrendTrace trendTrace(const TrendHistory& history, int line, TrendQuantity quantity,
-                      const TrendGrid& grid) {
+TrendTrace::Change TrendTrace::update(const TrendHistory& history, int line, TrendQuantity quantity,
+                                      const TrendGrid& grid) {
     if (grid.columns <= 0 || grid.span.count() <= 0) {
         throw std::invalid_argument("a trend plot needs columns and a span");
     }
-    TrendTrace trace;
-    trace.columns.resize(static_cast<std::size_t>(grid.columns));
-    if (history.isEmpty()) {
-        return trace;
+    const int64_t newFirstColumn =
+        history.isEmpty() ? 0 : grid.column(history.time(history.size() - 1)) - grid.columns + 1;
+    const bool goesOn = built && line == plottedLine && quantity == plotted && grid == plotGrid &&
+                        !history.isEmpty() && newFirstColumn == firstColumn &&
+                        firstTickNumber >= history.firstNumber() &&
+                        nextTickNumber <= history.endNumber();
+    if (!goesOn) {
+        restart(history, line, quantity, grid, newFirstColumn);
+        return Change{true, 0, grid.columns - 1};
     }
-    const int64_t firstColumn = grid.column(history.time(history.size() - 1)) - grid.columns + 1;
-    trace.start = grid.columnStart(firstColumn);
-    trace.firstTick = history.firstTickFrom(trace.start);
-    const std::size_t cardStart = history.cardStart();
+    if (nextTickNumber == history.endNumber()) {
+        return Change{};
+    }
+    const auto changedFrom = static_cast<int>(grid.column(history.time(static_cast<std::size_t>(
+                                                  nextTickNumber - history.firstNumber()))) -
+                                              firstColumn);
+    history.visitTicks(static_cast<std::size_t>(nextTickNumber - history.firstNumber()), line,
+                       [this](std::size_t, std::chrono::milliseconds time, TickJoin join,
+                              const LineSample& sample) { add(false, time, join, sample); });
+    nextTickNumber = history.endNumber();
+    return Change{false, changedFrom, grid.columns - 1};
+}
 
-    // The ticks are in time order: walking the column boundaries along costs a
-    // comparison a tick where working out each tick's column costs a division.
-    std::size_t at = 0;
-    std::chrono::milliseconds nextColumnStart = grid.columnStart(firstColumn + 1);
-    ValueReader read(quantity);
-    StatisticsSum sum;
-    bool previousIsReading = false;
-    bool haveRange = false;
-    double lowest = 0.0;
-    double highest = 0.0;
-    history.visitTicks(trace.firstTick, line,
-                       [&](std::size_t tick, std::chrono::milliseconds time, TickJoin join,
-                           const LineSample& sample) {
-                           while (time >= nextColumnStart) {
-                               ++at;
-                               nextColumnStart =
-                                   grid.columnStart(firstColumn + static_cast<int64_t>(at) + 1);
-                           }
-                           TrendColumn& column = trace.columns[at];
-                           const Reading reading = read(sample);
-                           const bool continues = join == TickJoin::Continues;
-                           if (tick >= cardStart) {
-                               sum.add(reading, continues);
-                           }
-                           if (join == TickJoin::NewCard && tick > 0) {
-                               column.newCard = true;
-                           }
-                           if (!reading.has) {
-                               column.dropout = true;
-                               previousIsReading = false;
-                               return;
-                           }
-                           const double v = reading.value;
-                           if (!column.hasValue) {
-                               column.hasValue = true;
-                               column.joined = previousIsReading && continues;
-                               column.first = v;
-                               column.low = v;
-                               column.high = v;
-                           } else {
-                               column.low = std::min(column.low, v);
-                               column.high = std::max(column.high, v);
-                           }
-                           column.last = v;
-                           previousIsReading = true;
-                           lowest = haveRange ? std::min(lowest, v) : v;
-                           highest = haveRange ? std::max(highest, v) : v;
-                           haveRange = true;
+void TrendTrace::restart(const TrendHistory& history, int line, TrendQuantity quantity,
+                         const TrendGrid& grid, int64_t newFirstColumn) {
+    // Everything starts over but the columns' memory.
+    std::vector<TrendColumn> reused = std::move(plotColumns);
+    *this = TrendTrace();
+    plotColumns = std::move(reused);
+    plotColumns.assign(static_cast<std::size_t>(grid.columns), TrendColumn{});
+    built = true;
+    plottedLine = line;
+    plotted = quantity;
+    plotGrid = grid;
+    firstColumn = newFirstColumn;
+    startTime = grid.columnStart(firstColumn);
+    nextColumnStart = grid.columnStart(firstColumn + 1);
+    const std::size_t firstTick = history.firstTickFrom(startTime);
+    firstTickNumber = history.firstNumber() + firstTick;
+    nextTickNumber = history.endNumber();
+    history.visitTicks(firstTick, line,
+                       [this, firstTick](std::size_t tick, std::chrono::milliseconds time,
+                                         TickJoin join, const LineSample& sample) {
+                           add(tick == firstTick, time, join, sample);
                        });
-    if (haveRange) {
-        trace.lowest = lowest;
-        trace.highest = highest;
+}
+
+double TrendTrace::value(const LineSample& sample, bool& has) {
+    // The counts the value is made of, as one word.
+    const uint32_t counts = plotted == TrendQuantity::Frequency
+                                ? sample.period
+                                : (uint32_t{sample.dutyLow} << 16) | sample.dutyHigh;
+    if (counts != lastCounts || !haveLastCounts) {
+        haveLastCounts = true;
+        lastCounts = counts;
+        const std::optional<double> made = sampleValue(sample, plotted);
+        lastHas = made.has_value();
+        lastValue = made.value_or(0.0);
     }
-    trace.statistics = sum.statistics();
-    return trace;
+    has = lastHas;
+    return lastValue;
+}
+
+void TrendTrace::add(bool isFirst, std::chrono::milliseconds time, TickJoin join,
+                     const LineSample& sample) {
+    // The ticks come in time order: walking the column boundaries along costs
+    // a comparison a tick where working out each tick's column costs a
+    // division.
+    while (time >= nextColumnStart) {
+        ++column;
+        nextColumnStart = plotGrid.columnStart(firstColumn + static_cast<int64_t>(column) + 1);
+    }
+    TrendColumn& at = plotColumns[column];
+    bool has = false;
+    const double v = value(sample, has);
+    const bool continues = join == TickJoin::Continues;
+    if (join == TickJoin::NewCard) {
+        // Statistics cover the newest card alone; a plot marks where another
+        // card's history starts, unless nothing came before it.
+        hasPrevious = false;
+        hasStep = false;
+        sum = 0.0;
+        readings = 0;
+        if (!isFirst || firstTickNumber > 0) {
+            at.newCard = true;
+        }
+    }
+    currentHas = has;
+    currentValue = v;
+    if (!has) {
+        at.dropout = true;
+        previousIsReading = false;
+        hasPrevious = false;
+        return;
+    }
+
+    minimum = readings == 0 ? v : std::min(minimum, v);
+    maximum = readings == 0 ? v : std::max(maximum, v);
+    if (hasPrevious && continues) {
+        largestStep = std::max(largestStep, std::abs(v - previous));
+        hasStep = true;
+    }
+    sum += v;
+    ++readings;
+    previous = v;
+    hasPrevious = true;
+
+    if (!at.hasValue) {
+        at.hasValue = true;
+        at.joined = previousIsReading && continues;
+        at.first = v;
+        at.low = v;
+        at.high = v;
+    } else {
+        at.low = std::min(at.low, v);
+        at.high = std::max(at.high, v);
+    }
+    at.last = v;
+    previousIsReading = true;
+    lowestValue = haveRange ? std::min(lowestValue, v) : v;
+    highestValue = haveRange ? std::max(highestValue, v) : v;
+    haveRange = true;
+}
+
+std::optional<double> TrendTrace::lowest() const {
+    return haveRange ? std::optional<double>(lowestValue) : std::nullopt;
+}
+
+std::optional<double> TrendTrace::highest() const {
+    return haveRange ? std::optional<double>(highestValue) : std::nullopt;
+}
+
+SpanStatistics TrendTrace::statistics() const {
+    SpanStatistics stats;
+    if (currentHas) {
+        stats.current = currentValue;
+    }
+    if (readings > 0) {
+        stats.minimum = minimum;
+        stats.maximum = maximum;
+        stats.mean = sum / static_cast<double>(readings);
+    }
+    if (hasStep) {
+        stats.largestStep = largestStep;
+    }
+    return stats;
 }
 
 } // namespace vantrel

@@ -1,9 +1,8 @@
 // One line's trend reduced to the columns of a plot: what each pixel column
 // holds, where the line breaks, where another card's history starts, and the
-// statistics of the span the plot shows. Built fresh from the history on
-// every tick in one pass, so what a plot shows and what its statistics say
-// are always the history's, and comparing two traces tells which columns to
-// repaint.
+// statistics of the span the plot shows, all from one pass over the history.
+// A trace goes on from where it left off while its plot stays put, so a tick
+// reads one new sample rather than the span's every sample.
 #pragma once
 
 #include "TrendHistory.h"
@@ -30,6 +29,8 @@ struct TrendGrid {
     int64_t column(std::chrono::milliseconds time) const;
     // The first millisecond of column `number`.
     std::chrono::milliseconds columnStart(int64_t number) const;
+
+    bool operator==(const TrendGrid&) const = default;
 };
 
 struct TrendColumn {
@@ -51,25 +52,83 @@ struct TrendColumn {
     bool operator==(const TrendColumn&) const = default;
 };
 
-struct TrendTrace {
-    // grid.columns columns, oldest first; the newest tick lies in the last.
-    std::vector<TrendColumn> columns;
+class TrendTrace {
+public:
+    // The columns an update changed: all of them, or those from first to
+    // last (none when last < first).
+    struct Change {
+        bool all = false;
+        int first = 0;
+        int last = -1;
+
+        bool operator==(const Change&) const = default;
+    };
+
+    // Brings the trace of `line` to the history's newest tick, which lies in
+    // the last column of `grid`. Reads only the ticks recorded since the last
+    // update when the line, quantity and grid are the same, the plot has not
+    // moved and none of its ticks has left the ring; otherwise reads the
+    // plot's ticks afresh. The result is the same either way. Throws
+    // std::invalid_argument for a grid without columns or span.
+    Change update(const TrendHistory& history, int line, TrendQuantity quantity,
+                  const TrendGrid& grid);
+
+    // grid.columns columns, oldest first.
+    const std::vector<TrendColumn>& columns() const { return plotColumns; }
     // The first millisecond of the first column: the plot's left edge.
-    std::chrono::milliseconds start{0};
-    // The first tick in the plot.
-    std::size_t firstTick = 0;
+    std::chrono::milliseconds start() const { return startTime; }
     // Over every reading in the plot, of whichever card: the values the axis
     // must hold.
-    std::optional<double> lowest;
-    std::optional<double> highest;
+    std::optional<double> lowest() const;
+    std::optional<double> highest() const;
     // Over the ticks in the plot, the newest card's only: an earlier card's
     // readings are another signal.
-    SpanStatistics statistics;
-};
+    SpanStatistics statistics() const;
 
-// The trace of one line in a plot whose last column holds the newest tick.
-// Throws std::invalid_argument for a grid without columns or span.
-TrendTrace trendTrace(const TrendHistory& history, int line, TrendQuantity quantity,
-                      const TrendGrid& grid);
+private:
+    void restart(const TrendHistory& history, int line, TrendQuantity quantity,
+                 const TrendGrid& grid, int64_t newFirstColumn);
+    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join, const LineSample& sample);
+    double value(const LineSample& sample, bool& has);
+
+    // What the trace was made for.
+    bool built = false;
+    int plottedLine = 0;
+    TrendQuantity plotted = TrendQuantity::Frequency;
+    TrendGrid plotGrid;
+    int64_t firstColumn = 0;
+    // Running numbers (TrendHistory::firstNumber) of the first tick in the
+    // plot and of the tick after the last one read.
+    uint64_t firstTickNumber = 0;
+    uint64_t nextTickNumber = 0;
+
+    std::vector<TrendColumn> plotColumns;
+    std::chrono::milliseconds startTime{0};
+    std::size_t column = 0;
+    std::chrono::milliseconds nextColumnStart{0};
+
+    // A steady line repeats its counts; their value is then not made again.
+    bool haveLastCounts = false;
+    uint32_t lastCounts = 0;
+    bool lastHas = false;
+    double lastValue = 0.0;
+
+    bool previousIsReading = false;
+    bool haveRange = false;
+    double lowestValue = 0.0;
+    double highestValue = 0.0;
+
+    // The sums behind the statistics, from the newest card's first tick.
+    bool currentHas = false;
+    double currentValue = 0.0;
+    bool hasPrevious = false;
+    double previous = 0.0;
+    bool hasStep = false;
+    double largestStep = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double sum = 0.0;
+    std::size_t readings = 0;
+};
 
 } // namespace vantrel

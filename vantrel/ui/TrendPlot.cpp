@@ -24,6 +24,7 @@ TrendPlot::TrendPlot(TrendQuantity plotted, QWidget* parent)
     : QWidget(parent)
     , quantity(plotted)
     , valueAxis(axisScale(0.0, 1.0, 4, "."))
+    , separator(".")
     , heading(plotted == TrendQuantity::Frequency ? QStringLiteral("Frequency (Hz)")
                                                   : QStringLiteral("Duty Cycle (%)")) {
     // Everything is painted, the background from a pixmap: nothing to erase.
@@ -53,68 +54,63 @@ void TrendPlot::setTimeLabels(const QStringList& labels) {
     update();
 }
 
-void TrendPlot::setTrace(TrendTrace newTrace, std::string_view decimalSep) {
+void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
+                          std::chrono::milliseconds offset, std::string_view decimalSep) {
+    const TrendTrace::Change change =
+        shownTrace.update(history, line, quantity, TrendGrid{span, columnCount(), offset});
+    if (fitAxis(decimalSep)) {
+        paintBackground();
+        update();
+    } else if (change.all) {
+        update(area);
+    } else if (change.first <= change.last) {
+        repaintColumns(change.first, change.last);
+    }
+}
+
+bool TrendPlot::fitAxis(std::string_view decimalSep) {
+    const std::optional<double> lowest = shownTrace.lowest();
+    const std::optional<double> highest = shownTrace.highest();
+    const int steps = std::max(area.height() / kMinimumTickSpacing, 1);
+    // With nothing to show the axis stays as it was.
+    if (!lowest || !highest ||
+        (lowest == axisLowest && highest == axisHighest && steps == axisSteps &&
+         decimalSep == separator)) {
+        return false;
+    }
+    axisLowest = lowest;
+    axisHighest = highest;
+    axisSteps = steps;
+    separator.assign(decimalSep);
     double scale = 1.0;
     QString newHeading = heading;
-    if (quantity == TrendQuantity::Frequency && newTrace.highest) {
-        const FrequencyUnit unit = frequencyUnit(*newTrace.highest);
+    if (quantity == TrendQuantity::Frequency) {
+        const FrequencyUnit unit = frequencyUnit(*highest);
         scale = unit.hertz;
         newHeading =
             QStringLiteral("Frequency (%1)")
                 .arg(QLatin1String(unit.name.data(), static_cast<qsizetype>(unit.name.size())));
     }
-    AxisScale newAxis = valueAxis;
-    if (newTrace.lowest && newTrace.highest) {
-        const int steps = std::max(area.height() / kMinimumTickSpacing, 1);
-        newAxis = axisScale(*newTrace.lowest / scale, *newTrace.highest / scale, steps, decimalSep);
+    AxisScale newAxis = axisScale(*lowest / scale, *highest / scale, steps, decimalSep);
+    if (newAxis == valueAxis && scale == unitSize && newHeading == heading) {
+        return false;
     }
-    const bool newBackground = newAxis != valueAxis || scale != unitSize || newHeading != heading ||
-                               decimalSep != separator;
-    const bool moved =
-        newTrace.start != shownTrace.start || newTrace.columns.size() != shownTrace.columns.size();
-    TrendTrace before = std::move(shownTrace);
-    shownTrace = std::move(newTrace);
-    if (newBackground) {
-        valueAxis = std::move(newAxis);
-        unitSize = scale;
-        heading = newHeading;
-        separator.assign(decimalSep);
-        paintBackground();
-    }
-    if (newBackground || moved) {
-        update(newBackground ? rect() : area);
-        return;
-    }
-    repaintChangedColumns(before);
+    valueAxis = std::move(newAxis);
+    unitSize = scale;
+    heading = newHeading;
+    return true;
 }
 
-void TrendPlot::repaintChangedColumns(const TrendTrace& before) {
-    const auto& now = shownTrace.columns;
-    const auto differs = [&](std::size_t c) { return !(now[c] == before.columns[c]); };
-    std::size_t first = 0;
-    while (first < now.size() && !differs(first)) {
-        ++first;
-    }
-    if (first == now.size()) {
-        return;
-    }
-    std::size_t last = now.size() - 1;
-    while (last > first && !differs(last)) {
-        --last;
-    }
-    // A changed column also moves the lines joining it to the readings on
-    // either side, which may lie columns away.
-    std::size_t from = first;
-    while (from > 0 && !now[from - 1].hasValue && !before.columns[from - 1].hasValue) {
+void TrendPlot::repaintColumns(int first, int last) {
+    // A new reading is joined to the reading before it, which may lie
+    // columns to the left: the line between them is repainted too.
+    const auto& columns = shownTrace.columns();
+    int from = first;
+    while (from > 0 && !columns[static_cast<std::size_t>(from - 1)].hasValue) {
         --from;
     }
-    from = from > 0 ? from - 1 : 0;
-    std::size_t to = std::min(last + 1, now.size() - 1);
-    while (to + 1 < now.size() && !now[to].hasValue && !before.columns[to].hasValue) {
-        ++to;
-    }
-    update(QRect(area.left() + static_cast<int>(from), area.top(), static_cast<int>(to - from) + 1,
-                 area.height()));
+    from = std::max(from - 1, 0);
+    update(QRect(area.left() + from, area.top(), last - from + 1, area.height()));
 }
 
 void TrendPlot::resizeEvent(QResizeEvent* event) {
@@ -171,8 +167,10 @@ void TrendPlot::paintBackground() {
 
 int TrendPlot::yOf(double value) const {
     const double range = valueAxis.high - valueAxis.low;
-    const double share = range > 0.0 ? (value / unitSize - valueAxis.low) / range : 0.5;
-    return area.bottom() - static_cast<int>(std::lround(share * (area.height() - 1)));
+    const double share =
+        range > 0.0 ? std::clamp((value / unitSize - valueAxis.low) / range, 0.0, 1.0) : 0.5;
+    // Rounded to the nearest row; the share is never negative.
+    return area.bottom() - static_cast<int>(share * (area.height() - 1) + 0.5);
 }
 
 void TrendPlot::paintEvent(QPaintEvent* event) {
@@ -181,7 +179,7 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     painter.drawPixmap(dirty, background,
                        QRectF(QPointF(dirty.topLeft()) * background.devicePixelRatio(),
                               QSizeF(dirty.size()) * background.devicePixelRatio()));
-    const auto& columns = shownTrace.columns;
+    const auto& columns = shownTrace.columns();
     if (columns.empty()) {
         return;
     }
@@ -190,42 +188,56 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     const int lastX = std::min(dirty.right(), area.right()) - area.left();
     const auto count = static_cast<int>(columns.size());
 
+    // Most columns are one vertical run, from the lowest to the highest
+    // reading, stretched to the last reading of the column before when the
+    // two are joined: filled as a one-pixel-wide rectangle, which costs far
+    // less than stroking a line. Only a join over empty columns (a short
+    // span, a second between readings) is a sloped line.
+    const QColor traceColor =
+        quantity == TrendQuantity::Frequency ? kFrequencyColor : kDutyCycleColor;
     std::vector<QLine> markers;
-    std::vector<QLine> dropouts;
-    std::vector<QLine> trace;
-    int previous = -1;
-    for (int c = 0; c < count; ++c) {
+    std::vector<QLine> slopes;
+    // The reading left of the dirty columns that the first of them may join.
+    int previous = firstX - 1;
+    while (previous >= 0 && !columns[static_cast<std::size_t>(previous)].hasValue) {
+        --previous;
+    }
+    for (int c = firstX; c < count; ++c) {
         const TrendColumn& column = columns[static_cast<std::size_t>(c)];
         const int x = area.left() + c;
-        const bool inside = c >= firstX && c <= lastX;
+        const bool inside = c <= lastX;
         if (inside && column.newCard) {
             markers.emplace_back(x, area.top(), x, area.bottom());
         }
         if (inside && column.dropout) {
-            dropouts.emplace_back(x, area.top(), x, area.bottom());
+            painter.fillRect(QRect(x, area.top(), 1, area.height()), kDropoutColor);
         }
         if (!column.hasValue) {
             continue;
         }
-        if (column.joined && previous >= 0 && c >= firstX && previous <= lastX) {
-            const TrendColumn& before = columns[static_cast<std::size_t>(previous)];
-            trace.emplace_back(area.left() + previous, yOf(before.last), x, yOf(column.first));
+        const bool joinsPrevious = column.joined && previous >= 0;
+        if (joinsPrevious && previous != c - 1) {
+            slopes.emplace_back(area.left() + previous,
+                                yOf(columns[static_cast<std::size_t>(previous)].last), x,
+                                yOf(column.first));
         }
-        if (inside) {
-            trace.emplace_back(x, yOf(column.low), x, yOf(column.high));
-        }
-        previous = c;
-        if (c > lastX) {
+        if (!inside) {
             break;
         }
+        int top = yOf(column.high);
+        int bottom = yOf(column.low);
+        if (joinsPrevious && previous == c - 1) {
+            const int joinFrom = yOf(columns[static_cast<std::size_t>(previous)].last);
+            top = std::min(top, joinFrom);
+            bottom = std::max(bottom, joinFrom);
+        }
+        painter.fillRect(QRect(x, top, 1, bottom - top + 1), traceColor);
+        previous = c;
     }
-    painter.setPen(QPen(kDropoutColor, 1));
-    painter.drawLines(dropouts.data(), static_cast<int>(dropouts.size()));
     painter.setPen(QPen(kNewCardColor, 1, Qt::DashLine));
     painter.drawLines(markers.data(), static_cast<int>(markers.size()));
-    painter.setPen(
-        QPen(quantity == TrendQuantity::Frequency ? kFrequencyColor : kDutyCycleColor, 1));
-    painter.drawLines(trace.data(), static_cast<int>(trace.size()));
+    painter.setPen(QPen(traceColor, 1));
+    painter.drawLines(slopes.data(), static_cast<int>(slopes.size()));
 }
 
 } // namespace vantrel

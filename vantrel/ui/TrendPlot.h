@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,13 +26,13 @@ class TrendPlot : public QWidget {
 public:
     TrendPlot(TrendQuantity plotted, QWidget* parent);
 
-    // The pixel columns of the plot area: the grid of the traces to show.
-    int columnCount() const;
-
-    // Shows `newTrace` (of columnCount() columns), frequencies in the unit of
-    // its largest value. Repaints the columns that changed, or the whole plot
-    // when it moved in time or its axis changed.
-    void setTrace(TrendTrace newTrace, std::string_view decimalSep);
+    // Shows `line` of `history` over the last `span`, one pixel column per
+    // column of the grid, the column boundaries at `offset` (plots with
+    // different offsets move on different ticks), frequencies in the unit of
+    // the largest value shown. Repaints the columns that changed, or the
+    // whole plot when it moved in time or its axis changed.
+    void showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
+                   std::chrono::milliseconds offset, std::string_view decimalSep);
 
     // Labels under the plot, spread evenly from its left edge to its right;
     // none leaves the time axis to another plot.
@@ -49,20 +51,28 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int columnCount() const;
+    // Takes the axis for the values shown; true when it changed.
+    bool fitAxis(std::string_view decimalSep);
     void layOut();
     // The frame, grid, axis labels and heading, drawn once per axis or size.
     void paintBackground();
     int yOf(double value) const;
-    void repaintChangedColumns(const TrendTrace& before);
+    void repaintColumns(int first, int last);
 
     TrendQuantity quantity;
     TrendTrace shownTrace;
     AxisScale valueAxis;
+    // What valueAxis was made from: remade only when one of these changes,
+    // which on most ticks none does.
+    std::optional<double> axisLowest;
+    std::optional<double> axisHighest;
+    int axisSteps = 0;
+    std::string separator;
     // Values are divided by this before they are placed on the axis.
     double unitSize = 1.0;
     QString heading;
     QStringList timeLabels;
-    std::string separator;
     QRect area;
     QPixmap background;
 };
