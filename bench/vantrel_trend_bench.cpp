@@ -1,9 +1,10 @@
-// What 24 open trend windows on the hour's span cost a tick, drawn by hand
-// (TrendPlot: only the changed columns are repainted) and, for comparison,
-// with Qt Charts (every series replaced each tick, with all of the hour's
-// samples or with two points per pixel column). A tick records one sample
-// of every line into a full hour of history, remakes each window's two
-// traces and statistics, and paints.
+// What trends cost. A tick records one sample of every line into a full hour
+// of history; then each of 24 open trend windows on the hour's span brings its
+// two traces and statistics up to date and paints: drawn by hand (TrendPlot,
+// only the changed columns repainted) and, for comparison, with Qt Charts
+// (every series replaced each tick, with all of the hour's samples or with
+// two points per pixel column). Beside them: the traces read afresh, which is
+// what a plot pays when it moves, and resident memory over a simulated day.
 #include "TrendHistory.h"
 #include "TrendPlot.h"
 #include "TrendStatistics.h"
@@ -30,8 +31,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,6 +103,38 @@ void BM_TrendTracesAfresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrendTracesAfresh)->Unit(benchmark::kMillisecond);
+
+// Resident memory of this process in KiB, from /proc/self/status.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+// A day of ticks on a simulated clock into the history: resident memory after
+// the first hour and after the day, which the ring keeps equal.
+void BM_TrendHistoryDay(benchmark::State& state) {
+    long afterHour = 0;
+    long afterDay = 0;
+    for (auto _ : state) {
+        vantrel::TrendHistory history;
+        for (int64_t tick = 0; tick < 24 * 3600; ++tick) {
+            history.record(std::chrono::seconds(tick), 0, samplesAt(tick));
+            if (tick == 3660) {
+                afterHour = residentKiB();
+            }
+        }
+        afterDay = residentKiB();
+        benchmark::DoNotOptimize(history);
+    }
+    state.counters["rss_after_hour_KiB"] = static_cast<double>(afterHour);
+    state.counters["rss_after_day_KiB"] = static_cast<double>(afterDay);
+}
+BENCHMARK(BM_TrendHistoryDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // --- Drawn by hand ---------------------------------------------------------
 
