@@ -43,10 +43,9 @@ TrendTrace::Change TrendTrace::update(const TrendHistory& history, int line, Tre
     if (nextTickNumber == history.endNumber()) {
         return Change{};
     }
-    const auto changedFrom = static_cast<int>(grid.column(history.time(static_cast<std::size_t>(
-                                                  nextTickNumber - history.firstNumber()))) -
-                                              firstColumn);
-    history.visitTicks(static_cast<std::size_t>(nextTickNumber - history.firstNumber()), line,
+    const auto firstNew = static_cast<std::size_t>(nextTickNumber - history.firstNumber());
+    const auto changedFrom = static_cast<int>(grid.column(history.time(firstNew)) - firstColumn);
+    history.visitTicks(firstNew, line,
                        [this](std::size_t, std::chrono::milliseconds time, TickJoin join,
                               const LineSample& sample) { add(false, time, join, sample); });
     nextTickNumber = history.endNumber();
