@@ -1,9 +1,11 @@
 // Costs of Ostrine's debug log and update, and its start-up against a bare Qt
 // program. Figures only; nothing here asserts a time.
-#include "LogUnit.h"
-#include "LoggedWrites.h"
-#include "MainUnit.h"
+#include "CountedLoop.h"
+#include "DebugLogWindow.h"
+#include "LoggedWriter.h"
 #include "MotorControl.h"
+#include "OutputWindow.h"
+#include "StartingSettings.h"
 #include "kestly.h"
 
 #include <QApplication>
@@ -13,13 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define OSTRINE_CALLGRIND 1
-#endif
-
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -33,56 +33,30 @@ namespace {
 // lines from the first measured append to the last.
 constexpr int kAppends = 2000;
 
-double Minimum(const std::vector<double>& values) {
+double minimum(const std::vector<double>& values) {
     return *std::min_element(values.begin(), values.end());
 }
 
 // The least of several runs is the figure least disturbed by other work on
 // the machine; the median is reported beside it.
-void Repeated(benchmark::internal::Benchmark* benchmark) {
+void repeated(benchmark::internal::Benchmark* benchmark) {
     benchmark->Iterations(kAppends)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
-        "min", Minimum);
+        "min", minimum);
 }
-
-// Under `valgrind --tool=callgrind --instr-atstart=no` only the measured loops
-// are counted, with one dump per run named after its case: instruction
-// counts, which other work on the machine does not disturb. Outside valgrind
-// the requests cost a few instructions and do nothing.
-class CountedLoop {
-public:
-    explicit CountedLoop(std::string name)
-        : fName(std::move(name)) {
-#ifdef OSTRINE_CALLGRIND
-        CALLGRIND_ZERO_STATS;
-        CALLGRIND_START_INSTRUMENTATION;
-#endif
-    }
-    CountedLoop(const CountedLoop&) = delete;
-    CountedLoop& operator=(const CountedLoop&) = delete;
-    ~CountedLoop() {
-#ifdef OSTRINE_CALLGRIND
-        CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT(fName.c_str());
-#endif
-    }
-
-private:
-    std::string fName;
-};
 
 const QString kLine = QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz");
 
-void Prefill(TLogForm& log, int64_t lines) {
+void prefill(ostrine::DebugLogWindow& log, int64_t lines) {
     for (int64_t i = 0; i < lines; ++i) {
-        log.LogMemo->appendPlainText(kLine);
+        log.appendLine(kLine);
     }
 }
 
 // One line appended to the debug log already holding range(0) lines, hidden
 // (range(1) = 0) or shown.
 void BM_LogAppend(benchmark::State& state) {
-    TLogForm log;
-    Prefill(log, state.range(0));
+    ostrine::DebugLogWindow log;
+    prefill(log, state.range(0));
     if (state.range(1) != 0) {
         log.show();
         QApplication::processEvents();
@@ -90,9 +64,10 @@ void BM_LogAppend(benchmark::State& state) {
     const CountedLoop counted("append_lines" + std::to_string(state.range(0)) + "_shown" +
                               std::to_string(state.range(1)));
     for (auto _ : state) {
-        log.LogMemo->appendPlainText(kLine);
+        log.appendLine(kLine);
     }
-    state.counters["lines"] = static_cast<double>(log.LogMemo->blockCount());
+    state.counters["lines"] =
+        static_cast<double>(log.findChild<QPlainTextEdit*>("logView")->blockCount());
 }
 BENCHMARK(BM_LogAppend)
     ->ArgNames({"lines", "shown"})
@@ -100,33 +75,21 @@ BENCHMARK(BM_LogAppend)
     ->Args({100000, 0})
     ->Args({1, 1})
     ->Args({100000, 1})
-    ->Apply(Repeated);
+    ->Apply(repeated);
 
-MotorControlInputs Designed() {
-    MotorControlInputs in;
-    in.card = 0;
-    in.pulseText = "3";
-    in.pin = 0;
-    in.pinText = "C4 & C5";
-    in.period = 1250;
-    in.count = 0;
-    return in;
-}
-
-// The update as the window runs it: conversion, five logged writes and six
-// lines through the main window into the debug log.
+// The update as the window runs it at its starting settings: conversion,
+// five logged writes and six lines into the debug log.
 void BM_Update(benchmark::State& state) {
-    TMainForm form;
-    TLogForm log;
-    form.SetLogForm(&log);
-    LoggedWrites writes([&form](const std::string& line) { form.LogLine(line); });
-    const MotorControlInputs inputs = Designed();
+    ostrine::DebugLogWindow log;
+    ostrine::LoggedWriter writer(
+        [&log](const std::string& line) { log.appendLine(QString::fromStdString(line)); });
+    const ostrine::MotorControlInputs inputs = ostrine::startingInputs(0);
     const CountedLoop counted("update");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(MotorControlUpdate(inputs, writes));
+        benchmark::DoNotOptimize(ostrine::runMotorControlUpdate(inputs, writer));
     }
 }
-BENCHMARK(BM_Update)->Apply(Repeated);
+BENCHMARK(BM_Update)->Apply(repeated);
 
 // The floor: the same ten card calls and six ready-made lines appended to a
 // plain text edit filling a hidden window, set up as the debug log's
@@ -152,72 +115,102 @@ void BM_UpdateFloor(benchmark::State& state) {
     const CountedLoop counted("update_floor");
     for (auto _ : state) {
         memo->appendPlainText(lines[0]);
-        RelChangeMapping(0, true);
-        benchmark::DoNotOptimize(RelOutPortB(0, 3, 0x80));
+        RelChangeMapping(0, brenlow::kIoSpace);
+        benchmark::DoNotOptimize(
+            RelOutPortB(0, brenlow::kPortConfiguration, brenlow::kAllPortsOutput));
         memo->appendPlainText(lines[1]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x1500, 0));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(
+            RelOutPortL(0, brenlow::advancedFeaturesRegister(brenlow::PinPair::C4C5), 0));
         memo->appendPlainText(lines[2]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x64, 1250));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(
+            RelOutPortL(0, brenlow::kMotorControlPeriod, ostrine::kStartingSettings.period));
         memo->appendPlainText(lines[3]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x68, 0));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(RelOutPortL(0, brenlow::kMotorControlCount, 0));
         memo->appendPlainText(lines[4]);
-        RelChangeMapping(0, false);
-        benchmark::DoNotOptimize(RelOutPortL(0, 0x60, 0xB));
+        RelChangeMapping(0, brenlow::kMemorySpace);
+        benchmark::DoNotOptimize(RelOutPortL(0, brenlow::kMotorControlEnable,
+                                             brenlow::pinPairCode(brenlow::PinPair::C4C5)));
         memo->appendPlainText(lines[5]);
     }
 }
-BENCHMARK(BM_UpdateFloor)->Apply(Repeated);
+BENCHMARK(BM_UpdateFloor)->Apply(repeated);
 
-// Runs one start-up program until its window has been painted and it quits;
-// wall time is the iteration's time, the peak memory it reports a counter.
-void BM_Startup(benchmark::State& state, const char* program) {
+struct StartupRun {
+    double seconds = 0;
     double peakKiB = 0;
-    for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char* const args[] = {const_cast<char*>(program), nullptr};
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string reported;
-        char buffer[64];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-            reported.append(buffer, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        int status = 0;
-        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
-            state.SkipWithError("start-up program failed");
-            break;
-        }
-        peakKiB += std::strtod(reported.c_str(), nullptr);
+};
+
+// Runs one start-up program until its window has been painted and it quits:
+// its wall time and the peak memory it reports; nothing when it failed.
+std::optional<StartupRun> runStartupProgram(const char* program) {
+    const auto start = std::chrono::steady_clock::now();
+    int out[2];
+    if (pipe(out) != 0) {
+        return std::nullopt;
     }
-    state.counters["peak_KiB"] = benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* const args[] = {const_cast<char*>(program), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string reported;
+    char buffer[64];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        reported.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return StartupRun{elapsed.count(), std::strtod(reported.c_str(), nullptr)};
 }
 
-void StartupRuns(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Iterations(10)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->ComputeStatistics("min", Minimum)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-BENCHMARK_CAPTURE(BM_Startup, bare_qt, OSTRINE_STARTUP_BARE)->Apply(StartupRuns);
-BENCHMARK_CAPTURE(BM_Startup, bare_qt_text, OSTRINE_STARTUP_TEXT)->Apply(StartupRuns);
-BENCHMARK_CAPTURE(BM_Startup, ostrine, OSTRINE_STARTUP_APP)->Apply(StartupRuns);
+// The three start-up programs in turn, round after round, so that other work
+// on the machine falls on all three alike: an empty window of Ostrine's size,
+// the same window with one label (the floor of any window that shows text:
+// the font database and one font engine), and Ostrine. The iteration time is
+// Ostrine's; the counters give each program's median time and peak memory,
+// and Ostrine's against the label's.
+void BM_StartupInterleaved(benchmark::State& state) {
+    const char* const programs[] = {OSTRINE_STARTUP_BARE, OSTRINE_STARTUP_TEXT,
+                                    OSTRINE_STARTUP_APP};
+    const char* const names[] = {"empty", "label", "ostrine"};
+    std::vector<double> seconds[3];
+    std::vector<double> peaks[3];
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(programs); ++i) {
+            const auto run = runStartupProgram(programs[i]);
+            if (!run) {
+                state.SkipWithError("start-up program failed");
+                return;
+            }
+            seconds[i].push_back(run->seconds);
+            peaks[i].push_back(run->peakKiB);
+        }
+        state.SetIterationTime(seconds[2].back());
+    }
+    for (size_t i = 0; i < std::size(programs); ++i) {
+        state.counters[std::string(names[i]) + "_ms"] = median(seconds[i]) * 1000.0;
+        state.counters[std::string(names[i]) + "_KiB"] = median(peaks[i]);
+    }
+    state.counters["time_x_label"] = median(seconds[2]) / median(seconds[1]);
+    state.counters["peak_x_label"] = median(peaks[2]) / median(peaks[1]);
+}
+BENCHMARK(BM_StartupInterleaved)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,10 +5,19 @@
 // window that shows text, font loading included. On quitting it
 // prints its peak resident memory in KiB (VmHWM): the parent's own rusage
 // would count the pages the child inherited from it at fork.
+//
+// Under `valgrind --tool=callgrind` it dumps the counts once the window has
+// been painted, as the part "shown", so that the instructions to the shown
+// window are read apart from those of the teardown.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define OSTRINE_CALLGRIND 1
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -17,13 +26,13 @@
 #if defined(OSTRINE_STARTUP_TEXT)
 #include <QLabel>
 #elif !defined(OSTRINE_STARTUP_BARE)
-#include "LogUnit.h"
-#include "MainUnit.h"
+#include "DebugLogWindow.h"
+#include "OutputWindow.h"
 #endif
 
 namespace {
 
-long PeakResidentKiB() {
+long peakResidentKiB() {
     std::ifstream status("/proc/self/status");
     std::string field;
     while (status >> field) {
@@ -39,11 +48,21 @@ long PeakResidentKiB() {
 class QuitAfterFirstPaint : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (event->type() == QEvent::Paint && !quitting) {
+            quitting = true;
+            // After the paint has been drawn and flushed.
+            QTimer::singleShot(0, qApp, [] {
+#ifdef OSTRINE_CALLGRIND
+                CALLGRIND_DUMP_STATS_AT("shown");
+#endif
+                QCoreApplication::quit();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool quitting = false;
 };
 
 } // namespace
@@ -59,13 +78,13 @@ int main(int argc, char* argv[]) {
 #endif
 #else
     QCoreApplication::setApplicationName("Ostrine");
-    TMainForm window;
-    TLogForm logForm;
-    window.SetLogForm(&logForm);
+    ostrine::OutputWindow window;
+    ostrine::DebugLogWindow debugLogWindow;
+    window.setDebugLog(&debugLogWindow);
 #endif
     window.installEventFilter(&quitter);
     window.show();
     const int result = QApplication::exec();
-    std::printf("%ld\n", PeakResidentKiB());
+    std::printf("%ld\n", peakResidentKiB());
     return result;
 }

@@ -1,22 +1,25 @@
 // Vantrel's costs, each beside its baseline in the same run:
-//  - a tick in which no reading changed, against the 120 driver calls alone;
-//  - a tick in which every reading changed (texts set and painted), against
+//  - a poll in which no reading changed, against the 120 driver calls alone;
+//  - a poll in which every reading changed (texts set and painted), against
 //    setting and painting 96 plain line edits of the same size and font;
 //  - start-up to the window painted, and peak memory, against a bare Qt
-//    program showing an empty window of the same size (and, for reference,
-//    the same window with one line of text).
+//    program showing a window of the same size with one line of text (which
+//    loads the same font stack: the floor for a window that shows text) and,
+//    for reference, an empty one.
 // The driver is the scripted fake, whose recorded calls are cleared on every
-// iteration in both the tick and its baseline.
+// iteration in both the poll and its baseline.
+#include "CardRegisters.h"
 #include "FakeKestly.h"
-#include "Frame_Config.h"
 #include "LabeledEdit.h"
+#include "LinePanel.h"
 #include "LineReadings.h"
-#include "MainUnit.h"
+#include "MeasurementWindow.h"
 #include "kestly.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -35,34 +38,37 @@ extern char** environ;
 
 namespace {
 
+using namespace vantrel;
+namespace reg = brenlow::lineRegister;
+
 // Tall enough to show all 24 panels, so that every text set is painted.
-constexpr int AllPanelsHeight = 1060;
+constexpr int kAllPanelsHeight = 1060;
 
 // Two sets of counts per block offset between which every one of a line's
 // four texts changes: 66.67%/33.33%, 1 MHz/992.063 KHz, 800µs/2ms.
-int gPhase = 0;
-uint32_t PhaseCount(uint32_t offset) {
-    const bool second = gPhase != 0;
+int currentPhase = 0;
+uint32_t phaseCount(uint32_t offset) {
+    const bool second = currentPhase != 0;
     switch (offset & 0xFF) {
-    case 0x30:
+    case reg::kDutyLow:
         return second ? 2 : 1;
-    case 0x34:
+    case reg::kDutyHigh:
         return second ? 1 : 2;
-    case 0x1C:
+    case reg::kPeriod:
         return second ? 126 : 125;
     default:
         return second ? 200 : 100;
     }
 }
 
-void ScriptOneCard() {
+void scriptOneCard() {
     fake::Reset();
     fake::script().numCards = 1;
     fake::script().cards[0] = fake::CardInfo{true, 0xC60, "Bench card", std::nullopt, 0};
-    fake::script().answer = [](const fake::Call& call) { return PhaseCount(call.offset); };
+    fake::script().answer = [](const fake::Call& call) { return phaseCount(call.offset); };
 }
 
-void Settle(QWidget& window) {
+void settle(QWidget& window) {
     window.show();
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
@@ -70,25 +76,29 @@ void Settle(QWidget& window) {
 }
 
 // The measurement window with its panels made and the timer held, so the
-// benchmark drives the ticks.
-std::unique_ptr<TMainForm> StartedForm(int height) {
-    ScriptOneCard();
-    auto form = std::make_unique<TMainForm>();
-    form->resize(TMainForm::DesignWidth, height);
-    form->ButtonShowPulseMeasurementsClick();
-    form->Timer1->stop();
-    Settle(*form);
-    form->Timer1Timer();
+// benchmark drives the polls.
+std::unique_ptr<MeasurementWindow> startedWindow(int height) {
+    scriptOneCard();
+    auto window = std::make_unique<MeasurementWindow>();
+    window->resize(MeasurementWindow::kWidth, height);
+    window->findChild<QPushButton*>(QStringLiteral("startStopButton"))->click();
+    window->findChild<QTimer*>(QStringLiteral("pollTimer"))->stop();
+    settle(*window);
+    window->pollLines();
     QCoreApplication::processEvents();
     fake::calls().clear();
-    return form;
+    return window;
+}
+
+QWidget* linePanelGrid(const MeasurementWindow& window) {
+    return window.findChild<QWidget*>(QStringLiteral("linePanelGrid"));
 }
 
 struct EditCounters : QObject {
     int textsSet = 0;
     int paints = 0;
 
-    void Watch(QLineEdit* edit) {
+    void watch(QLineEdit* edit) {
         connect(edit, &QLineEdit::textChanged, this, [this] { ++textsSet; });
         edit->installEventFilter(this);
     }
@@ -98,7 +108,7 @@ struct EditCounters : QObject {
         }
         return QObject::eventFilter(watched, event);
     }
-    void Report(benchmark::State& state) const {
+    void report(benchmark::State& state) const {
         state.counters["texts_set"] =
             benchmark::Counter(textsSet, benchmark::Counter::kAvgIterations);
         state.counters["edit_paints"] =
@@ -106,50 +116,51 @@ struct EditCounters : QObject {
     }
 };
 
-void WatchPanels(EditCounters& counters, const TMainForm& form) {
-    for (TLabeledEdit* edit : form.FlowPanel1->findChildren<TLabeledEdit*>()) {
-        if (edit->isVisibleTo(form.FlowPanel1)) {
-            counters.Watch(edit);
+void watchPanels(EditCounters& counters, const MeasurementWindow& window) {
+    QWidget* grid = linePanelGrid(window);
+    for (LabeledEdit* edit : grid->findChildren<LabeledEdit*>()) {
+        if (edit->isVisibleTo(grid)) {
+            counters.watch(edit);
         }
     }
 }
 
-// --- Tick with no changed reading -----------------------------------------
+// --- Poll with no changed reading -----------------------------------------
 
-[[gnu::noinline]] void DriverCalls120(int32_t card) {
-    for (int n = 0; n < LineCount; ++n) {
-        const uint32_t base = BitRegisterBase(n);
-        benchmark::DoNotOptimize(RelInPort(card, base + 0x30));
-        benchmark::DoNotOptimize(RelInPort(card, base + 0x34));
-        benchmark::DoNotOptimize(RelInPortL(card, base + 0x1C));
-        benchmark::DoNotOptimize(RelInPort(card, base + 0x20));
-        benchmark::DoNotOptimize(RelInPort(card, base + 0x24));
+[[gnu::noinline]] void driverCalls120(int32_t card) {
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        const uint32_t base = brenlow::lineBlockBase(line);
+        benchmark::DoNotOptimize(RelInPort(card, base + reg::kDutyLow));
+        benchmark::DoNotOptimize(RelInPort(card, base + reg::kDutyHigh));
+        benchmark::DoNotOptimize(RelInPortL(card, base + reg::kPeriod));
+        benchmark::DoNotOptimize(RelInPort(card, base + reg::kLowPulse));
+        benchmark::DoNotOptimize(RelInPort(card, base + reg::kHighPulse));
     }
 }
 
 void BM_VantrelDriverCalls120(benchmark::State& state) {
-    ScriptOneCard();
+    scriptOneCard();
     for (auto _ : state) {
-        DriverCalls120(0);
+        driverCalls120(0);
         fake::calls().clear();
     }
 }
 BENCHMARK(BM_VantrelDriverCalls120);
 
-void BM_VantrelTickUnchanged(benchmark::State& state) {
-    const auto form = StartedForm(TMainForm::DesignHeight);
+void BM_VantrelPollUnchanged(benchmark::State& state) {
+    const auto window = startedWindow(MeasurementWindow::kHeight);
     EditCounters counters;
-    WatchPanels(counters, *form);
+    watchPanels(counters, *window);
     for (auto _ : state) {
-        form->Timer1Timer();
+        window->pollLines();
         fake::calls().clear();
     }
     QCoreApplication::processEvents();
-    counters.Report(state);
+    counters.report(state);
 }
-BENCHMARK(BM_VantrelTickUnchanged);
+BENCHMARK(BM_VantrelPollUnchanged);
 
-// --- Tick with every reading changed --------------------------------------
+// --- Poll with every reading changed --------------------------------------
 
 // The plain edits stand where the panels' edits stand, with their size and
 // font, alone in a window of the same size.
@@ -159,43 +170,42 @@ struct PlainEdits {
     std::array<std::vector<QString>, 2> texts;
 };
 
-std::unique_ptr<PlainEdits> PlainEditsLike(const TMainForm& form) {
+std::unique_ptr<PlainEdits> plainEditsLike(const MeasurementWindow& window) {
     auto plain = std::make_unique<PlainEdits>();
-    plain->window.resize(form.size());
+    plain->window.resize(window.size());
     for (int phase = 0; phase < 2; ++phase) {
-        gPhase = phase;
-        for (int n = 0; n < LineCount; ++n) {
-            const uint32_t base = BitRegisterBase(n);
+        currentPhase = phase;
+        for (int line = 0; line < brenlow::kLineCount; ++line) {
+            const uint32_t base = brenlow::lineBlockBase(line);
+            const auto count16 = [base](uint16_t offset) {
+                return static_cast<uint16_t>(phaseCount(base + offset));
+            };
             const auto text = [](const std::string& utf8) { return QString::fromStdString(utf8); };
             auto& texts = plain->texts[static_cast<std::size_t>(phase)];
             texts.push_back(
-                text(DutyCycleText(static_cast<uint16_t>(PhaseCount(base + 0x30)),
-                                   static_cast<uint16_t>(PhaseCount(base + 0x34)), ".")));
-            texts.push_back(text(FrequencyText(PhaseCount(base + 0x1C), ".")));
-            texts.push_back(
-                text(PulseDurationText(static_cast<uint16_t>(PhaseCount(base + 0x20)))));
-            texts.push_back(
-                text(PulseDurationText(static_cast<uint16_t>(PhaseCount(base + 0x24)))));
+                text(dutyCycleText(count16(reg::kDutyLow), count16(reg::kDutyHigh), ".")));
+            texts.push_back(text(frequencyText(phaseCount(base + reg::kPeriod), ".")));
+            texts.push_back(text(pulseDurationText(count16(reg::kLowPulse))));
+            texts.push_back(text(pulseDurationText(count16(reg::kHighPulse))));
         }
     }
-    for (int n = 0; n < LineCount; ++n) {
-        const auto* frame =
-            qobject_cast<const TBitFrame*>(form.FlowPanel1->layout()->itemAt(n)->widget());
-        for (const QLineEdit* like : {static_cast<const QLineEdit*>(frame->DutyCycleEdit),
-                                      static_cast<const QLineEdit*>(frame->FrequencyEdit),
-                                      static_cast<const QLineEdit*>(frame->LoPulseEdit),
-                                      static_cast<const QLineEdit*>(frame->HiPulseEdit)}) {
+    const QLayout* grid = linePanelGrid(window)->layout();
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        const QWidget* panel = grid->itemAt(line)->widget();
+        for (const char* name :
+             {"dutyCycleEdit", "frequencyEdit", "lowPulseEdit", "highPulseEdit"}) {
+            const auto* like = panel->findChild<const QLineEdit*>(QLatin1String(name));
             auto* edit = new QLineEdit(&plain->window);
             edit->setReadOnly(true);
             edit->setFont(like->font());
-            edit->setGeometry(QRect(like->mapTo(&form, QPoint(0, 0)), like->size()));
+            edit->setGeometry(QRect(like->mapTo(&window, QPoint(0, 0)), like->size()));
             plain->edits.push_back(edit);
         }
     }
     return plain;
 }
 
-[[gnu::noinline]] void SetAndPaintPlainEdits(PlainEdits& plain, int phase) {
+[[gnu::noinline]] void setAndPaintPlainEdits(PlainEdits& plain, int phase) {
     const auto& texts = plain.texts[static_cast<std::size_t>(phase)];
     for (std::size_t i = 0; i < plain.edits.size(); ++i) {
         plain.edits[i]->setText(texts[i]);
@@ -203,46 +213,46 @@ std::unique_ptr<PlainEdits> PlainEditsLike(const TMainForm& form) {
     QCoreApplication::processEvents();
 }
 
-[[gnu::noinline]] void TickAndPaint(TMainForm& form) {
-    form.Timer1Timer();
+[[gnu::noinline]] void pollAndPaint(MeasurementWindow& window) {
+    window.pollLines();
     QCoreApplication::processEvents();
 }
 
 void BM_VantrelSet96PlainEdits(benchmark::State& state) {
-    const auto form = StartedForm(AllPanelsHeight);
-    const auto plain = PlainEditsLike(*form);
-    Settle(plain->window);
+    const auto window = startedWindow(kAllPanelsHeight);
+    const auto plain = plainEditsLike(*window);
+    settle(plain->window);
     EditCounters counters;
     for (QLineEdit* edit : plain->edits) {
-        counters.Watch(edit);
+        counters.watch(edit);
     }
     int phase = 0;
     for (auto _ : state) {
         phase ^= 1;
-        SetAndPaintPlainEdits(*plain, phase);
+        setAndPaintPlainEdits(*plain, phase);
     }
-    counters.Report(state);
+    counters.report(state);
 }
 BENCHMARK(BM_VantrelSet96PlainEdits);
 
-void BM_VantrelTickAllChanged(benchmark::State& state) {
-    const auto form = StartedForm(AllPanelsHeight);
+void BM_VantrelPollAllChanged(benchmark::State& state) {
+    const auto window = startedWindow(kAllPanelsHeight);
     EditCounters counters;
-    WatchPanels(counters, *form);
+    watchPanels(counters, *window);
     for (auto _ : state) {
-        gPhase ^= 1;
-        TickAndPaint(*form);
+        currentPhase ^= 1;
+        pollAndPaint(*window);
         fake::calls().clear();
     }
-    counters.Report(state);
+    counters.report(state);
 }
-BENCHMARK(BM_VantrelTickAllChanged);
+BENCHMARK(BM_VantrelPollAllChanged);
 
 // --- Start-up and peak memory ---------------------------------------------
 
 // Runs the probe to its end and returns the peak memory it printed, in KiB;
 // 0 when it failed.
-long RunProbe(const char* program) {
+long runProbe(const char* program) {
     int out[2];
     if (pipe(out) != 0) {
         return 0;
@@ -276,41 +286,54 @@ long RunProbe(const char* program) {
     return std::strtol(printed.c_str() + at + 6, nullptr, 10);
 }
 
-void RunStartup(benchmark::State& state, const char* program) {
+struct Probe {
+    const char* name;
+    const char* program;
+    double seconds = 0;
     double peakKiB = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const long peak = RunProbe(program);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        if (peak == 0) {
-            state.SkipWithError("the start-up probe failed");
-            break;
-        }
-        state.SetIterationTime(elapsed.count());
-        peakKiB += static_cast<double>(peak);
-    }
-    state.counters["peak_rss_KiB"] =
-        benchmark::Counter(peakKiB, benchmark::Counter::kAvgIterations);
-}
+};
 
-void BM_VantrelStartupBareWindow(benchmark::State& state) {
-    RunStartup(state, VANTREL_STARTUP_BARE);
-}
-BENCHMARK(BM_VantrelStartupBareWindow)
-    ->UseManualTime()
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_VantrelStartupOneLabel(benchmark::State& state) {
-    RunStartup(state, VANTREL_STARTUP_ONE_LABEL);
-}
-BENCHMARK(BM_VantrelStartupOneLabel)
-    ->UseManualTime()
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond);
-
+// The window and its two floors, run in turn within every iteration (the
+// first of the three moves on by one each time), so that a change in the
+// machine's load falls on all three alike. The iteration's time is the
+// window's; the counters give each probe's mean time and peak memory, and
+// the window's ratios to the one-label floor.
 void BM_VantrelStartup(benchmark::State& state) {
-    RunStartup(state, VANTREL_STARTUP);
+    std::array<Probe, 3> probes{{{"bare", VANTREL_STARTUP_BARE},
+                                 {"one_label", VANTREL_STARTUP_ONE_LABEL},
+                                 {"window", VANTREL_STARTUP}}};
+    std::size_t first = 0;
+    for (auto _ : state) {
+        double windowSeconds = 0;
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            Probe& probe = probes[(first + i) % probes.size()];
+            const auto start = std::chrono::steady_clock::now();
+            const long peak = runProbe(probe.program);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (peak == 0) {
+                state.SkipWithError("a start-up probe failed");
+                return;
+            }
+            probe.seconds += elapsed.count();
+            probe.peakKiB += static_cast<double>(peak);
+            if (&probe == &probes[2]) {
+                windowSeconds = elapsed.count();
+            }
+        }
+        first = (first + 1) % probes.size();
+        state.SetIterationTime(windowSeconds);
+    }
+    for (const Probe& probe : probes) {
+        const std::string name = probe.name;
+        state.counters[name + "_ms"] =
+            benchmark::Counter(probe.seconds * 1000.0, benchmark::Counter::kAvgIterations);
+        state.counters[name + "_peak_KiB"] =
+            benchmark::Counter(probe.peakKiB, benchmark::Counter::kAvgIterations);
+    }
+    const Probe& label = probes[1];
+    const Probe& window = probes[2];
+    state.counters["time_vs_one_label"] = window.seconds / label.seconds;
+    state.counters["peak_vs_one_label"] = window.peakKiB / label.peakKiB;
 }
 BENCHMARK(BM_VantrelStartup)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,11 @@
 // Start-up probe for the benchmark: shows a window on the offscreen platform
 // and quits once it has painted. Built three times: with VANTREL_WINDOW it
 // shows the measurement window as the program does, on the simulated driver;
-// without it a bare window of the same size, the baseline; with
-// VANTREL_ONE_LABEL the bare window with one line of text, which shows what
-// merely drawing text (the font system) costs over the baseline.
+// with VANTREL_ONE_LABEL a window of the same size with one line of text, the
+// floor for a window that shows text (it loads the same font stack); with
+// neither the empty window, which shows what the font system alone costs.
+// The instructions to shown are counted with
+//   valgrind --tool=callgrind build/bench/vantrel_startup -platform offscreen
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -14,7 +16,7 @@
 #include <string>
 
 #ifdef VANTREL_WINDOW
-#include "MainUnit.h"
+#include "MeasurementWindow.h"
 #endif
 
 namespace {
@@ -28,8 +30,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !fQuitting) {
-            fQuitting = true;
+        if (event->type() == QEvent::Paint && !quitting) {
+            quitting = true;
             // After the paint has been drawn and flushed.
             QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
         }
@@ -37,13 +39,13 @@ protected:
     }
 
 private:
-    bool fQuitting = false;
+    bool quitting = false;
 };
 
 // The peak resident memory of this process image, "VmHWM: <n> kB", for the
 // benchmark to read: unlike the rusage of a child, it does not include what
 // the parent had before the exec.
-void PrintPeakMemory() {
+void printPeakMemory() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -59,7 +61,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 #ifdef VANTREL_WINDOW
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brenlow Phase 2 eTest"));
-    TMainForm window;
+    vantrel::MeasurementWindow window;
 #else
     QWidget window;
     window.resize(508, 661);
@@ -70,6 +72,6 @@ int main(int argc, char* argv[]) {
     new QuitOnFirstPaint(&window);
     window.show();
     const int result = QApplication::exec();
-    PrintPeakMemory();
+    printPeakMemory();
     return result;
 }

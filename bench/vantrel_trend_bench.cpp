@@ -5,6 +5,7 @@
 // (every series replaced each tick, with all of the hour's samples or with
 // two points per pixel column). Beside them: the traces read afresh, which is
 // what a plot pays when it moves, and resident memory over a simulated day.
+#include "CountedLoop.h"
 #include "TrendHistory.h"
 #include "TrendPlot.h"
 #include "TrendStatistics.h"
@@ -20,11 +21,6 @@
 #include <QValueAxis>
 
 #include <benchmark/benchmark.h>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define VANTREL_CALLGRIND 1
-#endif
 
 #include <algorithm>
 #include <array>
@@ -54,13 +50,13 @@ vantrel::TickSamples samplesAt(int64_t tick) {
     for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
         const double phase = static_cast<double>(tick) / (60.0 + n) + n;
         if ((tick + n * 37) % 500 == 0) {
-            lines[static_cast<std::size_t>(n)] = vantrel::LineSample{};
+            lines[static_cast<std::size_t>(n)] = vantrel::LineCounts{};
             continue;
         }
         const auto period = static_cast<uint32_t>(1250 + std::lround(20.0 * std::sin(phase)));
         const auto high = static_cast<uint16_t>(625 + std::lround(60.0 * std::cos(phase)));
         lines[static_cast<std::size_t>(n)] =
-            vantrel::LineSample{period, 63, 62, static_cast<uint16_t>(1250 - high), high};
+            vantrel::LineCounts{period, 63, 62, static_cast<uint16_t>(1250 - high), high};
     }
     return lines;
 }
@@ -195,26 +191,19 @@ struct TickClock {
     void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
 };
 
-// Under `valgrind --tool=callgrind --instr-atstart=no` only the ticks are
-// counted, one dump per run: instruction counts, which other work on the
-// machine does not disturb.
+// The ticks alone are counted under callgrind, one dump per run.
 template <class Tick> void runTicks(benchmark::State& state, const char* name, Tick&& tick) {
     TickClock clock;
-#ifdef VANTREL_CALLGRIND
-    CALLGRIND_ZERO_STATS;
-    CALLGRIND_START_INSTRUMENTATION;
-#endif
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        tick();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        clock.worst = std::max(clock.worst, took.count());
+    {
+        const CountedLoop counted(name);
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            tick();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            clock.worst = std::max(clock.worst, took.count());
+        }
     }
-#ifdef VANTREL_CALLGRIND
-    CALLGRIND_STOP_INSTRUMENTATION;
-    CALLGRIND_DUMP_STATS_AT(name);
-#endif
     clock.report(state);
 }
 

@@ -1,7 +1,8 @@
 // The entry points of the simulated libkestly.so.1 (kestly.h): the only
 // symbols the library exports (kestly.map). The cards and the settings are
 // set up at the first call; every call runs under one lock, although the
-// tools call from their window thread only.
+// tools call from their window thread only. A shared card's file may be
+// opened again during any call on that card (SharedCard).
 #include "kestly.h"
 
 #include "SimCard.h"
@@ -22,35 +23,44 @@
 
 namespace {
 
-// One card as this process sees it: the card itself, shared with the other
-// processes of the user or private to this one, and the register space this
-// process has selected on it.
-struct CardView {
-    sim::SimCard* card = nullptr;
-    sim::Space space = sim::Space::Memory;
-};
+void Print(const std::vector<std::string>& messages) {
+    for (const auto& message : messages) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}
 
 struct Driver {
     sim::SimSettings settings;
-    CardView cards[sim::kMaxCards];
+    // The register space this process has selected on each card.
+    sim::Space spaces[sim::kMaxCards] = {};
     // Where each card lives: its state file mapped, or memory of this process.
-    std::optional<sim::MappedState> shared[sim::kMaxCards];
+    std::optional<sim::SharedCard> shared[sim::kMaxCards];
     std::unique_ptr<sim::SimCard> own[sim::kMaxCards];
 
-    // Card `number` from its state file, or private when the settings ask for
-    // that or the file cannot be used.
-    void OpenCard(const std::optional<std::string>& stateDir, int32_t number,
+    // Card `number` from its state file in the locked directory, or private
+    // when there is none or the file cannot be used.
+    void OpenCard(const sim::DirectoryLock* lock, int32_t number,
                   std::vector<std::string>& messages) {
-        if (stateDir) {
-            shared[number] = sim::MappedState::Open(*stateDir, number, messages);
-            if (shared[number]) {
-                cards[number].card = &shared[number]->Card();
+        if (lock != nullptr) {
+            if (auto state = sim::MappedState::Open(*lock, number, messages)) {
+                shared[number].emplace(lock->Dir(), number, std::move(*state), sim::CheckClock());
                 return;
             }
         }
         own[number] = std::make_unique<sim::SimCard>();
         sim::InitCard(*own[number], number);
-        cards[number].card = own[number].get();
+    }
+
+    // The card for an access now; a shared card first follows its path when
+    // its file was removed or replaced, saying so on stderr.
+    sim::SimCard& CardAt(int32_t number) {
+        if (!shared[number]) {
+            return *own[number];
+        }
+        std::vector<std::string> messages;
+        sim::SimCard& card = shared[number]->Card(sim::CheckClock(), messages);
+        Print(messages);
+        return card;
     }
 };
 
@@ -71,13 +81,8 @@ public:
 
     Driver* operator->() { return gDriver; }
 
-    // The card with this number, or null when the number names no card.
-    CardView* Card(int32_t card) {
-        if (card < 0 || card >= gDriver->settings.cards) {
-            return nullptr;
-        }
-        return &gDriver->cards[card];
-    }
+    // Whether the number names a card of this process.
+    bool Names(int32_t card) const { return card >= 0 && card < gDriver->settings.cards; }
 
 private:
     static Driver* Start() {
@@ -90,12 +95,22 @@ private:
             stateDir = sim::PrepareStateDirectory(std::getenv("XDG_RUNTIME_DIR"), getuid(), "/tmp",
                                                   messages);
         }
+        // One lock for all the cards, so that a process holding it too long
+        // costs a start at most one wait.
+        std::optional<sim::DirectoryLock> lock;
+        if (stateDir) {
+            std::string problem;
+            bool busy = false;
+            lock = sim::DirectoryLock::Take(*stateDir, sim::kLockWait, problem, busy);
+            if (!lock) {
+                messages.push_back("kestly-sim: " + *stateDir + ": " + problem +
+                                   "; the cards are private to this process");
+            }
+        }
         for (int32_t i = 0; i < driver->settings.cards; ++i) {
-            driver->OpenCard(stateDir, i, messages);
+            driver->OpenCard(lock ? &*lock : nullptr, i, messages);
         }
-        for (const auto& message : messages) {
-            std::fprintf(stderr, "%s\n", message.c_str());
-        }
+        Print(messages);
         return driver;
     }
 
@@ -104,20 +119,21 @@ private:
 
 uint32_t Read(int32_t card, uint32_t offset, unsigned width) {
     DriverLock driver;
-    const CardView* target = driver.Card(card);
-    return target == nullptr ? 0 : sim::ReadRegister(*target->card, target->space, offset, width);
+    if (!driver.Names(card)) {
+        return 0;
+    }
+    return sim::ReadRegister(driver->CardAt(card), driver->spaces[card], offset, width);
 }
 
 uint16_t Write(int32_t card, uint32_t offset, unsigned width, uint32_t value) {
     DriverLock driver;
-    CardView* target = driver.Card(card);
-    if (target == nullptr) {
+    if (!driver.Names(card)) {
         return sim::kStatusNoCard;
     }
     if (driver->settings.writeStatus != 0) {
         return driver->settings.writeStatus;
     }
-    return sim::WriteRegister(*target->card, target->space, offset, width, value);
+    return sim::WriteRegister(driver->CardAt(card), driver->spaces[card], offset, width, value);
 }
 
 } // namespace
@@ -136,8 +152,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
         errno = EINVAL;
         return 0;
     }
-    const CardView* target = driver.Card(card);
-    if (target == nullptr) {
+    if (!driver.Names(card)) {
         errno = ENODEV;
         return 0;
     }
@@ -145,7 +160,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
         errno = EIO;
         return 0;
     }
-    const sim::SimCard& state = *target->card;
+    const sim::SimCard& state = driver->CardAt(card);
     *ident = state.ident;
     if (baseAddress != nullptr) {
         *baseAddress = nullptr;
@@ -166,14 +181,13 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
 
 uint16_t RelChangeMapping(int32_t card, bool ioSpace) {
     DriverLock driver;
-    CardView* target = driver.Card(card);
-    if (target == nullptr) {
+    if (!driver.Names(card)) {
         return sim::kStatusNoCard;
     }
     if (driver->settings.mappingStatus != 0) {
         return driver->settings.mappingStatus;
     }
-    target->space = ioSpace ? sim::Space::Io : sim::Space::Memory;
+    driver->spaces[card] = ioSpace ? sim::Space::Io : sim::Space::Memory;
     return 0;
 }
 

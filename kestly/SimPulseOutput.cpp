@@ -15,9 +15,11 @@ std::optional<MeasurementBlock> DrivenBlock(uint32_t enable, uint32_t periodCoun
         return std::nullopt;
     }
     if (line == pulseLine) {
-        // An odd period gives its extra tick to the high half, so that a
-        // one-tick period reads 100.00% rather than no duty cycle at all.
-        return Measure({periodCount, periodCount - periodCount / 2});
+        // The output toggles on the 8 ns clock: an odd period gives its extra
+        // tick to the high half, so that a one-tick period reads 100.00%
+        // rather than no duty cycle at all.
+        const uint64_t ticks = periodCount;
+        return Measure({ticks * kPeriodTickNs, (ticks - ticks / 2) * kPeriodTickNs});
     }
     if (line == pulseLine + 1) {
         return Measure({0, (enable & kDirectionBit) != 0 ? 1u : 0u});

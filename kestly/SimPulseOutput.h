@@ -24,8 +24,9 @@ inline constexpr uint32_t kDirectionBit = 0x40;
 
 // The block the pulse output puts on `line` for this enable word and period
 // count, or nothing when it does not drive the line (the line then shows its
-// own signal). The pulse line carries a 50% square wave of the given period,
-// measured as any line's signal is; a period of 0 leaves it without signal
+// own signal). The pulse line carries a 50% square wave of the given period
+// (count × 8 ns), measured as any line's signal is: 1250 is 100 KHz with
+// halves of 5 µs, below the pulse counters' 8 µs; a period of 0 leaves it without signal
 // (held low). The direction line is held high while the direction bit is set
 // and held low while it is clear.
 std::optional<MeasurementBlock> DrivenBlock(uint32_t enable, uint32_t periodCount, int line);

@@ -33,12 +33,59 @@ std::optional<uint32_t> Setting(const EnvLookup& lookup, const char* name, uint3
     if (value && *value >= min && *value <= max) {
         return value;
     }
-    warnings.push_back(std::string("kestly-sim: ignoring ") + name + "='" + text + "': not " +
+    warnings.push_back(std::string("kestly-sim: ignoring ") + name + "='" + Echo(text) + "': not " +
                        expected);
     return std::nullopt;
 }
 
 } // namespace
+
+std::string Echo(std::string_view value) {
+    std::string shown;
+    for (const char c : value.substr(0, kEchoLength)) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\\':
+            shown += "\\\\";
+            break;
+        default:
+            if (byte < 0x20 || byte >= 0x7F) {
+                static const char kHex[] = "0123456789ABCDEF";
+                shown += "\\x";
+                shown += kHex[byte >> 4];
+                shown += kHex[byte & 0xF];
+            } else {
+                shown += c;
+            }
+        }
+    }
+    if (value.size() > kEchoLength) {
+        shown += "…";
+    }
+    return shown;
+}
+
+bool HasControlCharacters(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::optional<uint32_t> ParseNumber(std::string_view text) {
     unsigned base = 10;

@@ -2,6 +2,7 @@
 // the first driver call. The README lists them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,16 @@ struct SimSettings {
     uint16_t mappingStatus = 0;       // KESTLY_SIM_MAPPING_STATUS: non-zero = space not changed
     bool privateCards = false;        // KESTLY_SIM_PRIVATE=1: cards of this process only
 };
+
+// How a message shows a value from the environment: control characters,
+// backslashes and bytes outside ASCII escaped (\n, \t, \r, \\, \x1B, ...), so
+// that a value can neither forge another line nor drive the terminal, and
+// cut after its first kEchoLength characters with "…".
+inline constexpr std::size_t kEchoLength = 64;
+std::string Echo(std::string_view value);
+
+// Whether text holds a control character: C0, DEL, or C1 in UTF-8.
+bool HasControlCharacters(std::string_view text);
 
 // A decimal number, or "0x" / "0X" followed by hexadecimal digits, whose value
 // fits 32 bits. No sign, no spaces; anything else gives nothing.

@@ -2,10 +2,13 @@
 // lives in a file of the user's runtime directory, mapped into each process
 // that uses the card, so what Ostrine writes Vantrel measures.
 //
-// The file is a header followed by the SimCard. A file that is missing,
-// truncated, of another layout or corrupt is started afresh in place, with
-// one line on stderr; a symbolic link or a file that is not the user's own
-// at its path is removed first, never followed. The checks are plain
+// The file is a header followed by the SimCard; its name carries the layout
+// version, so builds of different layouts never open each other's files. A
+// file that is missing, truncated, corrupt or not the user's own private file
+// is never changed: a fresh card is built in a new file that then takes its
+// name, so a process that has the old file mapped keeps working. Such a
+// process notices, at most every kCheckInterval, that its file is no longer
+// the one at its path, and opens the path again. The checks are plain
 // functions over bytes so that tests reach every case.
 #pragma once
 
@@ -13,18 +16,28 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
 
 inline constexpr uint32_t kStateMagic = 0x4D49534B; // "KSIM" at the start of the file
-// Changes whenever the layout of StateFile or SimCard changes, so that a
-// process of an older build never maps a newer file's bytes as its own.
+// Changes whenever the layout of StateFile or SimCard changes. It is part of
+// the file's name, so that a process of an older build never maps a newer
+// file's bytes as its own, and is checked again in the header.
 inline constexpr uint32_t kStateVersion = 1;
+
+// How long a starting process waits for another that holds the state
+// directory's lock before it gives up and keeps its cards to itself.
+inline constexpr std::chrono::milliseconds kLockWait{2000};
+// How often a process at most looks whether its state file is still the one
+// at its path.
+inline constexpr std::chrono::milliseconds kCheckInterval{100};
 
 struct StateHeader {
     uint32_t magic;
@@ -48,16 +61,19 @@ uint32_t HeaderChecksum(const StateHeader& header);
 // The header of a valid file of this card.
 StateHeader MakeHeader(int32_t card);
 
-// Why these bytes, the whole content of a state file, are not a usable state
-// of card `card`; nothing when they are. The reason completes the sentence
-// "<file>: ...", e.g. "truncated (12 of 262248 bytes)" or "layout version 2,
-// not 1".
+// Why a state file of `size` bytes that starts with `bytes` is not a usable
+// state of card `card`; nothing when it is. Only the header is read: bytes
+// holds at least min(size, sizeof(StateHeader)) bytes. The reason completes
+// the sentence "<file>: ...", e.g. "truncated (12 of 262248 bytes)" or
+// "layout version 2, not 1".
 std::optional<std::string> StateProblem(const void* bytes, std::size_t size, int32_t card);
 
 // Writes a fresh card `card` with its header.
 void InitStateFile(StateFile& file, int32_t card);
 
-// The file of card `card` in the state directory `dir`.
+// The name of card `card`'s file, "card<N>.v<layout version>.state", and its
+// path in the state directory `dir`.
+std::string StateFileName(int32_t card);
 std::string StatePath(const std::string& dir, int32_t card);
 
 // The state directory to use, created 0700 when missing: "<runtimeDir>/kestly-sim"
@@ -70,14 +86,47 @@ std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, uid_t u
                                                  const std::string& fallbackBase,
                                                  std::vector<std::string>& messages);
 
+// The lock of a state directory, held while a process checks, replaces and
+// starts the files in it, so that two tools starting together never both
+// start a card afresh. Released when destroyed.
+class DirectoryLock {
+public:
+    // Takes the lock of `dir`, waiting at most `wait` for a process that holds
+    // it. Nothing when it cannot be had: `problem` then completes the sentence
+    // "<dir>: ...", and `busy` tells whether another process held it.
+    static std::optional<DirectoryLock> Take(const std::string& dir, std::chrono::milliseconds wait,
+                                             std::string& problem, bool& busy);
+
+    DirectoryLock(DirectoryLock&& other) noexcept;
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    ~DirectoryLock();
+
+    const std::string& Dir() const { return fDir; }
+    int Fd() const { return fFd; }
+
+private:
+    DirectoryLock(std::string dir, int fd)
+        : fDir(std::move(dir))
+        , fFd(fd) {}
+
+    std::string fDir;
+    int fFd;
+};
+
 // A card's state file mapped into this process, shared with every other
 // process that maps it. Unmapped when destroyed.
 class MappedState {
 public:
-    // Opens, and where needed starts afresh, the file of card `card` in the
-    // state directory `dir` (from PrepareStateDirectory). Appends one line to
-    // messages when the card starts afresh, or when the file cannot be used;
-    // nothing is returned then and the caller keeps a private card.
+    // Opens the file of card `card` in the locked directory, starting the
+    // card afresh in a new file where needed. Appends one line to messages
+    // when the card starts afresh, or when the file cannot be used; nothing
+    // is returned then and the caller keeps a private card.
+    static std::optional<MappedState> Open(const DirectoryLock& lock, int32_t card,
+                                           std::vector<std::string>& messages);
+    // The same in the state directory `dir` (from PrepareStateDirectory),
+    // taking its lock first for at most kLockWait.
     static std::optional<MappedState> Open(const std::string& dir, int32_t card,
                                            std::vector<std::string>& messages);
 
@@ -88,12 +137,63 @@ public:
     ~MappedState();
 
     SimCard& Card() { return fFile->card; }
+    const std::string& Path() const { return fPath; }
+
+    // Nothing while the mapped file is the one at its path; otherwise
+    // "removed" (nothing there) or "replaced" (another file there).
+    std::optional<std::string> Moved() const;
 
 private:
-    explicit MappedState(StateFile* file)
-        : fFile(file) {}
+    friend class SharedCard;
+    struct Opened;
+    static Opened OpenLocked(const DirectoryLock& lock, int32_t card);
+
+    MappedState(StateFile* file, std::string path, dev_t device, ino_t inode)
+        : fFile(file)
+        , fPath(std::move(path))
+        , fDevice(device)
+        , fInode(inode) {}
 
     StateFile* fFile;
+    std::string fPath;
+    dev_t fDevice;
+    ino_t fInode;
+};
+
+// The clock SharedCard is given: the coarse monotonic clock, which costs no
+// system call, so that asking it on every register access stays cheap.
+std::chrono::nanoseconds CheckClock();
+
+// A shared card as one process uses it. Deleting the state files resets the
+// cards, and another process may start a damaged file afresh: either way this
+// process's file is no longer the one at the path, and the card follows the
+// path so that the processes share it again.
+class SharedCard {
+public:
+    // `now` is the time on the clock that later calls of Card() pass.
+    SharedCard(std::string dir, int32_t card, MappedState state, std::chrono::nanoseconds now);
+
+    // The card for an access at time `now`. At most every kCheckInterval it
+    // first looks whether the file is still the one at its path; when not,
+    // it opens the path again and appends one line to messages. It never
+    // waits for the lock: while another process holds it, it tries again at
+    // the next check. When the path cannot be opened again, it says so once
+    // and goes on with its old file.
+    SimCard& Card(std::chrono::nanoseconds now, std::vector<std::string>& messages) {
+        if (now >= fNextCheck) {
+            fNextCheck = now + kCheckInterval;
+            Follow(messages);
+        }
+        return fState.Card();
+    }
+
+private:
+    void Follow(std::vector<std::string>& messages);
+
+    std::string fDir;
+    int32_t fCard;
+    MappedState fState;
+    std::chrono::nanoseconds fNextCheck;
 };
 
 } // namespace sim

@@ -1,19 +1,20 @@
-#include "LogUnit.h"
-#include "MainUnit.h"
+#include "AppIdentity.h"
+#include "DebugLogWindow.h"
+#include "OutputWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The application title, which the error box shows as its caption. Set as
-    // the application name, which the display name defaults to, rather than as
-    // the display name, which the desktop would append to every window title:
-    // the main window's caption is "Pulse Train Test" alone.
-    QCoreApplication::setApplicationName("Ostrine");
+    // Ties the windows to the desktop entry org.brenlow.Ostrine.desktop: its
+    // window class "Ostrine", its icon, and "Ostrine" as the error boxes'
+    // caption, while the output window's own caption stays "Pulse Train Test".
+    brenlow::applyAppIdentity({QStringLiteral("Ostrine"), QStringLiteral("org.brenlow.Ostrine"),
+                               QStringLiteral("Ostrine")});
 
-    TMainForm mainForm;
-    TLogForm logForm;
-    mainForm.SetLogForm(&logForm);
-    mainForm.show();
+    ostrine::OutputWindow outputWindow;
+    ostrine::DebugLogWindow debugLogWindow;
+    outputWindow.setDebugLog(&debugLogWindow);
+    outputWindow.show();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
+#include "AppIdentity.h"
 #include "ErrorBox.h"
-#include "MainUnit.h"
+#include "MeasurementWindow.h"
 
 #include <QApplication>
 
@@ -7,13 +8,14 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The application title, which the error box shows as its caption. Set as
-    // the application name (the display name defaults to it) so that the
-    // desktop does not append it to the window's caption.
-    QCoreApplication::setApplicationName(QStringLiteral("Brenlow Phase 2 eTest"));
+    // Ties the window to the desktop entry org.brenlow.Vantrel.desktop: its
+    // window class "Vantrel" and its icon. Error boxes are captioned with the
+    // application title "Brenlow Phase 2 eTest".
+    brenlow::applyAppIdentity({QStringLiteral("Vantrel"), QStringLiteral("org.brenlow.Vantrel"),
+                               QStringLiteral("Brenlow Phase 2 eTest")});
     try {
-        TMainForm form;
-        form.show();
+        vantrel::MeasurementWindow window;
+        window.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
         brenlow::showErrorBox(nullptr, QString::fromUtf8(error.what()));

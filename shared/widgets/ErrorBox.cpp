@@ -1,13 +1,13 @@
 #include "ErrorBox.h"
 
-#include <QGuiApplication>
+#include "AppIdentity.h"
+
 #include <QMessageBox>
 
 namespace brenlow {
 
 void showErrorBox(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -10,12 +10,12 @@ class QWidget;
 
 namespace brenlow {
 
-// Modal error box: caption QGuiApplication::applicationDisplayName(), the
+// Modal error box: caption applicationTitle() (see AppIdentity.h), the
 // given text, one OK button.
 void showErrorBox(QWidget* parent, const QString& text);
 
 // Wraps an event handler so that an exception escaping it is shown by
-// showErrorBox instead of unwinding through the toolkit. Use it on every
+// showErrorBox instead of unwinding through Qt. Use it on every
 // connect of a handler that can throw:
 //   connect(button, &QPushButton::clicked, this, guarded(this, [this] { ... }));
 // The handler takes no arguments; capture what it needs (the sender, say).

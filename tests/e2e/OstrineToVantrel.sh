@@ -2,7 +2,7 @@
 # Both tools on one shared simulated card. Vantrel's window logic first reads
 # card 0 as it starts (line 20: 1 Hz; line 21: 50.00%). Then the real Ostrine
 # runs under Xvfb, and Enter on its window presses the default button,
-# "Update Motor Control", at the designed settings; Vantrel's window logic
+# "Update Motor Control", at its starting settings; Vantrel's window logic
 # then reads line 20 at 100 KHz and line 21, the direction line, held low.
 # Everything runs in a runtime directory of its own, removed at the end with
 # the state files, and every process started here is ended by its id.

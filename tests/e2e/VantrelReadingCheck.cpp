@@ -1,14 +1,14 @@
 // Vantrel's measurement window on the real simulated driver: Start, then a
-// tick at a time until lines 20 and 21 of card 0 show the readings the
+// poll at a time until lines 20 and 21 of card 0 show the readings the
 // end-to-end test expects (E2E_LINE20_FREQUENCY, E2E_LINE21_DUTY), for at most
 // ten seconds. The card is whatever the environment makes it: with shared
 // cards, the one another process programs.
-#include "Frame_Config.h"
-#include "LabeledEdit.h"
-#include "MainUnit.h"
+#include "LinePanel.h"
+#include "MeasurementWindow.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -25,25 +25,26 @@ void VantrelReadingCheck::linesShowTheExpectedReadings() {
     QVERIFY2(!frequency.isEmpty() && !duty.isEmpty(),
              "E2E_LINE20_FREQUENCY and E2E_LINE21_DUTY name the readings to wait for");
 
-    TMainForm form;
-    QCOMPARE(form.CardCombo->currentIndex(), 0);
-    form.ButtonShowPulseMeasurements->click();
-    const auto* line20 = form.findChild<TBitFrame*>(QStringLiteral("BitFrame20"));
-    const auto* line21 = form.findChild<TBitFrame*>(QStringLiteral("BitFrame21"));
+    vantrel::MeasurementWindow window;
+    QCOMPARE(window.findChild<QComboBox*>(QStringLiteral("cardCombo"))->currentIndex(), 0);
+    window.findChild<QPushButton*>(QStringLiteral("startStopButton"))->click();
+    const auto* line20 = window.findChild<vantrel::LinePanel*>(QStringLiteral("linePanel20"));
+    const auto* line21 = window.findChild<vantrel::LinePanel*>(QStringLiteral("linePanel21"));
     QVERIFY(line20 != nullptr && line21 != nullptr);
+    const auto* line20Frequency = line20->findChild<QLineEdit*>(QStringLiteral("frequencyEdit"));
+    const auto* line21Duty = line21->findChild<QLineEdit*>(QStringLiteral("dutyCycleEdit"));
 
     const QDeadlineTimer deadline(10000);
     for (;;) {
-        form.Timer1Timer();
-        const bool shown =
-            line20->FrequencyEdit->text() == frequency && line21->DutyCycleEdit->text() == duty;
+        window.pollLines();
+        const bool shown = line20Frequency->text() == frequency && line21Duty->text() == duty;
         if (shown || deadline.hasExpired()) {
             break;
         }
         QTest::qWait(100);
     }
-    QCOMPARE(line20->FrequencyEdit->text(), frequency);
-    QCOMPARE(line21->DutyCycleEdit->text(), duty);
+    QCOMPARE(line20Frequency->text(), frequency);
+    QCOMPARE(line21Duty->text(), duty);
 }
 
 QTEST_MAIN(VantrelReadingCheck)

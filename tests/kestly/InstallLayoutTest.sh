@@ -1,36 +1,29 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that the layout is
-# usable: the simulated driver in lib/ with its links, kestly.h in include/,
+# usable: the simulated driver in lib/ with its links, kestly/kestly.h in
+# include/, a pkg-config file and a CMake package that build a program
+# against the driver,
 # and each tool program in bin/ finding the driver in ../lib by its RUNPATH,
 # unless LD_LIBRARY_PATH names another directory holding a libkestly.so.1 (the
 # way a real driver is swapped in).
 #   InstallLayoutTest.sh <cmake> <build dir> <scratch dir> <readelf>
-#                        <libdir> <bindir> <includedir> [tool ...]
+#                        <C compiler> <C flags> <libdir> <bindir> <includedir> [tool ...]
 set -euo pipefail
+source "$(dirname "$0")/../checks.sh"
 cmake=$1
 build=$2
 scratch=$3
 readelf=$4
-libdir=$5
-bindir=$6
-includedir=$7
-shift 7
+cc=$5
+cflags=$6
+libdir=$7
+bindir=$8
+includedir=$9
+shift 9
 tools=("$@")
 
 prefix=$scratch/prefix
 other=$scratch/other-driver
-failures=0
-
-ok() { echo "ok: $*"; }
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then ok "$what"; else fail "$what"; fi
-}
 
 # The directory ldd resolves libkestly.so.1 from for a program, run under env
 # with the given arguments; nothing when it is not found.
@@ -57,7 +50,38 @@ check "$libdir/libkestly.so.1 links to libkestly.so.1.0.0" \
     test "$(readlink "$lib/libkestly.so.1" 2>/dev/null)" = libkestly.so.1.0.0
 check "$libdir/libkestly.so links to libkestly.so.1" \
     test "$(readlink "$lib/libkestly.so" 2>/dev/null)" = libkestly.so.1
-check "$includedir/kestly.h is installed" test -f "$prefix/$includedir/kestly.h"
+check "$includedir/kestly/kestly.h is installed" test -f "$prefix/$includedir/kestly/kestly.h"
+
+# A program built against the installed driver, through pkg-config and
+# through the CMake package: it needs libkestly.so.1 and counts the cards.
+consumer=$(dirname "$0")/consumer
+cards_counted_by() {
+    env LD_LIBRARY_PATH="$lib" KESTLY_SIM_PRIVATE=1 KESTLY_SIM_CARDS=3 "$1" 2>&1
+}
+needs_driver() { "$readelf" -d "$1" | grep -q 'NEEDED.*\[libkestly\.so\.1\]'; }
+# shellcheck disable=SC2046,SC2086 # the flags are separate words.
+if "$cc" $cflags -o "$scratch/cards-pkg-config" "$consumer/cards.c" \
+    $(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags --libs kestly) \
+    >"$scratch/pkg-config.log" 2>&1; then
+    check "pkg-config kestly: the program needs libkestly.so.1" \
+        needs_driver "$scratch/cards-pkg-config"
+    check "pkg-config kestly: the program counts 3 cards" \
+        test "$(cards_counted_by "$scratch/cards-pkg-config")" = 3
+else
+    cat "$scratch/pkg-config.log"
+    fail "a program builds with pkg-config kestly"
+fi
+if "$cmake" -S "$consumer" -B "$scratch/consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" >"$scratch/find-package.log" 2>&1 &&
+    "$cmake" --build "$scratch/consumer-build" >>"$scratch/find-package.log" 2>&1; then
+    check "find_package(Kestly): the program needs libkestly.so.1" \
+        needs_driver "$scratch/consumer-build/cards"
+    check "find_package(Kestly): the program counts 3 cards" \
+        test "$(cards_counted_by "$scratch/consumer-build/cards")" = 3
+else
+    cat "$scratch/find-package.log"
+    fail "a program builds with find_package(Kestly)"
+fi
 
 # A different libkestly.so.1 elsewhere, standing for a real driver.
 mkdir -p "$other"

@@ -175,7 +175,7 @@ TEST_F(KestlyDriver, IoSpaceWritesDoNotShowInMemorySpace) {
     ASSERT_EQ(RelOutPortL(0, 0x5000, 0xCAFEF00D), 0);
     ASSERT_EQ(RelChangeMapping(0, false), 0);
     EXPECT_EQ(RelInPortL(0, 0x5000), 0u);
-    EXPECT_EQ(RelInPortL(0, 0x11C), 1u) << "line 0's period";
+    EXPECT_EQ(RelInPortL(0, 0x11C), 2u) << "line 0's period";
     ASSERT_EQ(RelChangeMapping(0, true), 0);
     EXPECT_EQ(RelInPortL(0, 0x5000), 0xCAFEF00Du);
 }
@@ -225,13 +225,13 @@ TEST_F(KestlyDriver, MeasurementBlocksHoldTheLineCounts) {
         uint16_t low, high, dutyLow, dutyHigh;
     };
     const Case cases[] = {
-        {"card 0 A3, 7.812 MHz", 0, 3, 16, 8, 8, 8, 8},
-        {"card 0 B1, 1000us and 1ms", 0, 9, 251, 125, 126, 125, 126},
-        {"card 0 B7, 0.00%", 0, 15, 65535, 65534, 1, 65534, 1},
-        {"card 0 C5, 0 Hz", 0, 21, 0xFFFFFFFF, 0xFFFF, 0xFFFF, 32767, 32768},
+        {"card 0 A3, 7.812 MHz", 0, 3, 16, 0, 0, 8, 8},
+        {"card 0 C1, 1000us and 1ms", 0, 17, 251000, 125, 126, 31250, 31500},
+        {"card 0 B5, 0.00%", 0, 13, 65535, 65, 0, 65534, 1},
+        {"card 0 C5, 0 Hz", 0, 21, 1250000000, 0xFFFF, 0xFFFF, 19073, 19073},
         {"card 0 C6, no signal", 0, 22, 0, 0, 0, 0xFFFF, 0},
-        {"card 1 A0 shows signal 1", 1, 0, 3, 1, 2, 1, 2},
-        {"card 1 C7 shows signal 0", 1, 23, 1, 0, 1, 0, 1},
+        {"card 1 A0 shows signal 1", 1, 0, 3, 0, 0, 1, 2},
+        {"card 1 C7 shows signal 0", 1, 23, 2, 0, 0, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +244,7 @@ TEST_F(KestlyDriver, MeasurementRegistersTakeConsoleWrites) {
     const uint32_t before = RelInPortL(1, offset);
     ASSERT_EQ(RelOutPortL(1, offset, 125000), 0);
     EXPECT_EQ(RelInPortL(1, offset), 125000u);
-    EXPECT_EQ(RelInPortL(0, offset), 1u) << "card 0 keeps its own";
+    EXPECT_EQ(RelInPortL(0, offset), 2u) << "card 0 keeps its own";
     ASSERT_EQ(RelOutPortL(1, offset, before), 0);
 }
 
@@ -289,14 +289,14 @@ TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
         uint16_t low, high, dutyLow, dutyHigh;
     };
     const Case cases[] = {
-        {"C4 at the designed settings: 100 KHz", 0, 0x0B, 20, 1250, 625, 625, 625, 625},
+        {"C4 at Ostrine's starting settings: 100 KHz", 0, 0x0B, 20, 1250, 0, 0, 625, 625},
         {"C5 low without Direction", 0, 0x0B, 21, 0, 0, 0, 0xFFFF, 0},
         {"C5 high with Direction", 0, 0x4B, 21, 0, 0, 0, 0, 0xFFFF},
-        {"C6 on card 1", 1, 0x7C, 22, 1250, 625, 625, 625, 625},
+        {"C6 on card 1", 1, 0x7C, 22, 1250, 0, 0, 625, 625},
         {"C7 high with every box", 1, 0x7C, 23, 0, 0, 0, 0, 0xFFFF},
         {"C6 keeps card 0's own signal while C4 & C5 pulse", 0, 0x0B, 22, 0, 0, 0, 0xFFFF, 0},
-        {"C4 back to card 1's own signal when nothing is enabled", 1, 0x00, 20, 0xFFFFFFFF, 0xFFFF,
-         0xFFFF, 32767, 32768},
+        {"C4 back to card 1's own signal when nothing is enabled", 1, 0x00, 20, 1250000000, 0xFFFF,
+         0xFFFF, 19073, 19073},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,6 +306,88 @@ TEST_F(KestlyDriver, MotorControlUpdateShowsOnTheLinesOfItsPair) {
         EXPECT_EQ(RelInPortB(c.card, 3), 0x80) << "the port configuration is kept";
         ASSERT_EQ(RelChangeMapping(c.card, false), 0);
         ASSERT_EQ(RelOutPortL(c.card, sim::kEnableOffset, 0), 0);
+    }
+}
+
+// What a count says of a time, in nanoseconds: every counter counts whole
+// ticks, so the time lies in [count, count + 1) ticks, and a saturated
+// counter only gives a lower bound.
+struct Span {
+    uint64_t from;
+    uint64_t to; // exclusive
+};
+
+Span FromCount(uint64_t count, uint64_t tickNs, uint64_t saturated) {
+    return {count * tickNs, count == saturated ? UINT64_MAX : (count + 1) * tickNs};
+}
+
+Span Sum(Span a, Span b) {
+    return {a.from + b.from, a.to == UINT64_MAX || b.to == UINT64_MAX ? UINT64_MAX : a.to + b.to};
+}
+
+bool Overlap(Span a, Span b) {
+    return a.from < b.to && b.from < a.to;
+}
+
+std::string Text(Span s) {
+    return "[" + std::to_string(s.from) + ", " +
+           (s.to == UINT64_MAX ? std::string("...") : std::to_string(s.to)) + ") ns";
+}
+
+// Checks that the five counts of a line describe one signal within the
+// counters' resolution: the period against the low plus the high time, and
+// the duty counts (the low and high time in a coarser tick) against both.
+void ExpectOneSignal(int32_t card, int line) {
+    const uint32_t base = sim::BlockBase(line);
+    const uint32_t p = RelInPortL(card, base + sim::kPeriodOffset);
+    const uint16_t l = RelInPort(card, base + sim::kLowOffset);
+    const uint16_t h = RelInPort(card, base + sim::kHighOffset);
+    const uint16_t a = RelInPort(card, base + sim::kDutyLowOffset);
+    const uint16_t b = RelInPort(card, base + sim::kDutyHighOffset);
+    SCOPED_TRACE("P=" + std::to_string(p) + " L=" + std::to_string(l) + " H=" + std::to_string(h) +
+                 " A=" + std::to_string(a) + " B=" + std::to_string(b));
+    if (p == 0) {
+        EXPECT_EQ(l, 0) << "a line that does not toggle has no pulses";
+        EXPECT_EQ(h, 0);
+        EXPECT_TRUE((a == 0xFFFF && b == 0) || (a == 0 && b == 0xFFFF)) << "held low or high";
+        return;
+    }
+    const Span period = FromCount(p, sim::kPeriodTickNs, 0xFFFFFFFF);
+    const Span low = FromCount(l, sim::kPulseTickNs, 0xFFFF);
+    const Span high = FromCount(h, sim::kPulseTickNs, 0xFFFF);
+    EXPECT_TRUE(Overlap(period, Sum(low, high)))
+        << "period " << Text(period) << ", low + high " << Text(Sum(low, high));
+
+    unsigned shift = 0;
+    while ((p >> shift) > 0xFFFF) {
+        ++shift;
+    }
+    const uint64_t dutyTick = sim::kPeriodTickNs << shift;
+    const Span dutyLow = FromCount(a, dutyTick, UINT64_MAX);
+    const Span dutyHigh = FromCount(b, dutyTick, UINT64_MAX);
+    EXPECT_GT(a + b, 0) << "a toggling line has a duty cycle";
+    EXPECT_TRUE(Overlap(period, Sum(dutyLow, dutyHigh)))
+        << "period " << Text(period) << ", duty counts " << Text(Sum(dutyLow, dutyHigh));
+    EXPECT_TRUE(Overlap(low, dutyLow)) << "low " << Text(low) << ", A " << Text(dutyLow);
+    EXPECT_TRUE(Overlap(high, dutyHigh)) << "high " << Text(high) << ", B " << Text(dutyHigh);
+}
+
+TEST_F(KestlyDriver, EveryLineOfCardZeroDescribesOneSignal) {
+    for (int line = 0; line < sim::kLineCount; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        ExpectOneSignal(0, line);
+    }
+}
+
+TEST_F(KestlyDriver, ThePulseOutputDescribesOneSignal) {
+    for (const uint32_t period : {1u, 3u, 125u, 1250u, 12500u, 65535u, 0xFFFFFFFFu}) {
+        for (const uint32_t enable : {0x0Bu, 0x4Cu}) {
+            SCOPED_TRACE("period " + std::to_string(period) + ", enable " + std::to_string(enable));
+            UpdateMotorControl(0, enable, period);
+            const int pulseLine = enable == 0x0B ? 20 : 22;
+            ExpectOneSignal(0, pulseLine);
+            ExpectOneSignal(0, pulseLine + 1);
+        }
     }
 }
 

@@ -88,7 +88,7 @@ protected:
     static std::string Missing(int32_t card) {
         const auto runtime = TestRuntimeDir();
         return "kestly-sim: " + (runtime ? runtime->string() : std::string("?")) +
-               "/kestly-sim/card" + std::to_string(card) + ".state: missing; the card starts " +
+               "/kestly-sim/card" + std::to_string(card) + ".v1.state: missing; the card starts " +
                "afresh\n";
     }
 
@@ -107,7 +107,7 @@ TEST_F(Defaults, TwoCardsQuietlyInMemorySpace) {
     const auto runtime = TestRuntimeDir();
     ASSERT_TRUE(runtime.has_value());
     EXPECT_FALSE(std::filesystem::exists(*runtime / "kestly-sim")) << "private cards keep no file";
-    EXPECT_EQ(RelInPortL(0, 0x11C), 1u) << "line 0's period, read before any mapping call";
+    EXPECT_EQ(RelInPortL(0, 0x11C), 2u) << "line 0's period, read before any mapping call";
     EXPECT_EQ(RelOutPortB(0, 0x4000, 0x5A), 0);
     EXPECT_EQ(RelInPortB(0, 0x4000), 0x5A);
 }
@@ -135,7 +135,7 @@ TEST_F(SixteenCards, AllAreThere) {
     ASSERT_EQ(GetNumCards(), 16);
     EXPECT_EQ(QueryName(15), "Brenlow simulated card 15");
     EXPECT_EQ(QueryName(16), std::string("failed: ") + std::strerror(ENODEV));
-    EXPECT_EQ(RelInPortL(15, 0x11C), 65535u) << "line 0 of card 15 shows signal 15";
+    EXPECT_EQ(RelInPortL(15, 0x11C), 125000u) << "line 0 of card 15 shows signal 15";
 }
 
 class CardsMalformed : public DriverSettings {
@@ -196,7 +196,7 @@ TEST_F(WriteStatusAA55, EveryWriteFailsAndStoresNothing) {
         EXPECT_EQ(RelOutPortL(0, 0x11C, 0x12345678), 0xAA55);
         EXPECT_EQ(RelInPortB(0, 3), 0);
         EXPECT_EQ(RelInPort(0, 0x4000), 0);
-        EXPECT_EQ(RelInPortL(0, 0x11C), io ? 0u : 1u);
+        EXPECT_EQ(RelInPortL(0, 0x11C), io ? 0u : 2u);
     }
     EXPECT_EQ(RelOutPortL(-1, 0x60, 0), sim::kStatusNoCard);
 }
@@ -231,7 +231,7 @@ class MappingStatus : public DriverSettings {
 TEST_F(MappingStatus, MappingFailsAndTheSpaceStays) {
     EXPECT_EQ(FirstUseStderr(), "");
     EXPECT_EQ(RelChangeMapping(0, true), 0x1F);
-    EXPECT_EQ(RelInPortL(0, 0x11C), 1u) << "still memory space";
+    EXPECT_EQ(RelInPortL(0, 0x11C), 2u) << "still memory space";
     EXPECT_EQ(RelChangeMapping(0, false), 0x1F);
     EXPECT_EQ(RelChangeMapping(-1, true), sim::kStatusNoCard);
 }
@@ -256,7 +256,7 @@ TEST_F(PrivateMalformed, SaysSoAndSharesTheCards) {
                                     Missing(0) + Missing(1));
     const auto runtime = TestRuntimeDir();
     ASSERT_TRUE(runtime.has_value());
-    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / "card1.state"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / "card1.v1.state"));
     EXPECT_EQ(RelInPortL(1, 0x11C), 3u) << "card 1 as it starts";
 }
 

@@ -1,7 +1,9 @@
-// Two processes on one simulated card through the real libkestly.so.1: the
-// test, and a copy of itself started as a child that makes Ostrine's writes
-// of one "Update Motor Control" and exits. The test runs in a runtime
-// directory of its own under the build tree, with shared cards.
+// Processes of the user on the simulated cards, through the real
+// libkestly.so.1: the test, and copies of itself started as children that make
+// Ostrine's writes of one "Update Motor Control", start and exit, or mirror a
+// register until told to stop. The test runs in a runtime directory of its
+// own under the build tree, with shared cards; children that must start on
+// a directory of their own get one beside it.
 #include "kestly.h"
 
 #include "CaptureStderr.h"
@@ -11,17 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -32,8 +40,18 @@ namespace fs = std::filesystem;
 
 const fs::path kRuntime = fs::path(KESTLY_TEST_XDG_BASE) / "shared-driver";
 const fs::path kStateDir = kRuntime / "kestly-sim";
+const fs::path kChildStdout = kRuntime / "child-stdout.txt";
 const fs::path kChildStderr = kRuntime / "child-stderr.txt";
-constexpr const char* kChildFlag = "--update-motor-control";
+constexpr const char* kUpdateFlag = "--update-motor-control";
+constexpr const char* kStartFlag = "--start";
+constexpr const char* kMirrorFlag = "--mirror";
+
+// Registers of card 0 the processes talk through.
+constexpr uint32_t kMarker = 0x4000;
+constexpr uint32_t kMirror = 0x4004; // the mirroring child's complement of kMarker
+constexpr uint32_t kStarted = 0x4010;
+constexpr uint32_t kStop = 0xFFFFFFFF;
+constexpr uint32_t kStartedValue = 0xC41D;
 
 std::string gFirstUseStderr;
 
@@ -51,37 +69,130 @@ int UpdateMotorControl(int32_t card, uint32_t enable, uint32_t period) {
     return failed == 0 ? 0 : 1;
 }
 
-// Runs the child to its end; its stderr goes to kChildStderr. Returns its
-// exit status, or -1 when it did not exit normally.
+// The child: starts the driver, says on stdout how many milliseconds that
+// took, and marks card 0.
+int Start() {
+    const auto begin = std::chrono::steady_clock::now();
+    GetNumCards();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    std::printf("%lld\n", static_cast<long long>(
+                              std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    return RelOutPortL(0, kStarted, kStartedValue) == 0 ? 0 : 1;
+}
+
+// The child: keeps the complement of card 0's kMarker in kMirror until the
+// marker reads kStop, for at most 20 s.
+int Mirror() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const uint32_t value = RelInPortL(0, kMarker);
+        if (value == kStop) {
+            return 0;
+        }
+        RelOutPortL(0, kMirror, ~value);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 1;
+}
+
+// A copy of this program started as a child, its stdout and stderr in
+// kChildStdout and kChildStderr; `environment` adds to or overrides the
+// test's. Killed when it outlives the test that started it.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        const std::string self = fs::read_symlink("/proc/self/exe");
+        std::vector<std::string> argStrings = {self};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<std::string> envStrings;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const bool overridden =
+                std::any_of(environment.begin(), environment.end(), [&](const auto& setting) {
+                    return text.rfind(setting.first + "=", 0) == 0;
+                });
+            if (!overridden) {
+                envStrings.push_back(text);
+            }
+        }
+        for (const auto& [name, value] : environment) {
+            envStrings.push_back(name + "=" + value);
+        }
+        std::vector<char*> argv;
+        for (auto& arg : argStrings) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& setting : envStrings) {
+            envp.push_back(setting.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, kChildStdout.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kChildStderr.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&fPid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            fPid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (fPid > 0) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+
+    // Whether it has exited; its exit status, or -1 when it did not exit
+    // normally, is then in Status().
+    bool Exited() {
+        if (fPid <= 0) {
+            return true;
+        }
+        int status = 0;
+        if (waitpid(fPid, &status, WNOHANG) != fPid) {
+            return false;
+        }
+        fPid = -1;
+        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
+    // Waits for its exit for at most `limit`, then kills it; the exit status,
+    // or -1.
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!Exited() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Exited() ? fStatus : -1;
+    }
+
+private:
+    pid_t fPid = -1;
+    int fStatus = -1;
+};
+
+// Runs the child to its end and returns its exit status (-1: no normal exit).
 int RunChild(int32_t card, uint32_t enable, uint32_t period) {
-    const std::string self = fs::read_symlink("/proc/self/exe");
-    std::vector<std::string> args = {self, kChildFlag, std::to_string(card), std::to_string(enable),
-                                     std::to_string(period)};
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kChildStderr.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+    Child child(
+        {kUpdateFlag, std::to_string(card), std::to_string(enable), std::to_string(period)});
+    return child.Wait();
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string ChildStderr() {
-    std::ifstream in(kChildStderr);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadText(kChildStderr);
 }
 
 std::string Missing(int32_t card) {
@@ -116,15 +227,15 @@ TEST(SharedCard, AnotherProcessesUpdateShowsOnTheLines) {
         sim::MeasurementBlock block;
     };
     const Case cases[] = {
-        {"C4 at 100 KHz", 0, 0x0B, 1250, 20, {1250, 625, 625, 625, 625}},
+        {"C4 at 100 KHz", 0, 0x0B, 1250, 20, {1250, 0, 0, 625, 625}},
         {"C5 high with Direction", 0, 0x4B, 1250, 21, {0, 0, 0, 0, 0xFFFF}},
-        {"C6 at 1 MHz on card 1", 1, 0x0C, 125, 22, {125, 62, 63, 62, 63}},
+        {"C6 at 1 MHz on card 1", 1, 0x0C, 125, 22, {125, 0, 0, 62, 63}},
         {"C4 back to its own 1 Hz signal",
          0,
          0x00,
          1250,
          20,
-         {125000000, 65535, 65535, 40690, 20345}},
+         {125000000, 65535, 31250, 45776, 15258}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,16 +260,205 @@ TEST(SharedCard, EachProcessSelectsItsOwnRegisterSpace) {
     EXPECT_EQ(RelInPortL(0, 0x60), 0x0Bu);
 }
 
+// Reads card 0's marker until the child has exited and this process has
+// said that it follows the path to a new file, for at most 10 s. Until it
+// says so every read must be `own`, after it `fresh`. Returns this process's
+// stderr meanwhile.
+std::string ReadUntilFollowed(Child& child, uint32_t own, uint32_t fresh, int& ownReads) {
+    const StderrRecorder recorder;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool childDone = false;
+    bool followed = false;
+    while (!(childDone && followed) && std::chrono::steady_clock::now() < deadline) {
+        const uint32_t value = RelInPortL(0, kMarker);
+        // A line is written before the access that follows the path reads.
+        followed = !recorder.Text().empty();
+        EXPECT_EQ(value, followed ? fresh : own) << (followed ? "after" : "before") << " following";
+        ownReads += followed ? 0 : 1;
+        childDone = childDone || child.Exited();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return recorder.Text();
+}
+
+TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
+    const std::string path = sim::StatePath(kStateDir.string(), 0);
+    ASSERT_EQ(RelOutPortL(0, kMarker, 0x600D), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(offsetof(sim::StateHeader, checksum));
+        file.put('\x5A');
+    }
+    const std::string damaged = ReadText(path);
+    const int oldFd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(oldFd, 0);
+
+    Child child({kStartFlag});
+    int ownReads = 0;
+    const std::string holderStderr = ReadUntilFollowed(child, 0x600D, 0, ownReads);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(ChildStderr(),
+              "kestly-sim: " + path + ": corrupt (header checksum); the card " + "starts afresh\n");
+    EXPECT_GT(ownReads, 0) << "the holder read its own values while the other started";
+    EXPECT_EQ(holderStderr, "kestly-sim: " + path + ": replaced while in use; card 0 uses the " +
+                                "file now at this path\n");
+
+    std::string old(damaged.size() + 1, '\0');
+    const ssize_t got = pread(oldFd, old.data(), old.size(), 0);
+    old.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    EXPECT_EQ(old, damaged) << "the old file is untouched";
+    struct stat oldNow {};
+    ASSERT_EQ(fstat(oldFd, &oldNow), 0);
+    close(oldFd);
+    EXPECT_EQ(oldNow.st_nlink, 0u);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the path is a new file";
+    EXPECT_EQ(RelInPortL(0, kStarted), kStartedValue) << "the holder shares the new card";
+}
+
+TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
+    Child mirror({kMirrorFlag});
+    // Writes the marker until the other process mirrors it, for at most 10 s.
+    const auto mirrored = [](uint32_t value) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            RelOutPortL(0, kMarker, value);
+            if (RelInPortL(0, kMirror) == ~value) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    ASSERT_TRUE(mirrored(1)) << "sharing before the reset";
+    std::string holderStderr;
+    std::string mirrorStderr;
+    {
+        const StderrRecorder recorder;
+        for (const auto& entry : fs::directory_iterator(kStateDir)) {
+            fs::remove(entry.path());
+        }
+        // The two would go on sharing the deleted file; what counts is that
+        // both use the path again, where a new process finds them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((holderStderr.empty() || mirrorStderr.empty()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            RelInPortL(0, kMarker);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            holderStderr = recorder.Text();
+            mirrorStderr = ChildStderr();
+        }
+        EXPECT_TRUE(mirrored(2)) << "sharing after the reset";
+        holderStderr = recorder.Text();
+    }
+    mirrorStderr = ChildStderr();
+    ASSERT_EQ(RelOutPortL(0, kMarker, kStop), 0);
+    EXPECT_EQ(mirror.Wait(), 0);
+    Child newcomer({kStartFlag});
+    ASSERT_EQ(newcomer.Wait(), 0);
+    EXPECT_EQ(ChildStderr(), Missing(1))
+        << "the newcomer finds card 0's file, which the two made; nobody used card 1";
+    EXPECT_EQ(RelInPortL(0, kStarted), kStartedValue) << "and shares it with them";
+
+    // One line from each: the first to look starts the card afresh, the other
+    // finds that file at the path.
+    const std::string prefix = "kestly-sim: " + sim::StatePath(kStateDir.string(), 0) + ": ";
+    const std::string afresh = "while in use; the card starts afresh\n";
+    int startedAfresh = 0;
+    for (const std::string& text : {holderStderr, mirrorStderr}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+        EXPECT_EQ(text.rfind(prefix, 0), 0u);
+        startedAfresh += text.find(afresh) != std::string::npos ? 1 : 0;
+        EXPECT_TRUE(text.find(afresh) != std::string::npos ||
+                    text.find("while in use; card 0 uses the file now at this path\n") !=
+                        std::string::npos);
+    }
+    EXPECT_EQ(startedAfresh, 1);
+}
+
+// A runtime directory of its own for a child, with its kestly-sim directory.
+fs::path ChildRuntime(const std::string& name) {
+    const fs::path runtime = kRuntime / name;
+    fs::remove_all(runtime);
+    fs::create_directories(runtime / "kestly-sim");
+    fs::permissions(runtime / "kestly-sim", fs::perms::owner_all);
+    return runtime;
+}
+
+TEST(SharedCard, ALockHeldTooLongGivesPrivateCardsWithinTheWait) {
+    const fs::path runtime = ChildRuntime("locked");
+    const std::string dir = (runtime / "kestly-sim").string();
+    std::string problem;
+    bool busy = false;
+    const auto held = sim::DirectoryLock::Take(dir, std::chrono::milliseconds(0), problem, busy);
+    ASSERT_TRUE(held.has_value()) << problem;
+
+    // The lock is held for as long as the child may take, 10 s at most.
+    Child child({kStartFlag}, {{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_EQ(child.Wait(std::chrono::seconds(10)), 0);
+    const long startMs = std::strtol(ReadText(kChildStdout).c_str(), nullptr, 10);
+    EXPECT_LT(startMs, 3000) << "the driver started within 3 s";
+    EXPECT_EQ(ChildStderr(), "kestly-sim: " + dir + ": locked by another process for more than " +
+                                 "2 s; the cards are private to this process\n");
+    EXPECT_TRUE(fs::is_empty(dir)) << "private cards keep no file";
+}
+
+TEST(SharedCard, AHardLinkAtTheStatePathIsReplacedAndItsFileKept) {
+    const fs::path runtime = ChildRuntime("linked");
+    const fs::path victim = runtime / "notes.txt";
+    std::ofstream(victim) << "keep me" << std::flush;
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string path = sim::StatePath((runtime / "kestly-sim").string(), 0);
+    ASSERT_EQ(link(victim.c_str(), path.c_str()), 0);
+
+    Child child({kStartFlag}, {{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_EQ(ChildStderr(),
+              "kestly-sim: " + path + ": a file with 2 links (removed); the card starts afresh\n" +
+                  "kestly-sim: " + sim::StatePath((runtime / "kestly-sim").string(), 1) +
+                  ": missing; the card starts afresh\n");
+    EXPECT_EQ(ReadText(victim), "keep me");
+    struct stat victimStat {};
+    struct stat pathStat {};
+    ASSERT_EQ(stat(victim.c_str(), &victimStat), 0);
+    ASSERT_EQ(stat(path.c_str(), &pathStat), 0);
+    EXPECT_EQ(victimStat.st_nlink, 1u);
+    EXPECT_NE(pathStat.st_ino, victimStat.st_ino);
+    EXPECT_EQ(static_cast<std::size_t>(pathStat.st_size), sim::kStateFileSize);
+}
+
+TEST(SharedCard, AMalformedSettingIsEchoedEscapedAndCut) {
+    Child child({kStartFlag}, {{"KESTLY_SIM_PRIVATE", "1"},
+                               {"KESTLY_SIM_CARDS", "2\nkestly-sim: forged line\x1B[2J"},
+                               {"KESTLY_SIM_WRITE_STATUS", std::string(100000, '9')}});
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_EQ(ChildStderr(),
+              "kestly-sim: ignoring KESTLY_SIM_CARDS='2\\nkestly-sim: forged line\\x1B[2J': not a "
+              "number from 0 to 16\n"
+              "kestly-sim: ignoring KESTLY_SIM_WRITE_STATUS='" +
+                  std::string(64, '9') + "…': not a status from 0 to 0xFFFF (decimal or 0x-hex)\n");
+}
+
 } // namespace
 
 // Started with the child flag, this is the child; otherwise the test, in its
 // own runtime directory with shared cards whatever the environment says, and
 // with the state files made afresh.
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], kChildFlag) == 0) {
+    if (argc == 5 && std::strcmp(argv[1], kUpdateFlag) == 0) {
         return UpdateMotorControl(static_cast<int32_t>(std::strtol(argv[2], nullptr, 10)),
                                   static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)),
                                   static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+    }
+    if (argc == 2 && std::strcmp(argv[1], kStartFlag) == 0) {
+        return Start();
+    }
+    if (argc == 2 && std::strcmp(argv[1], kMirrorFlag) == 0) {
+        return Mirror();
     }
     setenv("XDG_RUNTIME_DIR", kRuntime.c_str(), 1);
     unsetenv("KESTLY_SIM_PRIVATE");
@@ -166,7 +466,7 @@ int main(int argc, char** argv) {
     unsetenv("KESTLY_SIM_FAIL_QUERY");
     unsetenv("KESTLY_SIM_WRITE_STATUS");
     unsetenv("KESTLY_SIM_MAPPING_STATUS");
-    fs::remove_all(kStateDir);
+    fs::remove_all(kRuntime);
     fs::create_directories(kRuntime);
     gFirstUseStderr = CaptureStderr([] { GetNumCards(); });
     testing::InitGoogleTest(&argc, argv);

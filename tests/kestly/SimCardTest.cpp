@@ -45,28 +45,28 @@ struct LineCase {
 };
 
 const LineCase kLineCases[sim::kLineCount] = {
-    {"A0 125 MHz, 100.00%", {1, 0, 1, 0, 1}},
-    {"A1 41.667 MHz, 66.67%", {3, 1, 2, 1, 2}},
-    {"A2 12.5 MHz, 30.00%", {10, 7, 3, 7, 3}},
-    {"A3 7.812 MHz rounded to even", {16, 8, 8, 8, 8}},
-    {"A4 3.13% rounded away from zero", {32, 31, 1, 31, 1}},
-    {"A5 exactly 1 MHz", {125, 100, 25, 100, 25}},
-    {"A6 992.063 KHz", {126, 84, 42, 84, 42}},
-    {"A7 976.562 KHz rounded to even", {128, 96, 32, 96, 32}},
-    {"B0 1000us both", {250, 125, 125, 125, 125}},
-    {"B1 1000us low, 1ms high", {251, 125, 126, 125, 126}},
-    {"B2 2ms both", {376, 188, 188, 188, 188}},
-    {"B3 100 KHz 10.00%", {1250, 1125, 125, 1125, 125}},
-    {"B4 10 KHz 70.00%", {12500, 3750, 8750, 3750, 8750}},
-    {"B5 one tick low shows 100.00%", {40000, 1, 39999, 1, 39999}},
-    {"B6 2.5 KHz 24.69%", {50000, 37655, 12345, 37655, 12345}},
-    {"B7 one tick high shows 0.00%", {65535, 65534, 1, 65534, 1}},
-    {"C0 exactly 1 KHz, high saturated", {125000, 31250, 65535, 15625, 46875}},
-    {"C1 1000 Hz below the KHz threshold", {125001, 62501, 62500, 31250, 31250}},
-    {"C2 312 Hz rounded to even", {400000, 65535, 65535, 37500, 12500}},
-    {"C3 50 Hz", {2500000, 65535, 65535, 35156, 3906}},
-    {"C4 1 Hz", {125000000, 65535, 65535, 40690, 20345}},
-    {"C5 0 Hz at the longest period", {0xFFFFFFFF, 65535, 65535, 32767, 32768}},
+    {"A0 62.5 MHz, pulses below 8 us", {2, 0, 0, 1, 1}},
+    {"A1 41.667 MHz, 66.67%", {3, 0, 0, 1, 2}},
+    {"A2 12.5 MHz, 30.00%", {10, 0, 0, 7, 3}},
+    {"A3 7.812 MHz rounded to even", {16, 0, 0, 8, 8}},
+    {"A4 3.13% rounded away from zero", {32, 0, 0, 31, 1}},
+    {"A5 exactly 1 MHz", {125, 0, 0, 100, 25}},
+    {"A6 992.063 KHz", {126, 0, 0, 84, 42}},
+    {"A7 976.562 KHz rounded to even", {128, 0, 0, 96, 32}},
+    {"B0 500 KHz", {250, 0, 0, 125, 125}},
+    {"B1 100 KHz, 9 us low reads 8us", {1250, 1, 0, 1125, 125}},
+    {"B2 10 KHz 70.00%", {12500, 3, 8, 3750, 8750}},
+    {"B3 one tick low shows 100.00%", {40000, 0, 39, 1, 39999}},
+    {"B4 2.5 KHz 24.69%", {50000, 37, 12, 37655, 12345}},
+    {"B5 one tick high shows 0.00%", {65535, 65, 0, 65534, 1}},
+    {"B6 1.25 KHz, duty counts halved", {100000, 60, 40, 30000, 20000}},
+    {"B7 exactly 1 KHz", {125000, 31, 93, 15625, 46875}},
+    {"C0 1000 Hz below the KHz threshold", {125001, 62, 62, 31250, 31250}},
+    {"C1 1000us low, 1ms high", {251000, 125, 126, 31250, 31500}},
+    {"C2 312 Hz rounded to even, 2ms both", {400000, 188, 212, 23500, 26500}},
+    {"C3 50 Hz", {2500000, 2250, 250, 35156, 3906}},
+    {"C4 1 Hz, low saturated", {125000000, 65535, 31250, 45776, 15258}},
+    {"C5 0 Hz, both saturated", {1250000000, 65535, 65535, 19073, 19073}},
     {"C6 held low, no signal", {0, 0, 0, 0xFFFF, 0}},
     {"C7 held high", {0, 0, 0, 0, 0xFFFF}},
 };
@@ -89,20 +89,36 @@ TEST(SimSignals, CardsShowTheTableRotatedByTheirNumber) {
     }
 }
 
-TEST(SimSignals, MeasureSaturatesAndScales) {
+TEST(SimSignals, MeasureCountsWholeTicksSaturatesAndScales) {
+    using sim::kMs;
+    using sim::kNs;
+    using sim::kS;
+    using sim::kUs;
     struct Case {
         const char* name;
         sim::LineSignal signal;
         MeasurementBlock block;
     };
     const Case cases[] = {
-        {"period fits 16 bits, no scaling",
-         {0xFFFF, 0x8000},
-         {0xFFFF, 0x7FFF, 0x8000, 0x7FFF, 0x8000}},
+        {"period fits 16 ticks of 8 ns, no scaling",
+         {0xFFFF * 8 * kNs, 0x8000 * 8 * kNs},
+         {0xFFFF, 32, 32, 0x7FFF, 0x8000}},
         {"one bit over 16 bits halves A and B",
-         {0x10000, 0x8000},
-         {0x10000, 0x8000, 0x8000, 0x4000, 0x4000}},
-        {"high longer than the period is all high", {10, 20}, {10, 0, 10, 0, 10}},
+         {0x10000 * 8 * kNs, 0x8000 * 8 * kNs},
+         {0x10000, 32, 32, 0x4000, 0x4000}},
+        {"parts of a tick are not counted", {1007 * kNs, 335 * kNs}, {125, 0, 0, 84, 41}},
+        {"a pulse of 8 us counts one", {16 * kUs, 8 * kUs}, {2000, 1, 1, 1000, 1000}},
+        {"a pulse just short of 8 us counts none",
+         {16 * kUs - 2 * kNs, 8 * kUs - 1 * kNs},
+         {1999, 0, 0, 999, 999}},
+        {"pulse counts stop at 65535", {2 * kS, 1 * kS}, {250000000, 65535, 65535, 30517, 30517}},
+        {"the period count stops at its 32 bits",
+         {40 * kS, 10 * kS},
+         {0xFFFFFFFF, 65535, 65535, 28610, 9536}},
+        {"shorter than a tick: no period", {4 * kNs, 2 * kNs}, {0, 0, 0, 0, 0}},
+        {"high longer than the period is all high",
+         {10 * kMs, 20 * kMs},
+         {1250000, 0, 1250, 0, 39062}},
         {"held low", {0, 0}, {0, 0, 0, 0xFFFF, 0}},
         {"held high", {0, 7}, {0, 0, 0, 0, 0xFFFF}},
     };
@@ -158,7 +174,7 @@ TEST(SimCard, SpacesAreSeparate) {
     EXPECT_EQ(sim::ReadRegister(*card, kIo, 3, 1), 0x80u);
     EXPECT_EQ(sim::ReadRegister(*card, kIo, 0x11C, 4), 0xDEADBEEFu);
     EXPECT_EQ(sim::ReadRegister(*card, kMem, 3, 1), 0u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x11C, 4), 1u) << "line 0's period, untouched";
+    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x11C, 4), 2u) << "line 0's period, untouched";
 }
 
 TEST(SimCard, AccessesReachingPastTheSpaceFail) {

@@ -20,8 +20,9 @@ constexpr sim::Space kIo = sim::Space::Io;
 
 constexpr MeasurementBlock kHeldLow{0, 0, 0, 0xFFFF, 0};
 constexpr MeasurementBlock kHeldHigh{0, 0, 0, 0, 0xFFFF};
-// 1250 ticks of 8 ns, half high: 50.00%, 100 KHz, 5ms, 5ms in Vantrel.
-constexpr MeasurementBlock k100KHz{1250, 625, 625, 625, 625};
+// 1250 ticks of 8 ns, half high: halves of 5 µs, too short for the 8 µs
+// pulse counters. 50.00%, 100 KHz, 0µs, 0µs in Vantrel.
+constexpr MeasurementBlock k100KHz{1250, 0, 0, 625, 625};
 
 std::string Describe(const std::optional<MeasurementBlock>& b) {
     if (!b) {
@@ -42,7 +43,10 @@ TEST(DrivenBlock, EnableWordSelectsThePairAndDirection) {
     };
     const std::optional<MeasurementBlock> own;
     const Case cases[] = {
-        {"C4 & C5 as designed (0x0B)", 0x0B, 1250, {k100KHz, kHeldLow, own, own}},
+        {"C4 & C5 at Ostrine's starting settings (0x0B)",
+         0x0B,
+         1250,
+         {k100KHz, kHeldLow, own, own}},
         {"C4 & C5 with Direction (0x4B)", 0x4B, 1250, {k100KHz, kHeldHigh, own, own}},
         {"C4 & C5 with Select and CTRL only (0x3B)", 0x3B, 1250, {k100KHz, kHeldLow, own, own}},
         {"C6 & C7 (0x0C)", 0x0C, 1250, {own, own, k100KHz, kHeldLow}},
@@ -57,12 +61,12 @@ TEST(DrivenBlock, EnableWordSelectsThePairAndDirection) {
          1250,
          {k100KHz, kHeldLow, own, own}},
         {"period 0 leaves the pulse line without signal", 0x0B, 0, {kHeldLow, kHeldLow, own, own}},
-        {"period 1: 125 MHz, the odd tick high", 0x0C, 1, {own, own, {{1, 0, 1, 0, 1}}, kHeldLow}},
-        {"period 3: 41.667 MHz", 0x0B, 3, {{{3, 1, 2, 1, 2}}, kHeldLow, own, own}},
+        {"period 1: 125 MHz, the odd tick high", 0x0C, 1, {own, own, {{1, 0, 0, 0, 1}}, kHeldLow}},
+        {"period 3: 41.667 MHz", 0x0B, 3, {{{3, 0, 0, 1, 2}}, kHeldLow, own, own}},
         {"period 65535, the slowest Ostrine sets",
          0x0B,
          65535,
-         {{{65535, 32767, 32768, 32767, 32768}}, kHeldLow, own, own}},
+         {{{65535, 32, 32, 32767, 32768}}, kHeldLow, own, own}},
         {"32-bit period from the console: counts saturate, duty scaled",
          0x0B,
          0xFFFFFFFF,
@@ -136,7 +140,7 @@ TEST_F(PulseOutputOnCard, PeriodChangesShowAtOnce) {
     Program(0x0B, 1250);
     ASSERT_EQ(Read(20).period, 1250u);
     ASSERT_EQ(sim::WriteRegister(*fCard, kMem, sim::kPeriodCountOffset, 4, 125), 0);
-    EXPECT_EQ(Describe(Read(20)), Describe(MeasurementBlock{125, 62, 63, 62, 63}));
+    EXPECT_EQ(Describe(Read(20)), Describe(MeasurementBlock{125, 0, 0, 62, 63}));
 }
 
 TEST_F(PulseOutputOnCard, StoredBlocksComeBackWhenTheOutputLetsGo) {

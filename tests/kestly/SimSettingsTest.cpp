@@ -154,6 +154,52 @@ TEST(ReadSettings, IgnoresMalformedValuesWithOneLineEach) {
     }
 }
 
+TEST(Echo, EscapesWhatCouldForgeALineOrDriveTheTerminalAndCutsLongValues) {
+    const std::string sixtyFour(64, 'x');
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain text", "abc 0x1F", "abc 0x1F"},
+        {"empty", "", ""},
+        {"newline, tab, carriage return", "1\n2\t3\r", "1\\n2\\t3\\r"},
+        {"escape sequence", "\x1B[2J", "\\x1B[2J"},
+        {"other C0 and DEL", std::string("\0\x01\x7F", 3), "\\x00\\x01\\x7F"},
+        {"backslash, so an escape stays unambiguous", "a\\nb", "a\\\\nb"},
+        {"bytes outside ASCII, C1 CSI among them", "\xC2\x9B\xE2\x80\xA6",
+         "\\xC2\\x9B\\xE2\\x80\\xA6"},
+        {"exactly 64 characters", sixtyFour, sixtyFour},
+        {"65 characters", sixtyFour + "y", sixtyFour + "…"},
+        {"100 KB", std::string(100000, 'x'), sixtyFour + "…"},
+        {"escapes count as one character of the value", std::string(70, '\n'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 64; ++i) {
+                 s += "\\n";
+             }
+             return s + "…";
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sim::Echo(c.value), c.shown);
+    }
+}
+
+TEST(ReadSettings, EchoesAMalformedValueEscapedAndCut) {
+    const Outcome outcome = Read({{"KESTLY_SIM_CARDS", "2\nkestly-sim: forged\x1B[31m"},
+                                  {"KESTLY_SIM_WRITE_STATUS", std::string(100000, '7')}});
+    EXPECT_EQ(outcome.settings.cards, 2);
+    EXPECT_EQ(outcome.warnings,
+              (std::vector<std::string>{
+                  "kestly-sim: ignoring KESTLY_SIM_CARDS='2\\nkestly-sim: forged\\x1B[31m': not a "
+                  "number from 0 to 16",
+                  "kestly-sim: ignoring KESTLY_SIM_WRITE_STATUS='" + std::string(64, '7') +
+                      "…': not a status from 0 to 0xFFFF (decimal or 0x-hex)"}));
+}
+
 TEST(ReadSettings, KeepsTheGoodSettingsBesideABadOne) {
     const Outcome outcome = Read({{"KESTLY_SIM_CARDS", "4"},
                                   {"KESTLY_SIM_FAIL_QUERY", "x"},

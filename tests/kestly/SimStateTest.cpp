@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,9 +172,9 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
     struct Case {
         const char* name;
         std::function<void(const std::string& scratch, uid_t uid)> plant;
-        const char* runtime; // nullptr: XDG_RUNTIME_DIR unset
-        bool otherUser;      // the call is made for a user id that is not ours
-        const char* dir;     // nullptr: no directory, private cards
+        std::optional<std::string> runtime; // nothing: XDG_RUNTIME_DIR unset
+        bool otherUser;                     // the call is made for a user id that is not ours
+        const char* dir;                    // nullptr: no directory, private cards
         std::vector<std::string> messages;
     };
     const auto runDir = [](const std::string& s, uid_t) { MakeDir(s + "/run", 0755); };
@@ -190,13 +192,13 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          false,
          "{s}/run/kestly-sim",
          {}},
-        {"XDG_RUNTIME_DIR unset", {}, nullptr, false, "{s}/kestly-sim-{u}", {}},
+        {"XDG_RUNTIME_DIR unset", {}, std::nullopt, false, "{s}/kestly-sim-{u}", {}},
         {"XDG_RUNTIME_DIR empty", {}, "", false, "{s}/kestly-sim-{u}", {}},
         {"fallback already there",
          [](const std::string& s, uid_t u) {
              MakeDir(s + "/kestly-sim-" + std::to_string(u), 0700);
          },
-         nullptr,
+         std::nullopt,
          false,
          "{s}/kestly-sim-{u}",
          {}},
@@ -207,6 +209,20 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          "{s}/kestly-sim-{u}",
          {"kestly-sim: ignoring XDG_RUNTIME_DIR='run': not an absolute path; using "
           "{s}/kestly-sim-{u}"}},
+        {"runtime directory with a newline and an escape",
+         {},
+         "/run\n\x1B[2J",
+         false,
+         "{s}/kestly-sim-{u}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='/run\\n\\x1B[2J': holds control characters; "
+          "using {s}/kestly-sim-{u}"}},
+        {"runtime directory longer than a path can be",
+         {},
+         "/" + std::string(5000, 'r'),
+         false,
+         "{s}/kestly-sim-{u}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='/" + std::string(63, 'r') +
+          "…': longer than 4096 bytes; using {s}/kestly-sim-{u}"}},
         {"missing runtime directory",
          {},
          "{s}/gone",
@@ -239,7 +255,7 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
                                (s + "/kestly-sim-" + std::to_string(u)).c_str()),
                        0);
          },
-         nullptr,
+         std::nullopt,
          false,
          nullptr,
          {unsafeFallback}},
@@ -247,7 +263,7 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          [](const std::string& s, uid_t u) {
              MakeDir(s + "/kestly-sim-" + std::to_string(u), 0777);
          },
-         nullptr,
+         std::nullopt,
          false,
          nullptr,
          {"kestly-sim: {s}/kestly-sim-{u}: mode 0777, not 0700; the cards are private to this "
@@ -256,7 +272,7 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          [](const std::string& s, uid_t u) {
              WriteBytes(s + "/kestly-sim-" + std::to_string(u), {'x'});
          },
-         nullptr,
+         std::nullopt,
          false,
          nullptr,
          {"kestly-sim: {s}/kestly-sim-{u}: not a directory; the cards are private to this "
@@ -265,7 +281,7 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          [](const std::string& s, uid_t u) {
              MakeDir(s + "/kestly-sim-" + std::to_string(u), 0700);
          },
-         nullptr,
+         std::nullopt,
          true,
          nullptr,
          {"kestly-sim: {s}/kestly-sim-{u}: owned by user {me}; the cards are private to this "
@@ -292,10 +308,10 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
         if (c.plant) {
             c.plant(s, uid);
         }
-        const std::string runtime = c.runtime != nullptr ? Fill(c.runtime, s, uid) : "";
+        const std::string runtime = c.runtime ? Fill(*c.runtime, s, uid) : "";
         std::vector<std::string> messages;
-        const auto dir = sim::PrepareStateDirectory(
-            c.runtime != nullptr ? runtime.c_str() : nullptr, uid, s, messages);
+        const auto dir =
+            sim::PrepareStateDirectory(c.runtime ? runtime.c_str() : nullptr, uid, s, messages);
         std::vector<std::string> expected;
         for (const auto& message : c.messages) {
             expected.push_back(Fill(message, s, uid));
@@ -416,6 +432,9 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
          "a symbolic link (removed)"},
         {"a named pipe", [this] { ASSERT_EQ(mkfifo(fPath.c_str(), 0600), 0); },
          "not a regular file (removed)"},
+        {"a hard link to another file of the user",
+         [&] { ASSERT_EQ(link(victim.c_str(), fPath.c_str()), 0); },
+         "a file with 2 links (removed)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,10 +444,27 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
         WriteBytes(victim, ValidState(0, 0xBAD), 0600);
         const Bytes victimBefore = ReadBytes(victim);
         c.plant();
+        // What was at the path, as a process that has it open sees it.
+        struct stat before {};
+        const bool wasFile = lstat(fPath.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+        const Bytes bytesBefore = wasFile ? ReadBytes(fPath) : Bytes{};
+        const int oldFd = wasFile ? open(fPath.c_str(), O_RDONLY) : -1;
 
         std::vector<std::string> messages;
         auto state = sim::MappedState::Open(fDir, 0, messages);
         ASSERT_TRUE(state.has_value());
+        if (oldFd >= 0) {
+            Bytes after(bytesBefore.size() + 1);
+            const ssize_t got = pread(oldFd, after.data(), after.size(), 0);
+            close(oldFd);
+            after.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+            EXPECT_EQ(after, bytesBefore) << "the file that was there is never changed";
+            struct stat now {};
+            ASSERT_EQ(lstat(fPath.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino != before.st_ino, !c.reason.empty())
+                << "a card started afresh is a new file at the path";
+            EXPECT_EQ(now.st_nlink, 1u);
+        }
         if (c.reason.empty()) {
             EXPECT_TRUE(messages.empty());
             EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0xC0FFEEu);
@@ -437,7 +473,7 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
             EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0u);
         }
         EXPECT_STREQ(state->Card().name, "Brenlow simulated card 0");
-        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x11C, 4), 1u) << "line 0's period";
+        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x11C, 4), 2u) << "line 0's period";
         ExpectUsableFile(*state);
 
         EXPECT_EQ(ReadBytes(victim), victimBefore) << "a link's target is never touched";
@@ -492,8 +528,8 @@ TEST_F(StateDir, ADirectoryInTheWayLeavesTheCardPrivate) {
     std::vector<std::string> messages;
     EXPECT_FALSE(sim::MappedState::Open(fDir, 0, messages).has_value());
     EXPECT_EQ(messages, std::vector<std::string>{"kestly-sim: " + fPath +
-                                                 ": open: Is a directory; card 0 is private to "
-                                                 "this process"});
+                                                 ": a directory; card 0 is private to this "
+                                                 "process"});
     EXPECT_TRUE(fs::is_directory(fPath)) << "left where it was";
 }
 
@@ -504,7 +540,7 @@ TEST_F(StateDir, EachCardHasItsOwnFile) {
     ASSERT_TRUE(card0 && card3);
     EXPECT_EQ(messages, (std::vector<std::string>{Afresh("missing"),
                                                   "kestly-sim: " + fDir +
-                                                      "/card3.state: missing; the card starts "
+                                                      "/card3.v1.state: missing; the card starts "
                                                       "afresh"}));
     EXPECT_STREQ(card3->Card().name, "Brenlow simulated card 3");
     ASSERT_EQ(sim::WriteRegister(card0->Card(), kMem, 0x4000, 4, 7), 0);
@@ -527,6 +563,160 @@ TEST_F(StateDir, TwoMappingsShareOneCard) {
     ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, sim::kPeriodCountOffset, 4, 1250), 0);
     ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, sim::kEnableOffset, 4, 0x0B), 0);
     EXPECT_EQ(sim::ReadRegister(second->Card(), kMem, sim::BlockBase(20) + 0x1C, 4), 1250u);
+}
+
+TEST_F(StateDir, ALockHeldElsewhereIsWaitedForAtMostTheGivenTime) {
+    std::string problem;
+    bool busy = false;
+    const auto held = sim::DirectoryLock::Take(fDir, std::chrono::milliseconds(0), problem, busy);
+    ASSERT_TRUE(held.has_value()) << problem;
+    const auto second =
+        sim::DirectoryLock::Take(fDir, std::chrono::milliseconds(50), problem, busy);
+    EXPECT_FALSE(second.has_value());
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(problem, "locked by another process for more than 50 ms");
+
+    const auto missing =
+        sim::DirectoryLock::Take(fDir + "/gone", std::chrono::milliseconds(0), problem, busy);
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(problem, "opening it: No such file or directory");
+}
+
+using std::chrono::milliseconds;
+constexpr uint32_t kMarker = 0x4000;
+
+// Two cards of one file, as two processes hold them, on a clock the test
+// moves: the first check is due kCheckInterval after the start.
+class Following : public StateDir {
+protected:
+    void SetUp() override {
+        StateDir::SetUp();
+        std::vector<std::string> messages;
+        auto first = sim::MappedState::Open(fDir, 0, messages);
+        auto second = sim::MappedState::Open(fDir, 0, messages);
+        ASSERT_TRUE(first && second);
+        fFirst.emplace(fDir, 0, std::move(*first), kStart);
+        fSecond.emplace(fDir, 0, std::move(*second), kStart);
+        ASSERT_EQ(Write(*fFirst, kStart, 0x600D), std::vector<std::string>{});
+    }
+
+    // Writes the marker register at time `now`; the lines the access wrote.
+    static std::vector<std::string> Write(sim::SharedCard& card, milliseconds now, uint32_t value) {
+        std::vector<std::string> messages;
+        sim::WriteRegister(card.Card(now, messages), kMem, kMarker, 4, value);
+        return messages;
+    }
+
+    // Reads the marker register at time `now`, with the lines the access wrote.
+    static std::pair<uint32_t, std::vector<std::string>> Read(sim::SharedCard& card,
+                                                              milliseconds now) {
+        std::vector<std::string> messages;
+        const uint32_t value = sim::ReadRegister(card.Card(now, messages), kMem, kMarker, 4);
+        return {value, messages};
+    }
+
+    std::string Line(const std::string& text) const { return "kestly-sim: " + fPath + ": " + text; }
+
+    static constexpr milliseconds kStart{1000};
+    static constexpr milliseconds kDue = kStart + sim::kCheckInterval;
+    std::optional<sim::SharedCard> fFirst;
+    std::optional<sim::SharedCard> fSecond;
+};
+
+TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
+    // Damaged in place; the holders do not look at the header again.
+    {
+        std::fstream file(fPath, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(offsetof(sim::StateHeader, checksum));
+        file.put('\x5A');
+    }
+    const Bytes damaged = ReadBytes(fPath);
+    const int oldFd = open(fPath.c_str(), O_RDONLY);
+    ASSERT_GE(oldFd, 0);
+
+    std::vector<std::string> messages;
+    auto third = sim::MappedState::Open(fDir, 0, messages);
+    ASSERT_TRUE(third.has_value());
+    EXPECT_EQ(messages, std::vector<std::string>{Afresh("corrupt (header checksum)")});
+
+    EXPECT_EQ(Read(*fFirst, kDue - milliseconds(1)),
+              std::make_pair(0x600Du, std::vector<std::string>{}))
+        << "its own values until the check is due";
+    Bytes old(damaged.size());
+    ASSERT_EQ(pread(oldFd, old.data(), old.size(), 0), static_cast<ssize_t>(old.size()));
+    EXPECT_EQ(old, damaged) << "the old file is untouched";
+    struct stat st {};
+    ASSERT_EQ(fstat(oldFd, &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u) << "the path is a new file";
+    close(oldFd);
+
+    const std::string follows =
+        Line("replaced while in use; card 0 uses the file now at this path");
+    EXPECT_EQ(Read(*fFirst, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
+    EXPECT_EQ(Read(*fSecond, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
+    ASSERT_EQ(Write(*fFirst, kDue, 0xF00D), std::vector<std::string>{});
+    EXPECT_EQ(sim::ReadRegister(third->Card(), kMem, kMarker, 4), 0xF00Du) << "shared again";
+    EXPECT_EQ(Read(*fSecond, kDue + sim::kCheckInterval),
+              std::make_pair(0xF00Du, std::vector<std::string>{}))
+        << "a file that stays is not opened again";
+}
+
+TEST_F(Following, DeletedFilesAreNoticedAndBothFindEachOtherAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> remove;
+    };
+    const Case cases[] = {
+        {"the file", [](const std::string& dir) { fs::remove(sim::StatePath(dir, 0)); }},
+        {"the whole directory", [](const std::string& dir) { fs::remove_all(dir); }},
+    };
+    milliseconds now = kDue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.remove(fDir);
+        EXPECT_EQ(Write(*fFirst, now, 1),
+                  (std::vector<std::string>{Line("removed while in use; the card starts afresh")}));
+        EXPECT_EQ(Read(*fSecond, now),
+                  std::make_pair(1u, std::vector<std::string>{
+                                         Line("replaced while in use; card 0 uses the file now at "
+                                              "this path")}));
+        EXPECT_EQ(Problem(ReadBytes(fPath), 0), "usable");
+        struct stat st {};
+        ASSERT_EQ(lstat(fDir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        now += sim::kCheckInterval;
+    }
+}
+
+TEST_F(Following, AnAccessNeverWaitsForTheLock) {
+    fs::remove(fPath);
+    std::string problem;
+    bool busy = false;
+    auto held = sim::DirectoryLock::Take(fDir, milliseconds(0), problem, busy);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(Read(*fFirst, kDue), std::make_pair(0x600Du, std::vector<std::string>{}))
+        << "the old file, until the lock is free";
+    held.reset();
+    EXPECT_EQ(Read(*fFirst, kDue + milliseconds(50)),
+              std::make_pair(0x600Du, std::vector<std::string>{}))
+        << "looked at again one interval later";
+    EXPECT_EQ(Read(*fFirst, kDue + sim::kCheckInterval),
+              std::make_pair(0u, std::vector<std::string>{
+                                     Line("removed while in use; the card starts afresh")}));
+}
+
+TEST_F(Following, APathThatCannotBeOpenedAgainIsSaidOnceAndTheOldFileKept) {
+    fs::remove(fPath);
+    MakeDir(fPath, 0700);
+    EXPECT_EQ(Read(*fFirst, kDue),
+              std::make_pair(0x600Du, std::vector<std::string>{Line(
+                                          "replaced while in use, and opening it again failed (a "
+                                          "directory); card 0 goes on alone with its old file")}));
+    EXPECT_EQ(Read(*fFirst, kDue + 10 * sim::kCheckInterval),
+              std::make_pair(0x600Du, std::vector<std::string>{}));
+    ASSERT_EQ(Write(*fFirst, kDue, 7), std::vector<std::string>{});
+    EXPECT_EQ(Read(*fSecond, kStart).first, 7u) << "the two holders still share the old file";
 }
 
 // Registers the two processes write at once: an aligned 32-bit register, an

@@ -2,6 +2,7 @@
 
 #include "FakeKestly.h"
 #include "IntegerConversion.h"
+#include "StartingSettings.h"
 
 #include "RowName.h"
 
@@ -14,32 +15,29 @@
 
 namespace {
 
+using brenlow::PinPair;
 using fake::Call;
 using fake::Fn;
+using ostrine::MotorControlInputs;
+using ostrine::MotorControlOutcome;
+using ostrine::Rgb;
 
-// The window's designed settings: pulses 3, pin C4 & C5, period 1250, count 0,
-// no box checked.
-MotorControlInputs Designed() {
-    MotorControlInputs in;
-    in.card = 0;
-    in.pulseText = "3";
-    in.pin = 0;
-    in.pinText = "C4 & C5";
-    in.period = 1250;
-    in.count = 0;
-    return in;
+// The window's starting settings on card 0: pulses 3, pin C4 & C5, period
+// 1250, count 0, no box checked.
+MotorControlInputs starting() {
+    return ostrine::startingInputs(0);
 }
 
 class OstrineMotorControl : public testing::Test {
 protected:
     void SetUp() override { fake::Reset(); }
 
-    std::optional<MotorControlOutcome> Run(const MotorControlInputs& in) {
-        return MotorControlUpdate(in, writer);
+    std::optional<MotorControlOutcome> run(const MotorControlInputs& in) {
+        return ostrine::runMotorControlUpdate(in, writer);
     }
 
     // The writes the card received, in order.
-    static std::vector<Call> Writes() {
+    static std::vector<Call> cardWrites() {
         std::vector<Call> writes;
         std::copy_if(
             fake::calls().begin(), fake::calls().end(), std::back_inserter(writes),
@@ -47,8 +45,8 @@ protected:
         return writes;
     }
 
-    static uint32_t ValueWrittenAt(uint32_t offset) {
-        for (const Call& c : Writes()) {
+    static uint32_t valueWrittenAt(uint32_t offset) {
+        for (const Call& c : cardWrites()) {
             if (c.offset == offset) {
                 return c.value;
             }
@@ -58,11 +56,11 @@ protected:
     }
 
     std::vector<std::string> lines;
-    LoggedWrites writer{[this](const std::string& line) { lines.push_back(line); }};
+    ostrine::LoggedWriter writer{[this](const std::string& line) { lines.push_back(line); }};
 };
 
-TEST_F(OstrineMotorControl, DesignedSettingsMakeFiveWritesInOrder) {
-    const auto outcome = Run(Designed());
+TEST_F(OstrineMotorControl, StartingSettingsMakeFiveWritesInOrder) {
+    const auto outcome = run(starting());
 
     const std::vector<Call> expected{
         {Fn::RelChangeMapping, 0, 0, 1, 0}, {Fn::RelOutPortB, 0, 3, 0x80, 0},
@@ -81,13 +79,13 @@ TEST_F(OstrineMotorControl, DesignedSettingsMakeFiveWritesInOrder) {
     EXPECT_EQ(lines, expectedLines);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->summary, "Generated 3 pulses, 1250/0, on pin C4 & C5");
-    EXPECT_EQ(outcome->flashColor, (Rgb{0, 255, 0}));
+    EXPECT_EQ(outcome->flashColour, (Rgb{0, 255, 0}));
 }
 
 TEST_F(OstrineMotorControl, CardNumberReachesEveryCallAndTheFirstLine) {
-    MotorControlInputs in = Designed();
+    MotorControlInputs in = starting();
     in.card = 7;
-    Run(in);
+    run(in);
     EXPECT_EQ(lines.front(), "Card[7]");
     EXPECT_EQ(fake::calls().size(), 10u);
     for (const Call& c : fake::calls()) {
@@ -95,11 +93,11 @@ TEST_F(OstrineMotorControl, CardNumberReachesEveryCallAndTheFirstLine) {
     }
 }
 
-// The enable word: pin + 11, Select bit 4, CTRL bit 5, Direction bit 6; the
-// advanced-features register of the pin pair.
+// The enable word: 0x0B for C4 & C5, 0x0C for C6 & C7, Select bit 4, CTRL
+// bit 5, Direction bit 6; the advanced-features register of the pin pair.
 struct PinCase {
     const char* name;
-    int pin;
+    PinPair pair;
     const char* pinText;
     bool select;
     bool ctrl;
@@ -117,15 +115,14 @@ class EnableWordTest : public OstrineMotorControl, public testing::WithParamInte
 
 TEST_P(EnableWordTest, WritesEnableWordAndClearsThePairsFeatures) {
     const PinCase& c = GetParam();
-    MotorControlInputs in = Designed();
-    in.pin = c.pin;
-    in.pinText = c.pinText;
+    MotorControlInputs in = starting();
+    in.pinPair = c.pair;
     in.select = c.select;
     in.ctrl = c.ctrl;
     in.direction = c.direction;
-    const auto outcome = Run(in);
+    const auto outcome = run(in);
 
-    const std::vector<Call> writes = Writes();
+    const std::vector<Call> writes = cardWrites();
     ASSERT_EQ(writes.size(), 5u);
     EXPECT_EQ(writes[1].offset, c.advancedFeatures);
     EXPECT_EQ(writes[1].value, 0u);
@@ -137,16 +134,20 @@ TEST_P(EnableWordTest, WritesEnableWordAndClearsThePairsFeatures) {
     EXPECT_EQ(outcome->summary, std::string("Generated 3 pulses, 1250/0, on pin ") + c.pinText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ostrine, EnableWordTest,
-    testing::Values(
-        PinCase{"Pin0NoBox", 0, "C4 & C5", false, false, false, 0x0B, "0000000B", 0x1500},
-        PinCase{"Pin1NoBox", 1, "C6 & C7", false, false, false, 0x0C, "0000000C", 0x1700},
-        PinCase{"Pin1AllBoxes", 1, "C6 & C7", true, true, true, 0x7C, "0000007C", 0x1700},
-        PinCase{"Pin0Select", 0, "C4 & C5", true, false, false, 0x1B, "0000001B", 0x1500},
-        PinCase{"Pin0Ctrl", 0, "C4 & C5", false, true, false, 0x2B, "0000002B", 0x1500},
-        PinCase{"Pin0Direction", 0, "C4 & C5", false, false, true, 0x4B, "0000004B", 0x1500}),
-    rowName<PinCase>);
+INSTANTIATE_TEST_SUITE_P(Ostrine, EnableWordTest,
+                         testing::Values(PinCase{"C4C5NoBox", PinPair::C4C5, "C4 & C5", false,
+                                                 false, false, 0x0B, "0000000B", 0x1500},
+                                         PinCase{"C6C7NoBox", PinPair::C6C7, "C6 & C7", false,
+                                                 false, false, 0x0C, "0000000C", 0x1700},
+                                         PinCase{"C6C7AllBoxes", PinPair::C6C7, "C6 & C7", true,
+                                                 true, true, 0x7C, "0000007C", 0x1700},
+                                         PinCase{"C4C5Select", PinPair::C4C5, "C4 & C5", true,
+                                                 false, false, 0x1B, "0000001B", 0x1500},
+                                         PinCase{"C4C5Ctrl", PinPair::C4C5, "C4 & C5", false, true,
+                                                 false, 0x2B, "0000002B", 0x1500},
+                                         PinCase{"C4C5Direction", PinPair::C4C5, "C4 & C5", false,
+                                                 false, true, 0x4B, "0000004B", 0x1500}),
+                         rowName<PinCase>);
 
 struct PeriodCase {
     const char* name;
@@ -165,10 +166,10 @@ class FrequencyTextTest : public OstrineMotorControl,
 
 TEST_P(FrequencyTextTest, LogsTheRateOfThePeriod) {
     const PeriodCase& c = GetParam();
-    MotorControlInputs in = Designed();
+    MotorControlInputs in = starting();
     in.period = c.period;
     in.decimalSep = c.decimalSep;
-    const auto outcome = Run(in);
+    const auto outcome = run(in);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[3],
               std::string("Mem +64 < ") + c.register64 + "\tMCS Frequency " + c.frequency + " kHz");
@@ -180,7 +181,7 @@ TEST_P(FrequencyTextTest, LogsTheRateOfThePeriod) {
 INSTANTIATE_TEST_SUITE_P(
     Ostrine, FrequencyTextTest,
     testing::Values(PeriodCase{"Shortest", 1, ".", "00000001", "125000"},
-                    PeriodCase{"Designed", 1250, ".", "000004E2", "100"},
+                    PeriodCase{"Starting", 1250, ".", "000004E2", "100"},
                     PeriodCase{"RepeatingDecimals", 3, ".", "00000003", "41666.6666666667"},
                     PeriodCase{"Longest", 65535, ".", "0000FFFF", "1.90737773708705"},
                     PeriodCase{"CommaSeparator", 3, ",", "00000003", "41666,6666666667"}),
@@ -202,10 +203,10 @@ class CountTest : public OstrineMotorControl, public testing::WithParamInterface
 
 TEST_P(CountTest, WritesTheSignedPattern) {
     const CountCase& c = GetParam();
-    MotorControlInputs in = Designed();
+    MotorControlInputs in = starting();
     in.count = c.count;
-    const auto outcome = Run(in);
-    EXPECT_EQ(ValueWrittenAt(0x68), c.written);
+    const auto outcome = run(in);
+    EXPECT_EQ(valueWrittenAt(0x68), c.written);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], c.line);
     ASSERT_TRUE(outcome.has_value());
@@ -238,9 +239,9 @@ class PulseTextTest : public OstrineMotorControl, public testing::WithParamInter
 
 TEST_P(PulseTextTest, GatesTheUpdate) {
     const PulseCase& c = GetParam();
-    MotorControlInputs in = Designed();
+    MotorControlInputs in = starting();
     in.pulseText = c.text;
-    const auto outcome = Run(in);
+    const auto outcome = run(in);
     if (std::string(c.summary).empty()) {
         EXPECT_FALSE(outcome.has_value());
         EXPECT_TRUE(fake::calls().empty());
@@ -249,7 +250,7 @@ TEST_P(PulseTextTest, GatesTheUpdate) {
     }
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->summary, c.summary);
-    EXPECT_EQ(Writes().size(), 5u);
+    EXPECT_EQ(cardWrites().size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,22 +268,23 @@ TEST_F(OstrineMotorControl, NoCardOrNoPinStopsSilently) {
     struct Row {
         const char* name;
         int32_t card;
-        int pin;
+        std::optional<PinPair> pair;
         const char* pulseText;
     };
     // No card is checked before the pulse text, so even text that is no number
     // passes silently then.
-    const Row rows[] = {
-        {"NoCard", -1, 0, "3"}, {"NoCardBadText", -1, 0, "abc"}, {"NoPin", 0, -1, "3"}};
+    const Row rows[] = {{"NoCard", -1, PinPair::C4C5, "3"},
+                        {"NoCardBadText", -1, PinPair::C4C5, "abc"},
+                        {"NoPin", 0, std::nullopt, "3"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fake::Reset();
         lines.clear();
-        MotorControlInputs in = Designed();
+        MotorControlInputs in = starting();
         in.card = row.card;
-        in.pin = row.pin;
+        in.pinPair = row.pair;
         in.pulseText = row.pulseText;
-        EXPECT_FALSE(Run(in).has_value());
+        EXPECT_FALSE(run(in).has_value());
         EXPECT_TRUE(fake::calls().empty());
         EXPECT_TRUE(lines.empty());
     }
@@ -293,10 +295,10 @@ TEST_F(OstrineMotorControl, PulseTextThatIsNoIntegerWritesAndLogsNothing) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         fake::Reset();
-        MotorControlInputs in = Designed();
+        MotorControlInputs in = starting();
         in.pulseText = text;
         try {
-            Run(in);
+            run(in);
             ADD_FAILURE() << "no conversion error";
         } catch (const brenlow::ConversionError& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -316,9 +318,9 @@ TEST_F(OstrineMotorControl, OneFailingWriteOfFive) {
         fake::Reset();
         lines.clear();
         fake::script().writeStatusAt[offsets[failing]] = 0x1F;
-        const auto outcome = Run(Designed());
+        const auto outcome = run(starting());
 
-        const std::vector<Call> writes = Writes();
+        const std::vector<Call> writes = cardWrites();
         ASSERT_EQ(writes.size(), 5u);
         for (size_t i = 0; i < writes.size(); ++i) {
             EXPECT_EQ(writes[i].offset, offsets[i]);
@@ -326,13 +328,13 @@ TEST_F(OstrineMotorControl, OneFailingWriteOfFive) {
         }
         ASSERT_TRUE(outcome.has_value());
         EXPECT_EQ(outcome->summary, "Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
-        EXPECT_EQ(outcome->flashColor, (Rgb{255, 0, 0}));
+        EXPECT_EQ(outcome->flashColour, (Rgb{255, 0, 0}));
     }
 }
 
 TEST_F(OstrineMotorControl, FailedMemoryMappingSkipsThoseWritesOnly) {
     fake::script().mappingStatus[false] = 0x12;
-    const auto outcome = Run(Designed());
+    const auto outcome = run(starting());
 
     const std::vector<Call> expected{
         {Fn::RelChangeMapping, 0, 0, 1, 0},    {Fn::RelOutPortB, 0, 3, 0x80, 0},
@@ -349,7 +351,7 @@ TEST_F(OstrineMotorControl, FailedMemoryMappingSkipsThoseWritesOnly) {
     EXPECT_EQ(lines, expectedLines);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->summary, "Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
-    EXPECT_EQ(outcome->flashColor, (Rgb{255, 0, 0}));
+    EXPECT_EQ(outcome->flashColour, (Rgb{255, 0, 0}));
 }
 
 // One selection fails once; the next write selects its space anew and is made.
@@ -361,10 +363,10 @@ TEST_F(OstrineMotorControl, OneFailedMappingDoesNotStopTheNextWrite) {
         }
         return 0;
     };
-    const auto outcome = Run(Designed());
+    const auto outcome = run(starting());
 
     std::vector<uint32_t> written;
-    for (const Call& c : Writes()) {
+    for (const Call& c : cardWrites()) {
         written.push_back(c.offset);
     }
     EXPECT_EQ(written, (std::vector<uint32_t>{3, 0x1500, 0x68, 0x60}));
@@ -372,41 +374,62 @@ TEST_F(OstrineMotorControl, OneFailedMappingDoesNotStopTheNextWrite) {
     EXPECT_EQ(lines[3], "FAIL: Mem +64 < 000004E2\tMCS Frequency 100 kHz");
     EXPECT_EQ(lines[4], "Mem +68 < 00000000\tMCS Count 0");
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->flashColor, (Rgb{255, 0, 0}));
+    EXPECT_EQ(outcome->flashColour, (Rgb{255, 0, 0}));
 }
 
 TEST_F(OstrineMotorControl, EachUpdateStartsWithoutFailure) {
     fake::script().writeStatusAt[0x60] = 0xAA55;
-    ASSERT_EQ(Run(Designed())->flashColor, (Rgb{255, 0, 0}));
+    ASSERT_EQ(run(starting())->flashColour, (Rgb{255, 0, 0}));
     fake::script().writeStatusAt.clear();
-    const auto outcome = Run(Designed());
+    const auto outcome = run(starting());
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->summary, "Generated 3 pulses, 1250/0, on pin C4 & C5");
-    EXPECT_EQ(outcome->flashColor, (Rgb{0, 255, 0}));
+    EXPECT_EQ(outcome->flashColour, (Rgb{0, 255, 0}));
 }
 
-struct DurationCase {
+struct CaptionCase {
     const char* name;
-    int32_t period;
+    int32_t position;
     const char* decimalSep;
-    const char* text;
+    const char* periodCaption;
+    const char* countCaption;
 };
 
-std::ostream& operator<<(std::ostream& os, const DurationCase& c) {
+std::ostream& operator<<(std::ostream& os, const CaptionCase& c) {
     return os << c.name;
 }
 
-class DurationTextTest : public testing::TestWithParam<DurationCase> {};
+class SliderCaptionTest : public testing::TestWithParam<CaptionCase> {};
 
-TEST_P(DurationTextTest, PeriodAndItsLength) {
-    EXPECT_EQ(DurationText(GetParam().period, GetParam().decimalSep), GetParam().text);
+// The period slider's caption shows the period and its length at 8 ns a
+// step; the count slider's the signed count.
+TEST_P(SliderCaptionTest, ShowsThePosition) {
+    const CaptionCase& c = GetParam();
+    EXPECT_EQ(ostrine::periodCaption(c.position, c.decimalSep), c.periodCaption);
+    EXPECT_EQ(ostrine::countCaption(c.position), c.countCaption);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ostrine, DurationTextTest,
-                         testing::Values(DurationCase{"Designed", 1250, ".", "1250 (10µs)"},
-                                         DurationCase{"Shortest", 1, ".", "1 (0.008µs)"},
-                                         DurationCase{"Longest", 65535, ".", "65535 (524.28µs)"},
-                                         DurationCase{"CommaSeparator", 1, ",", "1 (0,008µs)"}),
-                         rowName<DurationCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Ostrine, SliderCaptionTest,
+    testing::Values(CaptionCase{"Starting", 1250, ".", "Freq: 1250 (10µs)", "Count: 1250"},
+                    CaptionCase{"Shortest", 1, ".", "Freq: 1 (0.008µs)", "Count: 1"},
+                    CaptionCase{"Longest", 65535, ".", "Freq: 65535 (524.28µs)", "Count: 65535"},
+                    CaptionCase{"CommaSeparator", 1, ",", "Freq: 1 (0,008µs)", "Count: 1"}),
+    rowName<CaptionCase>);
+
+TEST(OstrineSliderCaption, NegativeCounts) {
+    EXPECT_EQ(ostrine::countCaption(-250), "Count: -250");
+    EXPECT_EQ(ostrine::countCaption(-32767), "Count: -32767");
+}
+
+// The pin list's entries in order, and no pin pair outside it.
+TEST(OstrinePinPairs, NamesAndPositions) {
+    EXPECT_EQ(ostrine::pinPairName(PinPair::C4C5), "C4 & C5");
+    EXPECT_EQ(ostrine::pinPairName(PinPair::C6C7), "C6 & C7");
+    EXPECT_EQ(ostrine::pinPairAt(0), PinPair::C4C5);
+    EXPECT_EQ(ostrine::pinPairAt(1), PinPair::C6C7);
+    EXPECT_EQ(ostrine::pinPairAt(-1), std::nullopt);
+    EXPECT_EQ(ostrine::pinPairAt(2), std::nullopt);
+}
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "DebugLogWindow.h"
 #include "FakeKestly.h"
-#include "Flash.h"
-#include "LogUnit.h"
-#include "MainUnit.h"
+#include "FlashFade.h"
+#include "MessageBoxCatcher.h"
+#include "OutputWindow.h"
+#include "StartingSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,11 +11,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -22,41 +24,24 @@
 #include <algorithm>
 #include <memory>
 
+using ostrine::DebugLogWindow;
+using ostrine::kFlashRed;
+using ostrine::kStartingSettings;
+using ostrine::OutputWindow;
+using ostrine::Rgb;
+
 namespace {
 
-QColor ToColor(Rgb rgb) {
+QColor toColor(Rgb rgb) {
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-int CountWrites() {
+int countWrites() {
     return static_cast<int>(
         std::count_if(fake::calls().begin(), fake::calls().end(), [](const fake::Call& c) {
             return c.fn == fake::Fn::RelOutPortB || c.fn == fake::Fn::RelOutPortL;
         }));
 }
-
-// Answers the next modal message box with OK and keeps its caption and text.
-class MessageBoxCatcher : public QObject {
-public:
-    MessageBoxCatcher() {
-        connect(&fPoll, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                ++seen;
-                box->accept();
-            }
-        });
-        fPoll.start(5);
-    }
-
-    QString title;
-    QString text;
-    int seen = 0;
-
-private:
-    QTimer fPoll;
-};
 
 } // namespace
 
@@ -64,28 +49,79 @@ class OstrineWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TLogForm> logForm;
+    std::unique_ptr<OutputWindow> window;
+    std::unique_ptr<DebugLogWindow> debugLog;
 
-    void Create() {
-        form = std::make_unique<TMainForm>();
-        logForm = std::make_unique<TLogForm>();
-        form->SetLogForm(logForm.get());
+    // The controls, found by their object names.
+    QComboBox* cardCombo = nullptr;
+    QComboBox* pinCombo = nullptr;
+    QLineEdit* pulseCountEdit = nullptr;
+    QGroupBox* periodGroup = nullptr;
+    QSlider* periodSlider = nullptr;
+    QGroupBox* countGroup = nullptr;
+    QSlider* countSlider = nullptr;
+    QWidget* buttonRow = nullptr;
+    QCheckBox* directionCheck = nullptr;
+    QCheckBox* ctrlCheck = nullptr;
+    QCheckBox* selectCheck = nullptr;
+    QPushButton* updateButton = nullptr;
+    QPushButton* debugLogButton = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QLabel* statusLabel = nullptr;
+    QTimer* flashTimer = nullptr;
+    QPlainTextEdit* logView = nullptr;
+    QStringList missing;
+
+    template <class T> T* find(QObject* parent, const char* name) {
+        T* found = parent->findChild<T*>(name);
+        if (found == nullptr) {
+            missing << name;
+        }
+        return found;
     }
 
-    QStringList LogLines() const {
-        const QString text = logForm->LogMemo->toPlainText();
+    // Both windows on the fake's cards; false when a control is missing.
+    bool create() {
+        window = std::make_unique<OutputWindow>();
+        debugLog = std::make_unique<DebugLogWindow>();
+        window->setDebugLog(debugLog.get());
+        missing.clear();
+        cardCombo = find<QComboBox>(window.get(), "cardCombo");
+        pinCombo = find<QComboBox>(window.get(), "pinCombo");
+        pulseCountEdit = find<QLineEdit>(window.get(), "pulseCountEdit");
+        periodGroup = find<QGroupBox>(window.get(), "periodGroup");
+        periodSlider = find<QSlider>(window.get(), "periodSlider");
+        countGroup = find<QGroupBox>(window.get(), "countGroup");
+        countSlider = find<QSlider>(window.get(), "countSlider");
+        buttonRow = find<QWidget>(window.get(), "buttonRow");
+        directionCheck = find<QCheckBox>(window.get(), "directionCheck");
+        ctrlCheck = find<QCheckBox>(window.get(), "ctrlCheck");
+        selectCheck = find<QCheckBox>(window.get(), "selectCheck");
+        updateButton = find<QPushButton>(window.get(), "updateButton");
+        debugLogButton = find<QPushButton>(window.get(), "debugLogButton");
+        statusBar = find<QStatusBar>(window.get(), "statusBar");
+        statusLabel = find<QLabel>(window.get(), "statusLabel");
+        flashTimer = find<QTimer>(window.get(), "flashTimer");
+        logView = find<QPlainTextEdit>(debugLog.get(), "logView");
+        if (!missing.isEmpty()) {
+            qWarning() << "controls not found:" << missing;
+        }
+        return missing.isEmpty();
+    }
+
+    QStringList logLines() const {
+        const QString text = logView->toPlainText();
         return text.isEmpty() ? QStringList() : text.split('\n');
     }
 
-    QColor StatusColor() const { return form->MainStatus->palette().color(QPalette::Window); }
+    QColor statusColor() const { return statusBar->palette().color(QPalette::Window); }
 
-    int Tag() const { return form->FlashTime->property("tag").toInt(); }
+    int flashCounter() const { return window->flashFade().counter(); }
 
-    void SetWindowColor(const QColor& color) {
-        QPalette palette = form->palette();
+    void setWindowColor(const QColor& color) {
+        QPalette palette = window->palette();
         palette.setColor(QPalette::Window, color);
-        form->setPalette(palette);
+        window->setPalette(palette);
     }
 
 private slots:
@@ -95,173 +131,162 @@ private slots:
         fake::Reset();
         fake::script().numCards = 1;
         fake::script().cards[0] = fake::CardInfo{true, 0xC60, "XY", {}, 0};
-        Create();
+        QVERIFY(create());
     }
 
     void cleanup() {
-        form.reset();
-        logForm.reset();
+        window.reset();
+        debugLog.reset();
     }
 
-    void createsWithDesignedSettings() {
-        QCOMPARE(form->windowTitle(), QString("Pulse Train Test"));
-        QCOMPARE(form->size(), QSize(400, 225));
-        QCOMPARE(form->CardCombo->count(), 1);
-        QCOMPARE(form->CardCombo->currentText(), QString("[0] XY [0C60]"));
-        QCOMPARE(form->CardCombo->isEditable(), false);
-        QCOMPARE(form->PinCombo->count(), 2);
-        QCOMPARE(form->PinCombo->itemText(0), QString("C4 & C5"));
-        QCOMPARE(form->PinCombo->itemText(1), QString("C6 & C7"));
-        QCOMPARE(form->PinCombo->currentIndex(), 0);
-        QCOMPARE(form->PinCombo->maxVisibleItems(), 16);
-        QCOMPARE(form->PulseCountEdit->text(), QString("3"));
-        QCOMPARE(form->GroupBox2->title(), QString("Card"));
-        QCOMPARE(form->GroupBox1->title(), QString("Pin"));
-        QCOMPARE(form->GroupBox3->title(), QString("Pulse Count"));
-        QCOMPARE(form->MotorControlFrequencyGroup->title(), QString("Freq: 1250 (10µs)"));
-        QCOMPARE(form->MotorControlCountGroup->title(), QString("Count: 0"));
+    void createsWithStartingSettings() {
+        QCOMPARE(window->windowTitle(), QString("Pulse Train Test"));
+        QCOMPARE(window->size(), QSize(400, 225));
+        QCOMPARE(cardCombo->count(), 1);
+        QCOMPARE(cardCombo->currentText(), QString("[0] XY [0C60]"));
+        QCOMPARE(cardCombo->isEditable(), false);
+        QCOMPARE(pinCombo->count(), 2);
+        QCOMPARE(pinCombo->itemText(0), QString("C4 & C5"));
+        QCOMPARE(pinCombo->itemText(1), QString("C6 & C7"));
+        QCOMPARE(pinCombo->currentIndex(), static_cast<int>(kStartingSettings.pinPair));
+        QCOMPARE(pinCombo->maxVisibleItems(), 16);
+        QCOMPARE(pulseCountEdit->text().toStdString(), kStartingSettings.pulseCount);
+        QCOMPARE(window->findChild<QGroupBox*>("cardGroup")->title(), QString("Card"));
+        QCOMPARE(window->findChild<QGroupBox*>("pinGroup")->title(), QString("Pin"));
+        QCOMPARE(window->findChild<QGroupBox*>("pulseCountGroup")->title(), QString("Pulse Count"));
+        QCOMPARE(periodGroup->title(), QString("Freq: 1250 (10µs)"));
+        QCOMPARE(countGroup->title(), QString("Count: 0"));
 
-        struct Track {
+        struct Slider {
             QSlider* slider;
             int minimum;
             int maximum;
             int position;
         };
-        for (const Track& t : {Track{form->MotorControlFrequencyTrack, 1, 65535, 1250},
-                               Track{form->MotorControlCountTrack, -32767, 32767, 0}}) {
-            QCOMPARE(t.slider->orientation(), Qt::Horizontal);
-            QCOMPARE(t.slider->minimum(), t.minimum);
-            QCOMPARE(t.slider->maximum(), t.maximum);
-            QCOMPARE(t.slider->value(), t.position);
-            QCOMPARE(t.slider->pageStep(), 1250);
-            QCOMPARE(t.slider->tickInterval(), 1250);
-            QCOMPARE(t.slider->tickPosition(), QSlider::TicksBelow);
+        for (const Slider& s : {Slider{periodSlider, 1, 65535, kStartingSettings.period},
+                                Slider{countSlider, -32767, 32767, kStartingSettings.count}}) {
+            QCOMPARE(s.slider->orientation(), Qt::Horizontal);
+            QCOMPARE(s.slider->minimum(), s.minimum);
+            QCOMPARE(s.slider->maximum(), s.maximum);
+            QCOMPARE(s.slider->value(), s.position);
+            QCOMPARE(s.slider->pageStep(), 1250);
+            QCOMPARE(s.slider->tickInterval(), 1250);
+            QCOMPARE(s.slider->tickPosition(), QSlider::TicksBelow);
         }
-        for (QCheckBox* box : {form->cbMCS1_DIR, form->cbMCS1_CTRL, form->cbMCS1_SEL}) {
-            QVERIFY(!box->isChecked());
-        }
-        QCOMPARE(form->cbMCS1_DIR->text(), QString("Direction"));
-        QCOMPARE(form->cbMCS1_CTRL->text(), QString("CTRL"));
-        QCOMPARE(form->cbMCS1_SEL->text(), QString("Select"));
-        QCOMPARE(form->GenerateButton->text(), QString("Update Motor Control"));
-        QVERIFY(form->GenerateButton->isDefault());
-        QCOMPARE(form->LogButton->text(), QString("Debug Log"));
-        QVERIFY(form->MainStatusPanel->text().isEmpty());
-        QCOMPARE(form->MainStatusPanel->alignment(), Qt::AlignCenter);
-        QCOMPARE(form->FlashTime->interval(), 15);
-        QVERIFY(!form->FlashTime->isActive());
-        QCOMPARE(logForm->windowTitle(), QString("Debug Log"));
-        QVERIFY(logForm->isHidden());
-        QVERIFY(logForm->LogMemo->isReadOnly());
-        QCOMPARE(logForm->LogMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(logForm->LogMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(logForm->LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(directionCheck->isChecked(), kStartingSettings.direction);
+        QCOMPARE(ctrlCheck->isChecked(), kStartingSettings.ctrl);
+        QCOMPARE(selectCheck->isChecked(), kStartingSettings.select);
+        QCOMPARE(directionCheck->text(), QString("Direction"));
+        QCOMPARE(ctrlCheck->text(), QString("CTRL"));
+        QCOMPARE(selectCheck->text(), QString("Select"));
+        QCOMPARE(updateButton->text(), QString("Update Motor Control"));
+        QVERIFY(updateButton->isDefault());
+        QCOMPARE(debugLogButton->text(), QString("Debug Log"));
+        QVERIFY(statusLabel->text().isEmpty());
+        QCOMPARE(statusLabel->alignment(), Qt::AlignCenter);
+        QCOMPARE(flashTimer->interval(), 15);
+        QVERIFY(!flashTimer->isActive());
+        QCOMPARE(debugLog->windowTitle(), QString("Debug Log"));
+        QVERIFY(debugLog->isHidden());
+        QVERIFY(logView->isReadOnly());
+        QCOMPARE(logView->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(logView->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(logView->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 
     void controlsHaveNamesAndAccessibleNames_data() {
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("accessibleName");
-        QTest::newRow("card") << "CardCombo"
+        QTest::newRow("card") << "cardCombo"
                               << "Card";
-        QTest::newRow("pin") << "PinCombo"
+        QTest::newRow("pin") << "pinCombo"
                              << "Pin";
-        QTest::newRow("pulse count") << "PulseCountEdit"
+        QTest::newRow("pulse count") << "pulseCountEdit"
                                      << "Pulse Count";
-        QTest::newRow("period slider") << "MotorControlFrequencyTrack"
+        QTest::newRow("period slider") << "periodSlider"
                                        << "Freq: 1250 (10µs)";
-        QTest::newRow("count slider") << "MotorControlCountTrack"
+        QTest::newRow("count slider") << "countSlider"
                                       << "Count: 0";
-        QTest::newRow("direction") << "cbMCS1_DIR"
+        QTest::newRow("direction") << "directionCheck"
                                    << "Direction";
-        QTest::newRow("ctrl") << "cbMCS1_CTRL"
+        QTest::newRow("ctrl") << "ctrlCheck"
                               << "CTRL";
-        QTest::newRow("select") << "cbMCS1_SEL"
+        QTest::newRow("select") << "selectCheck"
                                 << "Select";
-        QTest::newRow("update") << "GenerateButton"
+        QTest::newRow("update") << "updateButton"
                                 << "Update Motor Control";
-        QTest::newRow("log button") << "LogButton"
-                                    << "Debug Log";
-        QTest::newRow("status") << "MainStatus"
+        QTest::newRow("debug log button") << "debugLogButton"
+                                          << "Debug Log";
+        QTest::newRow("status") << "statusBar"
                                 << "Status";
-        QTest::newRow("card box") << "GroupBox2"
+        QTest::newRow("card box") << "cardGroup"
                                   << "Card";
-        QTest::newRow("pin box") << "GroupBox1"
+        QTest::newRow("pin box") << "pinGroup"
                                  << "Pin";
-        QTest::newRow("pulse box") << "GroupBox3"
+        QTest::newRow("pulse box") << "pulseCountGroup"
                                    << "Pulse Count";
     }
 
     void controlsHaveNamesAndAccessibleNames() {
         QFETCH(QString, objectName);
         QFETCH(QString, accessibleName);
-        const auto* control = form->findChild<QWidget*>(objectName);
+        const auto* control = window->findChild<QWidget*>(objectName);
         QVERIFY(control != nullptr);
         QCOMPARE(control->accessibleName(), accessibleName);
     }
 
-    void logMemoIsNamed() {
-        QCOMPARE(logForm->LogMemo->objectName(), QString("LogMemo"));
-        QCOMPARE(logForm->LogMemo->accessibleName(), QString("Debug Log"));
-    }
+    void logViewIsNamed() { QCOMPARE(logView->accessibleName(), QString("Debug Log")); }
 
     void sliderCaptions_data() {
-        QTest::addColumn<QString>("track");
+        QTest::addColumn<QString>("slider");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("period shortest")
-            << "MotorControlFrequencyTrack" << 1 << "Freq: 1 (0.008µs)";
-        QTest::newRow("period designed")
-            << "MotorControlFrequencyTrack" << 1250 << "Freq: 1250 (10µs)";
-        QTest::newRow("period longest")
-            << "MotorControlFrequencyTrack" << 65535 << "Freq: 65535 (524.28µs)";
-        QTest::newRow("count negative") << "MotorControlCountTrack" << -250 << "Count: -250";
-        QTest::newRow("count left end") << "MotorControlCountTrack" << -32767 << "Count: -32767";
-        QTest::newRow("count right end") << "MotorControlCountTrack" << 32767 << "Count: 32767";
+        QTest::newRow("period shortest") << "periodSlider" << 1 << "Freq: 1 (0.008µs)";
+        QTest::newRow("period starting") << "periodSlider" << 1250 << "Freq: 1250 (10µs)";
+        QTest::newRow("period longest") << "periodSlider" << 65535 << "Freq: 65535 (524.28µs)";
+        QTest::newRow("count negative") << "countSlider" << -250 << "Count: -250";
+        QTest::newRow("count left end") << "countSlider" << -32767 << "Count: -32767";
+        QTest::newRow("count right end") << "countSlider" << 32767 << "Count: 32767";
     }
 
     void sliderCaptions() {
-        QFETCH(QString, track);
+        QFETCH(QString, slider);
         QFETCH(int, position);
         QFETCH(QString, caption);
-        auto* slider = form->findChild<QSlider*>(track);
-        QVERIFY(slider != nullptr);
-        slider->setValue(position);
-        QCOMPARE(qobject_cast<QGroupBox*>(slider->parentWidget())->title(), caption);
-        QCOMPARE(slider->accessibleName(), caption);
+        auto* control = window->findChild<QSlider*>(slider);
+        QVERIFY(control != nullptr);
+        control->setValue(position);
+        QCOMPARE(qobject_cast<QGroupBox*>(control->parentWidget())->title(), caption);
+        QCOMPARE(control->accessibleName(), caption);
     }
 
     void countSliderLeftEndByKey() {
-        form->MotorControlCountTrack->setFocus();
-        QTest::keyClick(form->MotorControlCountTrack, Qt::Key_Home);
-        QCOMPARE(form->MotorControlCountGroup->title(), QString("Count: -32767"));
+        countSlider->setFocus();
+        QTest::keyClick(countSlider, Qt::Key_Home);
+        QCOMPARE(countGroup->title(), QString("Count: -32767"));
     }
 
     void tabVisitsControlsInKeyboardOrder() {
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->CardCombo->setFocus();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        cardCombo->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
         for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        const QStringList expected{"CardCombo",
-                                   "PinCombo",
-                                   "PulseCountEdit",
-                                   "MotorControlFrequencyTrack",
-                                   "MotorControlCountTrack",
-                                   "GenerateButton",
-                                   "LogButton",
-                                   "cbMCS1_DIR",
-                                   "cbMCS1_CTRL",
-                                   "cbMCS1_SEL",
-                                   "CardCombo"};
+        const QStringList expected{"cardCombo",      "pinCombo",       "pulseCountEdit",
+                                   "periodSlider",   "countSlider",    "updateButton",
+                                   "debugLogButton", "directionCheck", "ctrlCheck",
+                                   "selectCheck",    "cardCombo"};
         QCOMPARE(visited, expected);
     }
 
-    void designedUpdateLogsAndFlashesGreen() {
-        form->MainStatusPanel->setText("left over");
-        QTest::mouseClick(form->GenerateButton, Qt::LeftButton);
+    void startingUpdateLogsAndFlashesGreen() {
+        QSignalSpy finished(window.get(), &OutputWindow::updateFinished);
+        QSignalSpy stopped(window.get(), &OutputWindow::updateStopped);
+        statusLabel->setText("left over");
+        QTest::mouseClick(updateButton, Qt::LeftButton);
 
         const QStringList expected{
             "Card[0]",
@@ -270,32 +295,36 @@ private slots:
             "Mem +64 < 000004E2\tMCS Frequency 100 kHz",
             "Mem +68 < 00000000\tMCS Count 0",
             "Mem +60 < 0000000B\tEnable MotorControl outputs on bits C4 & C5"};
-        QCOMPARE(LogLines(), expected);
-        QCOMPARE(form->MainStatusPanel->text(),
-                 QString("Generated 3 pulses, 1250/0, on pin C4 & C5"));
-        QCOMPARE(form->FlashColor(), kFlashGreen);
-        QVERIFY(form->MainStatus->autoFillBackground());
-        QCOMPARE(StatusColor(), QColor(0, 255, 0));
-        QCOMPARE(Tag(), 256);
-        QVERIFY(form->FlashTime->isActive());
+        QCOMPARE(logLines(), expected);
+        const QString summary("Generated 3 pulses, 1250/0, on pin C4 & C5");
+        QCOMPARE(statusLabel->text(), summary);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), summary);
+        QCOMPARE(finished.at(0).at(1).value<QColor>(), QColor(0, 255, 0));
+        QCOMPARE(stopped.count(), 0);
+        QCOMPARE(window->flashFade().colour(), ostrine::kFlashGreen);
+        QVERIFY(statusBar->autoFillBackground());
+        QCOMPARE(statusColor(), QColor(0, 255, 0));
+        QCOMPARE(flashCounter(), 256);
+        QVERIFY(flashTimer->isActive());
     }
 
     void updateReadsTheControls() {
         fake::script().numCards = 2;
         fake::script().cards[1] = fake::CardInfo{true, 0x1A, "Second", {}, 0};
-        Create();
+        QVERIFY(create());
         fake::calls().clear();
-        form->CardCombo->setCurrentIndex(1);
-        form->PinCombo->setCurrentIndex(1);
-        form->PulseCountEdit->setText("$20");
-        form->cbMCS1_SEL->setChecked(true);
-        form->cbMCS1_CTRL->setChecked(true);
-        form->cbMCS1_DIR->setChecked(true);
-        form->MotorControlFrequencyTrack->setValue(65535);
-        form->MotorControlCountTrack->setValue(-1);
-        form->GenerateButtonClick();
+        cardCombo->setCurrentIndex(1);
+        pinCombo->setCurrentIndex(1);
+        pulseCountEdit->setText("$20");
+        selectCheck->setChecked(true);
+        ctrlCheck->setChecked(true);
+        directionCheck->setChecked(true);
+        periodSlider->setValue(65535);
+        countSlider->setValue(-1);
+        updateButton->click();
 
-        const QStringList lines = LogLines();
+        const QStringList lines = logLines();
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines[0], QString("Card[1]"));
         QCOMPARE(lines[2], QString("Mem +1700 < 00000000\tTurn off all advanced features"));
@@ -303,8 +332,7 @@ private slots:
         QCOMPARE(lines[4], QString("Mem +68 < FFFFFFFF\tMCS Count -1"));
         QCOMPARE(lines[5],
                  QString("Mem +60 < 0000007C\tEnable MotorControl outputs on bits C6 & C7"));
-        QCOMPARE(form->MainStatusPanel->text(),
-                 QString("Generated 32 pulses, 65535/-1, on pin C6 & C7"));
+        QCOMPARE(statusLabel->text(), QString("Generated 32 pulses, 65535/-1, on pin C6 & C7"));
         for (const fake::Call& call : fake::calls()) {
             QCOMPARE(call.card, 1);
         }
@@ -315,15 +343,15 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("writes");
         QTest::addColumn<bool>("logShown");
-        QTest::newRow("pulse count edit") << "PulseCountEdit" << int(Qt::Key_Return) << 5 << false;
-        QTest::newRow("keypad enter") << "PulseCountEdit" << int(Qt::Key_Enter) << 5 << false;
-        QTest::newRow("card list") << "CardCombo" << int(Qt::Key_Return) << 5 << false;
-        QTest::newRow("pin list") << "PinCombo" << int(Qt::Key_Return) << 5 << false;
-        QTest::newRow("slider") << "MotorControlCountTrack" << int(Qt::Key_Return) << 5 << false;
-        QTest::newRow("check box") << "cbMCS1_SEL" << int(Qt::Key_Return) << 5 << false;
-        QTest::newRow("update button") << "GenerateButton" << int(Qt::Key_Return) << 5 << false;
-        QTest::newRow("focused log button takes it")
-            << "LogButton" << int(Qt::Key_Return) << 0 << true;
+        QTest::newRow("pulse count edit") << "pulseCountEdit" << int(Qt::Key_Return) << 5 << false;
+        QTest::newRow("keypad enter") << "pulseCountEdit" << int(Qt::Key_Enter) << 5 << false;
+        QTest::newRow("card list") << "cardCombo" << int(Qt::Key_Return) << 5 << false;
+        QTest::newRow("pin list") << "pinCombo" << int(Qt::Key_Return) << 5 << false;
+        QTest::newRow("slider") << "countSlider" << int(Qt::Key_Return) << 5 << false;
+        QTest::newRow("check box") << "selectCheck" << int(Qt::Key_Return) << 5 << false;
+        QTest::newRow("update button") << "updateButton" << int(Qt::Key_Return) << 5 << false;
+        QTest::newRow("focused debug log button takes it")
+            << "debugLogButton" << int(Qt::Key_Return) << 0 << true;
     }
 
     void enterPressesTheDefaultButton() {
@@ -331,38 +359,59 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, writes);
         QFETCH(bool, logShown);
-        auto* widget = form->findChild<QWidget*>(target);
+        auto* widget = window->findChild<QWidget*>(target);
         QVERIFY(widget != nullptr);
         fake::calls().clear();
         QTest::keyClick(widget, static_cast<Qt::Key>(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QCOMPARE(CountWrites(), writes);
-        QCOMPARE(logForm->isVisible(), logShown);
+        QCOMPARE(countWrites(), writes);
+        QCOMPARE(debugLog->isVisible(), logShown);
     }
 
-    void withoutCardsUpdateOnlyClearsTheStatus() {
-        fake::script().numCards = 0;
-        Create();
-        QCOMPARE(form->CardCombo->count(), 0);
-        QCOMPARE(form->CardCombo->currentIndex(), -1);
-        form->MainStatusPanel->setText("left over");
+    // No card, no pin pair or no pulses: the update only clears the status
+    // text, writes nothing and says it stopped.
+    void updateStopsSilently_data() {
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("pin");
+        QTest::addColumn<QString>("pulses");
+        QTest::newRow("no cards") << 0 << 0 << "3";
+        QTest::newRow("no pin pair") << 1 << -1 << "3";
+        QTest::newRow("no pulses") << 1 << 0 << "0";
+        QTest::newRow("no pulses in the low 16 bits") << 1 << 0 << "65536";
+    }
+
+    void updateStopsSilently() {
+        QFETCH(int, cards);
+        QFETCH(int, pin);
+        QFETCH(QString, pulses);
+        fake::script().numCards = cards;
+        QVERIFY(create());
+        QCOMPARE(cardCombo->count(), cards);
+        QCOMPARE(cardCombo->currentIndex(), cards - 1);
+        pinCombo->setCurrentIndex(pin);
+        pulseCountEdit->setText(pulses);
+        statusLabel->setText("left over");
         fake::calls().clear();
-        form->GenerateButton->click();
-        QVERIFY(form->MainStatusPanel->text().isEmpty());
+        QSignalSpy stopped(window.get(), &OutputWindow::updateStopped);
+        QSignalSpy finished(window.get(), &OutputWindow::updateFinished);
+        updateButton->click();
+        QVERIFY(statusLabel->text().isEmpty());
         QVERIFY(fake::calls().empty());
-        QVERIFY(LogLines().isEmpty());
-        QVERIFY(!form->FlashTime->isActive());
-        QVERIFY(!form->MainStatus->autoFillBackground());
+        QVERIFY(logLines().isEmpty());
+        QVERIFY(!flashTimer->isActive());
+        QVERIFY(!statusBar->autoFillBackground());
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(finished.count(), 0);
     }
 
     void failingCardQueryIsListedAsUnknown() {
         fake::script().numCards = 3;
         fake::script().cards[1] = fake::CardInfo{false, 0, "", {}, 5};
         fake::script().cards[2] = fake::CardInfo{true, 0x12345, "Z", {}, 0};
-        Create();
-        QCOMPARE(form->CardCombo->count(), 3);
-        QCOMPARE(form->CardCombo->itemText(1), QString("[1] ???"));
-        QCOMPARE(form->CardCombo->itemText(2), QString("[2] Z [12345]"));
+        QVERIFY(create());
+        QCOMPARE(cardCombo->count(), 3);
+        QCOMPARE(cardCombo->itemText(1), QString("[1] ???"));
+        QCOMPARE(cardCombo->itemText(2), QString("[2] Z [12345]"));
     }
 
     void pulseTextThatIsNoIntegerShowsTheErrorBox_data() {
@@ -375,185 +424,202 @@ private slots:
 
     void pulseTextThatIsNoIntegerShowsTheErrorBox() {
         QFETCH(QString, text);
-        form->PulseCountEdit->setText(text);
-        form->MainStatusPanel->setText("left over");
+        pulseCountEdit->setText(text);
+        statusLabel->setText("left over");
         fake::calls().clear();
+        QSignalSpy stopped(window.get(), &OutputWindow::updateStopped);
+        QSignalSpy finished(window.get(), &OutputWindow::updateFinished);
         MessageBoxCatcher catcher;
-        QTest::mouseClick(form->GenerateButton, Qt::LeftButton);
+        QTest::mouseClick(updateButton, Qt::LeftButton);
 
-        QCOMPARE(catcher.seen, 1);
-        QCOMPARE(catcher.title, QString("Ostrine"));
-        QCOMPARE(catcher.text, "'" + text + "' is not a valid integer value");
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.last().title, QString("Ostrine"));
+        QCOMPARE(catcher.last().text, "'" + text + "' is not a valid integer value");
         QVERIFY(fake::calls().empty());
-        QVERIFY(LogLines().isEmpty());
-        QVERIFY(form->MainStatusPanel->text().isEmpty());
-        QVERIFY(!form->FlashTime->isActive());
+        QVERIFY(logLines().isEmpty());
+        QVERIFY(statusLabel->text().isEmpty());
+        QVERIFY(!flashTimer->isActive());
+        QCOMPARE(stopped.count(), 0);
+        QCOMPARE(finished.count(), 0);
 
         // The window stays usable.
-        form->PulseCountEdit->setText("3");
-        form->GenerateButton->click();
-        QCOMPARE(CountWrites(), 5);
+        pulseCountEdit->setText("3");
+        updateButton->click();
+        QCOMPARE(countWrites(), 5);
+        QCOMPARE(finished.count(), 1);
     }
 
     void failingWriteFlashesRed() {
         fake::script().writeStatusAt[0x68] = 0x1F;
-        form->GenerateButton->click();
-        QCOMPARE(LogLines().value(4), QString("Error 1F on Mem +68 < 00000000\tMCS Count 0"));
-        QCOMPARE(form->MainStatusPanel->text(),
-                 QString("Failed to generate 3 pulses, 1250/0, on pin C4 & C5"));
-        QVERIFY(form->Failed());
-        QCOMPARE(StatusColor(), QColor(255, 0, 0));
+        QSignalSpy finished(window.get(), &OutputWindow::updateFinished);
+        updateButton->click();
+        QCOMPARE(logLines().value(4), QString("Error 1F on Mem +68 < 00000000\tMCS Count 0"));
+        const QString summary("Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
+        QCOMPARE(statusLabel->text(), summary);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), summary);
+        QCOMPARE(finished.at(0).at(1).value<QColor>(), QColor(255, 0, 0));
+        QCOMPARE(statusColor(), QColor(255, 0, 0));
     }
 
     void logWindowShowsHidesAndKeepsGrowing() {
-        QPointer<TLogForm> guard(logForm.get());
-        form->LogButton->click();
-        QVERIFY(logForm->isVisible());
-        QVERIFY(!logForm->isModal());
-        form->LogButton->click();
-        QVERIFY(logForm->isVisible());
+        QPointer<DebugLogWindow> guard(debugLog.get());
+        debugLogButton->click();
+        QVERIFY(debugLog->isVisible());
+        QVERIFY(!debugLog->isModal());
+        debugLogButton->click();
+        QVERIFY(debugLog->isVisible());
 
-        form->GenerateButton->click();
-        QCOMPARE(LogLines().size(), 6);
-        QVERIFY(logForm->close());
+        updateButton->click();
+        QCOMPARE(logLines().size(), 6);
+        QVERIFY(debugLog->close());
         QVERIFY(guard);
-        QVERIFY(logForm->isHidden());
-        QVERIFY(!logForm->testAttribute(Qt::WA_QuitOnClose));
+        QVERIFY(debugLog->isHidden());
+        QVERIFY(!debugLog->testAttribute(Qt::WA_QuitOnClose));
 
-        form->GenerateButton->click();
-        QCOMPARE(LogLines().size(), 12);
-        QCOMPARE(LogLines().value(6), QString("Card[0]"));
-        form->LogButton->click();
-        QVERIFY(logForm->isVisible());
+        updateButton->click();
+        QCOMPARE(logLines().size(), 12);
+        QCOMPARE(logLines().value(6), QString("Card[0]"));
+        debugLogButton->click();
+        QVERIFY(debugLog->isVisible());
+
+        QVERIFY(QTest::qWaitForWindowActive(debugLog.get()));
+        QTest::keyClick(debugLog.get(), Qt::Key_Escape);
+        QVERIFY(debugLog->isHidden());
+        QVERIFY(guard);
     }
 
     void logShowsTheNewestLineFromItsStart() {
-        const QPlainTextEdit* memo = logForm->LogMemo;
         const auto showsNewestLineFromItsStart = [&](int newestLine) {
-            QVERIFY(QTest::qWaitForWindowExposed(logForm.get()));
-            QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
-            QVERIFY(memo->verticalScrollBar()->maximum() > 0);
-            QCOMPARE(memo->horizontalScrollBar()->value(), 0);
-            QCOMPARE(memo->textCursor().blockNumber(), newestLine);
-            QCOMPARE(memo->textCursor().positionInBlock(), 0);
+            QVERIFY(QTest::qWaitForWindowExposed(debugLog.get()));
+            QTRY_COMPARE(logView->verticalScrollBar()->value(),
+                         logView->verticalScrollBar()->maximum());
+            QVERIFY(logView->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(logView->horizontalScrollBar()->value(), 0);
+            QCOMPARE(logView->textCursor().blockNumber(), newestLine);
+            QCOMPARE(logView->textCursor().positionInBlock(), 0);
         };
         for (int update = 0; update < 4; ++update) {
-            form->GenerateButton->click();
+            updateButton->click();
         }
-        form->LogButton->click();
+        debugLogButton->click();
         showsNewestLineFromItsStart(23);
 
         // Shown, the log follows its newest lines.
-        form->GenerateButton->click();
-        QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
-        QCOMPARE(memo->horizontalScrollBar()->value(), 0);
+        updateButton->click();
+        QTRY_COMPARE(logView->verticalScrollBar()->value(),
+                     logView->verticalScrollBar()->maximum());
+        QCOMPARE(logView->horizontalScrollBar()->value(), 0);
 
-        logForm->close();
-        form->GenerateButton->click();
-        form->LogButton->click();
+        debugLog->close();
+        updateButton->click();
+        debugLogButton->click();
         showsNewestLineFromItsStart(35);
     }
 
     void flashFadesToTheWindowColor() {
-        SetWindowColor(QColor(240, 240, 240));
+        setWindowColor(QColor(240, 240, 240));
         fake::script().writeStatus = 0xAA55;
-        form->GenerateButton->click();
-        QCOMPARE(StatusColor(), QColor(255, 0, 0));
-        form->FlashTime->stop();
+        updateButton->click();
+        QCOMPARE(statusColor(), QColor(255, 0, 0));
+        flashTimer->stop();
 
-        form->FlashTimeTimer();
-        QCOMPARE(Tag(), 249);
-        QCOMPARE(StatusColor(), QColor(254, 13, 13));
+        window->stepFlash();
+        QCOMPARE(flashCounter(), 249);
+        QCOMPARE(statusColor(), QColor(254, 13, 13));
 
-        QList<int> tags{Tag()};
+        QList<int> counters{flashCounter()};
         for (int tick = 2; tick <= 37; ++tick) {
-            form->FlashTimeTimer();
-            tags << Tag();
-            const float share = static_cast<float>(Tag()) / 256.0f;
-            QCOMPARE(StatusColor(),
-                     ToColor(BlendColors(Rgb{240, 240, 240}, kFlashRed, share * share)));
+            window->stepFlash();
+            counters << flashCounter();
+            const float share = static_cast<float>(flashCounter()) / 256.0f;
+            QCOMPARE(statusColor(),
+                     toColor(ostrine::blendColors(Rgb{240, 240, 240}, kFlashRed, share * share)));
         }
-        QCOMPARE(tags.size(), 37);
-        QCOMPARE(tags.value(35), 4);
-        QCOMPARE(tags.value(36), 0);
-        QCOMPARE(StatusColor(), QColor(240, 240, 240));
-        QVERIFY(form->MainStatus->autoFillBackground());
+        QCOMPARE(counters.size(), 37);
+        QCOMPARE(counters.value(35), 4);
+        QCOMPARE(counters.value(36), 0);
+        QCOMPARE(statusColor(), QColor(240, 240, 240));
+        QVERIFY(statusBar->autoFillBackground());
     }
 
     void endingTickHandsColorAndFontBack() {
-        form->GenerateButton->click();
-        form->FlashTime->stop();
+        updateButton->click();
+        flashTimer->stop();
         // While the flash runs the bar keeps its own colour.
-        SetWindowColor(QColor(200, 10, 10));
-        QCOMPARE(StatusColor(), QColor(0, 255, 0));
+        setWindowColor(QColor(200, 10, 10));
+        QCOMPARE(statusColor(), QColor(0, 255, 0));
 
-        form->FlashTime->setProperty("tag", 0);
-        form->FlashTime->start();
-        form->FlashTimeTimer();
-        QVERIFY(!form->FlashTime->isActive());
-        QVERIFY(!form->MainStatus->autoFillBackground());
-        QVERIFY(!form->MainStatus->testAttribute(Qt::WA_SetPalette));
-        QVERIFY(!form->MainStatus->testAttribute(Qt::WA_SetFont));
-        QCOMPARE(StatusColor(), QColor(200, 10, 10));
+        for (int tick = 1; tick <= 37; ++tick) {
+            window->stepFlash();
+        }
+        QCOMPARE(flashCounter(), 0);
+        QVERIFY(statusBar->autoFillBackground());
+        flashTimer->start();
+        window->stepFlash();
+        QVERIFY(!flashTimer->isActive());
+        QVERIFY(!statusBar->autoFillBackground());
+        QVERIFY(!statusBar->testAttribute(Qt::WA_SetPalette));
+        QVERIFY(!statusBar->testAttribute(Qt::WA_SetFont));
+        QCOMPARE(statusColor(), QColor(200, 10, 10));
 
-        SetWindowColor(QColor(10, 20, 30));
-        QCOMPARE(StatusColor(), QColor(10, 20, 30));
-        QFont font = form->font();
+        setWindowColor(QColor(10, 20, 30));
+        QCOMPARE(statusColor(), QColor(10, 20, 30));
+        QFont font = window->font();
         font.setPixelSize(21);
-        form->setFont(font);
-        QCOMPARE(form->MainStatus->font().pixelSize(), 21);
-        QCOMPARE(form->MainStatusPanel->font().pixelSize(), 21);
+        window->setFont(font);
+        QCOMPARE(statusBar->font().pixelSize(), 21);
+        QCOMPARE(statusLabel->font().pixelSize(), 21);
     }
 
     void newUpdateRestartsTheFlash() {
-        form->GenerateButton->click();
+        updateButton->click();
         for (int tick = 0; tick < 10; ++tick) {
-            form->FlashTimeTimer();
+            window->stepFlash();
         }
-        QCOMPARE(Tag(), 256 - 70);
+        QCOMPARE(flashCounter(), 256 - 70);
         fake::script().writeStatusAt[3] = 0x1F;
-        form->GenerateButton->click();
-        QCOMPARE(Tag(), 256);
-        QCOMPARE(StatusColor(), QColor(255, 0, 0));
-        QVERIFY(form->FlashTime->isActive());
-        form->FlashTimeTimer();
-        QCOMPARE(Tag(), 249);
+        updateButton->click();
+        QCOMPARE(flashCounter(), 256);
+        QCOMPARE(statusColor(), QColor(255, 0, 0));
+        QVERIFY(flashTimer->isActive());
+        window->stepFlash();
+        QCOMPARE(flashCounter(), 249);
         const float share = 249.0f / 256.0f;
-        QCOMPARE(
-            StatusColor(),
-            ToColor(BlendColors(Rgb{static_cast<uint8_t>(form->palette().window().color().red()),
-                                    static_cast<uint8_t>(form->palette().window().color().green()),
-                                    static_cast<uint8_t>(form->palette().window().color().blue())},
-                                kFlashRed, share * share)));
+        const QColor windowColor = window->palette().window().color();
+        QCOMPARE(statusColor(),
+                 toColor(ostrine::blendColors(Rgb{static_cast<uint8_t>(windowColor.red()),
+                                                  static_cast<uint8_t>(windowColor.green()),
+                                                  static_cast<uint8_t>(windowColor.blue())},
+                                              kFlashRed, share * share)));
     }
 
     void flashRunsOnItsTimerAndEnds() {
-        form->GenerateButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->FlashTime->isActive(), 10000);
-        QCOMPARE(Tag(), 0);
-        QVERIFY(!form->MainStatus->autoFillBackground());
-        QCOMPARE(form->MainStatusPanel->text(),
-                 QString("Generated 3 pulses, 1250/0, on pin C4 & C5"));
+        updateButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!flashTimer->isActive(), 10000);
+        QCOMPARE(flashCounter(), 0);
+        QVERIFY(!statusBar->autoFillBackground());
+        QCOMPARE(statusLabel->text(), QString("Generated 3 pulses, 1250/0, on pin C4 & C5"));
     }
 
     void buttonsKeepTheirPlacesOnResize_data() {
         QTest::addColumn<int>("width");
-        QTest::addColumn<QRect>("generate");
-        QTest::addColumn<QRect>("log");
-        QTest::newRow("designed") << 400 << QRect(160, 15, 128, 24) << QRect(304, 29, 96, 24);
+        QTest::addColumn<QRect>("updatePlace");
+        QTest::addColumn<QRect>("debugLogPlace");
+        QTest::newRow("starting width") << 400 << QRect(160, 15, 128, 24) << QRect(304, 29, 96, 24);
         QTest::newRow("wider") << 600 << QRect(260, 15, 128, 24) << QRect(504, 29, 96, 24);
     }
 
     void buttonsKeepTheirPlacesOnResize() {
         QFETCH(int, width);
-        QFETCH(QRect, generate);
-        QFETCH(QRect, log);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->resize(width, 225);
-        QTRY_COMPARE(form->Panel1->width(), width);
-        QCOMPARE(form->GenerateButton->geometry(), generate);
-        QCOMPARE(form->LogButton->geometry(), log);
+        QFETCH(QRect, updatePlace);
+        QFETCH(QRect, debugLogPlace);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->resize(width, 225);
+        QTRY_COMPARE(buttonRow->width(), width);
+        QCOMPARE(updateButton->geometry(), updatePlace);
+        QCOMPARE(debugLogButton->geometry(), debugLogPlace);
     }
 };
 

@@ -30,7 +30,7 @@ TEST_P(StrToIntGoodTest, Converts) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StrToIntGoodTest,
     testing::Values(
-        GoodCase{"Zero", "0", 0}, GoodCase{"DesignedPulseCount", "3", 3},
+        GoodCase{"Zero", "0", 0}, GoodCase{"StartingPulseCount", "3", 3},
         GoodCase{"PlusSign", "+5", 5}, GoodCase{"MinusOne", "-1", -1},
         GoodCase{"MinusZero", "-0", 0}, GoodCase{"LeadingZeros", "007", 7},
         GoodCase{"AboveSixteenBits", "65536", 65536},

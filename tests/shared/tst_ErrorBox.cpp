@@ -1,5 +1,7 @@
 #include "ErrorBox.h"
 
+#include "AppIdentity.h"
+
 #include "IntegerConversion.h"
 
 #include "MessageBoxCatcher.h"
@@ -99,6 +101,16 @@ private slots:
         QGuiApplication::setApplicationDisplayName("Brenlow Error Box Test");
         QCOMPARE(catcher->count(), 1);
         QCOMPARE(catcher->seen()[0].title, QString("Ostrine"));
+    }
+
+    // Runs last: the identity stays set for the rest of the program.
+    void captionIsTheIdentitysTitleNotTheWindowClass() {
+        brenlow::applyAppIdentity({"Vantrel", "org.brenlow.Vantrel", "Brenlow Phase 2 eTest"});
+        QCOMPARE(QCoreApplication::applicationName(), QString("Vantrel"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("org.brenlow.Vantrel"));
+        brenlow::showErrorBox(nullptr, "x");
+        QCOMPARE(catcher->count(), 1);
+        QCOMPARE(catcher->seen()[0].title, QString("Brenlow Phase 2 eTest"));
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "ReadingsTable.h"
 
 #include "FakeKestly.h"
-#include "LineReadings.h"
+#include "LineMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 
 namespace {
 
+using vantrel::LineMonitor;
+using vantrel::LineText;
 using vantrel::LineTexts;
 
 std::vector<std::string> rowsOf(const std::string& table) {
@@ -60,10 +62,10 @@ TEST(ReadingsTableTest, ScriptedCardAsThePanelsShowIt) {
     std::array<LineTexts, 24> lines;
     for (int n = 0; n < 24; ++n) {
         LineMonitor& monitor = monitors[static_cast<std::size_t>(n)];
-        monitor.Update(0, n, ",");
+        monitor.update(0, n, ",");
         lines[static_cast<std::size_t>(n)] = {
-            monitor.Text(LineText::DutyCycle), monitor.Text(LineText::Frequency),
-            monitor.Text(LineText::LoPulse), monitor.Text(LineText::HiPulse)};
+            monitor.text(LineText::DutyCycle), monitor.text(LineText::Frequency),
+            monitor.text(LineText::LowPulse), monitor.text(LineText::HighPulse)};
     }
     const std::vector<std::string> rows = rowsOf(vantrel::readingsTable(lines));
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace vantrel;
 using fake::Call;
 using fake::Fn;
 
@@ -33,7 +34,7 @@ class LogAccessTextTest : public testing::TestWithParam<LogCase> {};
 
 TEST_P(LogAccessTextTest, Formats) {
     const LogCase& c = GetParam();
-    EXPECT_EQ(LogAccessText(c.direction, c.width, c.offset, c.value, c.status), c.expected);
+    EXPECT_EQ(logAccessText(c.direction, c.width, c.offset, c.value, c.status), c.expected);
 }
 
 constexpr auto Read = AccessDirection::Read;
@@ -72,7 +73,7 @@ TEST_F(RegisterAccessTest, ReadSelectsMemoryThenReadsAtItsWidth) {
         fake::Reset();
         fake::script().reads[0x40] = 0x1AB;
 
-        const RegisterRead read = ReadRegister(1, 0x40, row.width);
+        const RegisterRead read = readRegister(1, 0x40, row.width);
 
         EXPECT_EQ(read.value, 0x1ABu);
         EXPECT_EQ(read.status, 0);
@@ -84,7 +85,7 @@ TEST_F(RegisterAccessTest, ReadIsMadeEvenWhenMappingFails) {
     fake::script().mappingStatus[false] = 0xAA55;
     fake::script().reads[0x8] = 0xFFFFFFFF;
 
-    const RegisterRead read = ReadRegister(1, 0x8, 32);
+    const RegisterRead read = readRegister(1, 0x8, 32);
 
     EXPECT_EQ(read.value, 0xFFFFFFFFu);
     EXPECT_EQ(read.status, 0xAA55);
@@ -104,7 +105,7 @@ TEST_F(RegisterAccessTest, WriteCutsValueToItsWidthAndReturnsTheWriteStatus) {
         fake::Reset();
         fake::script().writeStatusAt[0x2345] = 0x1F;
 
-        EXPECT_EQ(WriteRegister(1, 0x2345, 0xABCDE, row.width), 0x1F);
+        EXPECT_EQ(writeRegister(1, 0x2345, 0xABCDE, row.width), 0x1F);
 
         EXPECT_EQ(fake::calls(),
                   (std::vector<Call>{MapMemory, Call{row.fn, 1, 0x2345, row.written, 0x1F}}));
@@ -112,7 +113,7 @@ TEST_F(RegisterAccessTest, WriteCutsValueToItsWidthAndReturnsTheWriteStatus) {
 }
 
 TEST_F(RegisterAccessTest, SuccessfulWriteReturnsZero) {
-    EXPECT_EQ(WriteRegister(1, 0, 0x1FF, 8), 0);
+    EXPECT_EQ(writeRegister(1, 0, 0x1FF, 8), 0);
     EXPECT_EQ(fake::calls(), (std::vector<Call>{MapMemory, Call{Fn::RelOutPortB, 1, 0, 0xFF, 0}}));
 }
 
@@ -122,15 +123,15 @@ TEST_F(RegisterAccessTest, FailedMappingMakesNoWriteAndReturnsItsStatus) {
         fake::Reset();
         fake::script().mappingStatus[false] = status;
 
-        EXPECT_EQ(WriteRegister(-1, 0x60, 7, 32), status);
+        EXPECT_EQ(writeRegister(-1, 0x60, 7, 32), status);
 
         EXPECT_EQ(fake::calls(), (std::vector<Call>{Call{Fn::RelChangeMapping, -1, 0, 0, status}}));
     }
 }
 
 TEST_F(RegisterAccessTest, OtherWidthsAreRefusedBeforeAnyCardCall) {
-    EXPECT_THROW(WriteRegister(0, 0, 0, 24), std::invalid_argument);
-    EXPECT_THROW(ReadRegister(0, 0, 0), std::invalid_argument);
+    EXPECT_THROW(writeRegister(0, 0, 0, 24), std::invalid_argument);
+    EXPECT_THROW(readRegister(0, 0, 0), std::invalid_argument);
     EXPECT_TRUE(fake::calls().empty());
 }
 

@@ -1,17 +1,32 @@
 // Scripts the five measurement registers of line 9, whose block starts at
-// 0xA00, on the fake driver.
+// 0xA00, on the fake driver; and the driver calls that reading a line makes.
 #pragma once
 
 #include "FakeKestly.h"
 
 #include <cstdint>
+#include <vector>
 
-inline constexpr uint32_t Line9 = 0xA00;
+inline constexpr uint32_t kLine9Block = 0xA00;
 
-inline void ScriptLine9(uint16_t a, uint16_t b, uint32_t period, uint16_t low, uint16_t high) {
-    fake::script().reads = {{Line9 + 0x30, a},
-                            {Line9 + 0x34, b},
-                            {Line9 + 0x1C, period},
-                            {Line9 + 0x20, low},
-                            {Line9 + 0x24, high}};
+inline void scriptLine9(uint16_t dutyLow, uint16_t dutyHigh, uint32_t period, uint16_t low,
+                        uint16_t high) {
+    fake::script().reads = {{kLine9Block + 0x30, dutyLow},
+                            {kLine9Block + 0x34, dutyHigh},
+                            {kLine9Block + 0x1C, period},
+                            {kLine9Block + 0x20, low},
+                            {kLine9Block + 0x24, high}};
+}
+
+// The reads of one line's block at base, in order, with the values answered.
+inline std::vector<fake::Call> lineReads(int32_t card, uint32_t base, uint16_t dutyLow,
+                                         uint16_t dutyHigh, uint32_t period, uint16_t low,
+                                         uint16_t high) {
+    using fake::Call;
+    using fake::Fn;
+    return {Call{Fn::RelInPort, card, base + 0x30, 0, dutyLow},
+            Call{Fn::RelInPort, card, base + 0x34, 0, dutyHigh},
+            Call{Fn::RelInPortL, card, base + 0x1C, 0, period},
+            Call{Fn::RelInPort, card, base + 0x20, 0, low},
+            Call{Fn::RelInPort, card, base + 0x24, 0, high}};
 }

@@ -10,7 +10,7 @@
 namespace {
 
 using std::chrono::milliseconds;
-using vantrel::LineSample;
+using vantrel::LineCounts;
 using vantrel::TickJoin;
 using vantrel::TickSamples;
 using vantrel::TrendHistory;
@@ -22,7 +22,7 @@ TickSamples numberedTick(uint32_t n) {
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const auto small = static_cast<uint16_t>(n + k);
         lines[k] =
-            LineSample{n * 100 + static_cast<uint32_t>(k), small, static_cast<uint16_t>(small + 1),
+            LineCounts{n * 100 + static_cast<uint32_t>(k), small, static_cast<uint16_t>(small + 1),
                        static_cast<uint16_t>(small + 2), static_cast<uint16_t>(small + 3)};
     }
     return lines;

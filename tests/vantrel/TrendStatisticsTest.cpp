@@ -17,7 +17,7 @@
 
 namespace {
 
-using vantrel::LineSample;
+using vantrel::LineCounts;
 using vantrel::SpanStatistics;
 using vantrel::TrendHistory;
 using vantrel::TrendQuantity;
@@ -26,18 +26,18 @@ using vantrel::TrendQuantity;
 // pause, or a change of card before the next tick.
 struct Event {
     enum Kind { Tick, Pause, ChangeCard } kind = Tick;
-    LineSample sample;
+    LineCounts sample;
 };
 
 Event period(uint32_t p) {
-    return {Event::Tick, LineSample{p, 0, 0, 1, 1}};
+    return {Event::Tick, LineCounts{p, 0, 0, 1, 1}};
 }
 Event duty(uint16_t a, uint16_t b) {
-    return {Event::Tick, LineSample{1250, 0, 0, a, b}};
+    return {Event::Tick, LineCounts{1250, 0, 0, a, b}};
 }
 // The line reads "- -" for both frequency and duty cycle.
 Event dropout() {
-    return {Event::Tick, LineSample{}};
+    return {Event::Tick, LineCounts{}};
 }
 const Event kPause{Event::Pause, {}};
 const Event kChangeCard{Event::ChangeCard, {}};
@@ -60,7 +60,7 @@ TrendHistory playedHistory(const std::vector<Event>& events) {
             break;
         case Event::Tick: {
             vantrel::TickSamples lines;
-            lines.fill(LineSample{125, 0, 0, 1, 3});
+            lines.fill(LineCounts{125, 0, 0, 1, 3});
             lines[kLine] = event.sample;
             history.record(std::chrono::seconds(++seconds), card, lines);
             break;
@@ -207,7 +207,8 @@ TEST(TrendValueTest, FrequencyReadsAsThePanelShowsIt) {
          {0u, 1u, 3u, 16u, 125u, 126u, 128u, 1250u, 125000u, 125001u, 1000000u, 0xFFFFFFFFu}) {
         for (const char* sep : {".", ","}) {
             SCOPED_TRACE(testing::Message() << "period " << p << " separator " << sep);
-            EXPECT_EQ(statisticText(vantrel::frequencyHz(p), F, sep), FrequencyText(p, sep));
+            EXPECT_EQ(statisticText(vantrel::frequencyHz(p), F, sep),
+                      vantrel::frequencyText(p, sep));
         }
     }
 }
@@ -222,7 +223,7 @@ TEST(TrendValueTest, DutyCycleReadsAsThePanelShowsIt) {
         for (const char* sep : {".", ","}) {
             SCOPED_TRACE(testing::Message() << row.a << "/" << row.b << " separator " << sep);
             EXPECT_EQ(statisticText(vantrel::dutyCyclePercent(row.a, row.b), D, sep),
-                      DutyCycleText(row.a, row.b, sep));
+                      vantrel::dutyCycleText(row.a, row.b, sep));
         }
     }
 }

@@ -12,7 +12,7 @@
 namespace {
 
 using std::chrono::milliseconds;
-using vantrel::LineSample;
+using vantrel::LineCounts;
 using vantrel::TrendColumn;
 using vantrel::TrendGrid;
 using vantrel::TrendHistory;
@@ -30,7 +30,7 @@ vantrel::TrendTrace traceOf(const TrendHistory& history, int line, TrendQuantity
 // Records line 20 reading `period` at `seconds` on `card`.
 void recordPeriod(TrendHistory& history, int64_t seconds, uint32_t period, int32_t card = 0) {
     vantrel::TickSamples lines{};
-    lines[kLine] = LineSample{period, 0, 0, 1, 1};
+    lines[kLine] = LineCounts{period, 0, 0, 1, 1};
     history.record(std::chrono::seconds(seconds), card, lines);
 }
 
@@ -153,7 +153,7 @@ TEST(TrendTraceTest, ColumnHoldsFirstLastLowAndHighOfItsReadings) {
 TEST(TrendTraceTest, DutyCycleTrace) {
     TrendHistory history(4);
     vantrel::TickSamples lines{};
-    lines[kLine] = LineSample{0, 0, 0, 3, 1};
+    lines[kLine] = LineCounts{0, 0, 0, 3, 1};
     history.record(milliseconds(0), 0, lines);
     const auto trace = traceOf(history, kLine, TrendQuantity::DutyCycle,
                                TrendGrid{milliseconds(1000), 1, milliseconds(0)});
@@ -215,7 +215,7 @@ public:
         const bool dropout = draw() % 25 == 0;
         const auto period = static_cast<uint32_t>(1200 + draw() % 100);
         const auto high = static_cast<uint16_t>(draw() % 3 == 0 ? 600 + draw() % 50 : 625);
-        lines[kLine] = dropout ? LineSample{} : LineSample{period, 1, 1, 625, high};
+        lines[kLine] = dropout ? LineCounts{} : LineCounts{period, 1, 1, 625, high};
         history.record(time, card, lines);
     }
 

@@ -1,5 +1,6 @@
 #include "ReadingsTable.h"
 
+#include "CardRegisters.h"
 #include "LineReadings.h"
 
 namespace vantrel {
@@ -10,8 +11,8 @@ std::string readingsTable(std::span<const LineTexts> lines) {
     for (const LineTexts& texts : lines) {
         table += std::to_string(line);
         table += '\t';
-        table += PortLetter(line);
-        table += std::to_string(line % 8);
+        table += portLetter(line);
+        table += std::to_string(line % brenlow::kLinesPerPort);
         for (const std::string& text : texts) {
             table += '\t';
             table += text;

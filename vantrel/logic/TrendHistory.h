@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CardRegisters.h"
+#include "LineReadings.h"
 
 #include <array>
 #include <chrono>
@@ -13,23 +14,10 @@
 
 namespace vantrel {
 
-// One line's raw counts of one tick, as the tick read them from the line's
-// measurement block. Kept raw (12 bytes) rather than as values or texts: the
-// readings are made from them on demand, in the unit and with the separator
-// wanted at that moment.
-struct LineSample {
-    uint32_t period = 0;
-    uint16_t lowPulse = 0;
-    uint16_t highPulse = 0;
-    uint16_t dutyLow = 0;
-    uint16_t dutyHigh = 0;
-
-    bool operator==(const LineSample&) const = default;
-};
-static_assert(sizeof(LineSample) == 12, "the ring's size is counted at 12 bytes a sample");
+static_assert(sizeof(LineCounts) == 12, "the ring's size is counted at 12 bytes a sample");
 
 // The counts of all lines of one tick, line n at index n.
-using TickSamples = std::array<LineSample, brenlow::kLineCount>;
+using TickSamples = std::array<LineCounts, brenlow::kLineCount>;
 
 // How a tick follows the tick recorded before it.
 enum class TickJoin : uint8_t {
@@ -71,7 +59,7 @@ public:
     std::chrono::milliseconds time(std::size_t tick) const;
     int32_t card(std::size_t tick) const;
     TickJoin join(std::size_t tick) const;
-    const LineSample& sample(std::size_t tick, int line) const;
+    const LineCounts& sample(std::size_t tick, int line) const;
 
     // The first tick at or after `from`; size() when there is none.
     std::size_t firstTickFrom(std::chrono::milliseconds from) const;
@@ -89,7 +77,7 @@ public:
     // from `first` to the newest, in order: the one way through the ring that
     // costs no index arithmetic per tick, for passes over the whole hour.
     template <class Visit> void visitTicks(std::size_t first, int line, Visit&& visit) const {
-        const LineSample* lineSamples =
+        const LineCounts* lineSamples =
             samples.data() + static_cast<std::size_t>(line) * tickCapacity;
         std::size_t at = slot(first);
         for (std::size_t tick = first; tick < tickCount; ++tick) {
@@ -122,7 +110,7 @@ private:
     std::vector<TickInfo> ticks;
     // Line-major: each line's samples lie together, in slot order, so a trend
     // reads one line's hour from one block of memory.
-    std::vector<LineSample> samples;
+    std::vector<LineCounts> samples;
 };
 
 } // namespace vantrel

@@ -11,15 +11,12 @@ namespace vantrel {
 
 enum class TrendQuantity { Frequency, DutyCycle };
 
-// The frequency in Hz of a period count (CountToFrequency); nothing when the
+// The frequency in Hz of a period count (countToFrequency); nothing when the
 // period is 0, where the panel shows "- -".
 std::optional<double> frequencyHz(uint32_t period);
 
-// B / (A + B) * 100 in percent, computed as the panel's duty cycle text does;
-// nothing when B is 0, where the panel shows "- -".
-std::optional<double> dutyCyclePercent(uint16_t dutyLow, uint16_t dutyHigh);
-
-std::optional<double> sampleValue(const LineSample& sample, TrendQuantity quantity);
+// The frequency or the duty cycle (dutyCyclePercent) of one line's counts.
+std::optional<double> sampleValue(const LineCounts& sample, TrendQuantity quantity);
 
 // Each value is missing when the span holds no reading (only "- -"), the
 // largest step also when no two readings are neighbours.

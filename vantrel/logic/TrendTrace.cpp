@@ -47,7 +47,7 @@ TrendTrace::Change TrendTrace::update(const TrendHistory& history, int line, Tre
     const auto changedFrom = static_cast<int>(grid.column(history.time(firstNew)) - firstColumn);
     history.visitTicks(firstNew, line,
                        [this](std::size_t, std::chrono::milliseconds time, TickJoin join,
-                              const LineSample& sample) { add(false, time, join, sample); });
+                              const LineCounts& sample) { add(false, time, join, sample); });
     nextTickNumber = history.endNumber();
     return Change{false, changedFrom, grid.columns - 1};
 }
@@ -71,12 +71,12 @@ void TrendTrace::restart(const TrendHistory& history, int line, TrendQuantity qu
     nextTickNumber = history.endNumber();
     history.visitTicks(firstTick, line,
                        [this, firstTick](std::size_t tick, std::chrono::milliseconds time,
-                                         TickJoin join, const LineSample& sample) {
+                                         TickJoin join, const LineCounts& sample) {
                            add(tick == firstTick, time, join, sample);
                        });
 }
 
-double TrendTrace::value(const LineSample& sample, bool& has) {
+double TrendTrace::value(const LineCounts& sample, bool& has) {
     // The counts the value is made of, as one word.
     const uint32_t counts = plotted == TrendQuantity::Frequency
                                 ? sample.period
@@ -93,7 +93,7 @@ double TrendTrace::value(const LineSample& sample, bool& has) {
 }
 
 void TrendTrace::add(bool isFirst, std::chrono::milliseconds time, TickJoin join,
-                     const LineSample& sample) {
+                     const LineCounts& sample) {
     // The ticks come in time order: walking the column boundaries along costs
     // a comparison a tick where working out each tick's column costs a
     // division.

@@ -88,8 +88,8 @@ public:
 private:
     void restart(const TrendHistory& history, int line, TrendQuantity quantity,
                  const TrendGrid& grid, int64_t newFirstColumn);
-    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join, const LineSample& sample);
-    double value(const LineSample& sample, bool& has);
+    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join, const LineCounts& sample);
+    double value(const LineCounts& sample, bool& has);
 
     // What the trace was made for.
     bool built = false;

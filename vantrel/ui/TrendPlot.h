@@ -38,6 +38,9 @@ public:
     // none leaves the time axis to another plot.
     void setTimeLabels(const QStringList& labels);
 
+    // One column per pixel of the plot's width.
+    int columnCount() const;
+
     const TrendTrace& trace() const { return shownTrace; }
     const AxisScale& axis() const { return valueAxis; }
     // The heading over the axis: "Frequency (KHz)", "Duty Cycle (%)".
@@ -51,7 +54,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int columnCount() const;
     // Takes the axis for the values shown; true when it changed.
     bool fitAxis(std::string_view decimalSep);
     void layOut();

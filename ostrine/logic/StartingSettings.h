@@ -1,0 +1,42 @@
+// The output window's settings as it opens: what "Update Motor Control"
+// programs until the user changes something.
+#pragma once
+
+#include "CardRegisters.h"
+#include "MotorControl.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrine {
+
+struct StartingSettings {
+    // Text of the pulse count box.
+    std::string_view pulseCount = "3";
+    brenlow::PinPair pinPair = brenlow::PinPair::C4C5;
+    int32_t period = 1250;
+    int32_t count = 0;
+    bool select = false;
+    bool ctrl = false;
+    bool direction = false;
+};
+
+inline constexpr StartingSettings kStartingSettings{};
+
+// The update's inputs at the starting settings on card, with "." as the
+// decimal separator.
+inline MotorControlInputs startingInputs(int32_t card) {
+    MotorControlInputs inputs;
+    inputs.card = card;
+    inputs.pulseText = std::string(kStartingSettings.pulseCount);
+    inputs.pinPair = kStartingSettings.pinPair;
+    inputs.select = kStartingSettings.select;
+    inputs.ctrl = kStartingSettings.ctrl;
+    inputs.direction = kStartingSettings.direction;
+    inputs.period = kStartingSettings.period;
+    inputs.count = kStartingSettings.count;
+    return inputs;
+}
+
+} // namespace ostrine

@@ -1,0 +1,322 @@
+#include "OutputWindow.h"
+
+#include "CardCombo.h"
+#include "DebugLogWindow.h"
+#include "ErrorBox.h"
+#include "LocaleText.h"
+#include "MessageFont.h"
+#include "MotorControl.h"
+#include "StartingSettings.h"
+#include "WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ostrine {
+
+namespace {
+
+constexpr int kTickStep = 1250;
+constexpr int kFlashIntervalMs = 15;
+
+// The button row at the window's starting width: the update button sits
+// 24 px right of the middle, the debug log button in the bottom right corner.
+constexpr QSize kButtonRowSize{400, 53};
+constexpr QRect kUpdateButtonPlace{160, 15, 128, 24};
+constexpr QSize kDebugLogButtonSize{96, 24};
+
+QGroupBox* newGroup(const char* name, const QString& title, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    box->setAccessibleName(title);
+    return box;
+}
+
+// The group box is the control's label: one control filling it.
+void fillGroup(QGroupBox* box, QWidget* control) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 0, 4, 2);
+    layout->addWidget(control);
+}
+
+QComboBox* newCombo(const char* name, const QString& accessibleName, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setAccessibleName(accessibleName);
+    return combo;
+}
+
+QSlider* newSlider(const char* name, int minimum, int maximum, int position, QWidget* parent) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(name);
+    slider->setRange(minimum, maximum);
+    slider->setValue(position);
+    slider->setPageStep(kTickStep);
+    slider->setTickInterval(kTickStep);
+    slider->setTickPosition(QSlider::TicksBelow);
+    return slider;
+}
+
+QCheckBox* newCheck(const char* name, const QString& caption, bool checked, int top,
+                    QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setAccessibleName(caption);
+    box->setChecked(checked);
+    box->setGeometry(56, top, 97, 17);
+    return box;
+}
+
+QPushButton* newButton(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(caption);
+    return button;
+}
+
+Rgb toRgb(const QColor& colour) {
+    return Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+               static_cast<uint8_t>(colour.blue())};
+}
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+OutputWindow::OutputWindow(QWidget* parent)
+    : QWidget(parent)
+    , writer([this](const std::string& line) { logLine(line); }) {
+    setObjectName("outputWindow");
+    setWindowTitle("Pulse Train Test");
+    // The font comes first: every control below is created in it and laid out
+    // once.
+    QFont windowFont = font();
+    brenlow::applyMessageFont(windowFont);
+    setFont(windowFont);
+    resize(400, 225);
+
+    const StartingSettings& start = kStartingSettings;
+
+    settingsRow = new QWidget(this);
+    settingsRow->setObjectName("settingsRow");
+    settingsRow->setFixedHeight(44);
+    cardGroup = newGroup("cardGroup", "Card", settingsRow);
+    cardCombo = newCombo("cardCombo", "Card", cardGroup);
+    fillGroup(cardGroup, cardCombo);
+    pinGroup = newGroup("pinGroup", "Pin", settingsRow);
+    pinGroup->setFixedWidth(96);
+    pinCombo = newCombo("pinCombo", "Pin", pinGroup);
+    for (int index = 0; index < kPinPairCount; ++index) {
+        pinCombo->addItem(toQString(pinPairName(*pinPairAt(index))));
+    }
+    pinCombo->setMaxVisibleItems(16);
+    fillGroup(pinGroup, pinCombo);
+    pulseCountGroup = newGroup("pulseCountGroup", "Pulse Count", settingsRow);
+    pulseCountGroup->setFixedWidth(96);
+    pulseCountEdit = new QLineEdit(toQString(start.pulseCount), pulseCountGroup);
+    pulseCountEdit->setObjectName("pulseCountEdit");
+    pulseCountEdit->setAccessibleName("Pulse Count");
+    fillGroup(pulseCountGroup, pulseCountEdit);
+    auto* settingsLayout = new QHBoxLayout(settingsRow);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->setSpacing(0);
+    settingsLayout->addWidget(cardGroup, 1);
+    settingsLayout->addWidget(pinGroup);
+    settingsLayout->addWidget(pulseCountGroup);
+
+    // The sliders' captions show their positions.
+    periodGroup = newGroup("periodGroup", QString(), this);
+    periodGroup->setFixedHeight(48);
+    periodSlider = newSlider("periodSlider", 1, 65535, start.period, periodGroup);
+    fillGroup(periodGroup, periodSlider);
+    countGroup = newGroup("countGroup", QString(), this);
+    countGroup->setFixedHeight(48);
+    countSlider = newSlider("countSlider", -32767, 32767, start.count, countGroup);
+    fillGroup(countGroup, countSlider);
+    showPeriod();
+    showCount();
+
+    buttonRow = new QWidget(this);
+    buttonRow->setObjectName("buttonRow");
+    buttonRow->setFixedHeight(kButtonRowSize.height());
+    buttonRow->installEventFilter(this);
+    directionCheck = newCheck("directionCheck", "Direction", start.direction, 0, buttonRow);
+    ctrlCheck = newCheck("ctrlCheck", "CTRL", start.ctrl, 16, buttonRow);
+    selectCheck = newCheck("selectCheck", "Select", start.select, 32, buttonRow);
+    updateButton = newButton("updateButton", "Update Motor Control", buttonRow);
+    updateButton->setDefault(true);
+    debugLogButton = newButton("debugLogButton", "Debug Log", buttonRow);
+    // A focused button takes Enter for itself, as a dialog's buttons do.
+    debugLogButton->setAutoDefault(true);
+    placeButtons();
+
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName("statusBar");
+    statusBar->setAccessibleName("Status");
+    statusBar->setFixedHeight(20);
+    statusLabel = new QLabel(statusBar);
+    statusLabel->setObjectName("statusLabel");
+    statusLabel->setAlignment(Qt::AlignCenter);
+    statusBar->addWidget(statusLabel, 1);
+
+    flashTimer = new QTimer(this);
+    flashTimer->setObjectName("flashTimer");
+    flashTimer->setInterval(kFlashIntervalMs);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(settingsRow);
+    layout->addWidget(periodGroup);
+    layout->addWidget(countGroup);
+    layout->addWidget(buttonRow);
+    layout->addStretch(1);
+    layout->addWidget(statusBar);
+
+    setTabOrder(cardCombo, pinCombo);
+    setTabOrder(pinCombo, pulseCountEdit);
+    setTabOrder(pulseCountEdit, periodSlider);
+    setTabOrder(periodSlider, countSlider);
+    setTabOrder(countSlider, updateButton);
+    setTabOrder(updateButton, debugLogButton);
+    setTabOrder(debugLogButton, directionCheck);
+    setTabOrder(directionCheck, ctrlCheck);
+    setTabOrder(ctrlCheck, selectCheck);
+
+    brenlow::centreOnScreen(this);
+
+    connect(periodSlider, &QSlider::valueChanged, this, &OutputWindow::showPeriod);
+    connect(countSlider, &QSlider::valueChanged, this, &OutputWindow::showCount);
+    connect(updateButton, &QPushButton::clicked, this,
+            brenlow::guarded(this, [this] { updateMotorControl(); }));
+    connect(debugLogButton, &QPushButton::clicked, this, &OutputWindow::showDebugLog);
+    connect(flashTimer, &QTimer::timeout, this, &OutputWindow::stepFlash);
+
+    brenlow::fillCardCombo(cardCombo, brenlow::CardQueryFailure::Unknown);
+    pinCombo->setCurrentIndex(static_cast<int>(start.pinPair));
+}
+
+void OutputWindow::setDebugLog(DebugLogWindow* window) {
+    debugLog = window;
+}
+
+void OutputWindow::logLine(const std::string& text) {
+    if (debugLog) {
+        debugLog->appendLine(QString::fromStdString(text));
+    }
+}
+
+// The group box is the slider's label, so the slider's accessible name
+// follows the caption.
+void OutputWindow::showPeriod() {
+    const QString caption = QString::fromStdString(
+        periodCaption(periodSlider->value(), brenlow::localeDecimalSeparator()));
+    periodGroup->setTitle(caption);
+    periodGroup->setAccessibleName(caption);
+    periodSlider->setAccessibleName(caption);
+}
+
+void OutputWindow::showCount() {
+    const QString caption = QString::fromStdString(countCaption(countSlider->value()));
+    countGroup->setTitle(caption);
+    countGroup->setAccessibleName(caption);
+    countSlider->setAccessibleName(caption);
+}
+
+void OutputWindow::updateMotorControl() {
+    statusLabel->clear();
+    MotorControlInputs inputs;
+    inputs.card = cardCombo->currentIndex();
+    inputs.pulseText = pulseCountEdit->text().toStdString();
+    inputs.pinPair = pinPairAt(pinCombo->currentIndex());
+    inputs.select = selectCheck->isChecked();
+    inputs.ctrl = ctrlCheck->isChecked();
+    inputs.direction = directionCheck->isChecked();
+    inputs.period = periodSlider->value();
+    inputs.count = countSlider->value();
+    inputs.decimalSep = brenlow::localeDecimalSeparator();
+
+    const auto outcome = runMotorControlUpdate(inputs, writer);
+    if (!outcome) {
+        emit updateStopped();
+        return;
+    }
+    const QString summary = QString::fromStdString(outcome->summary);
+    statusLabel->setText(summary);
+    fade.start(outcome->flashColour);
+    setStatusColour(outcome->flashColour);
+    flashTimer->start();
+    const Rgb colour = outcome->flashColour;
+    emit updateFinished(summary, QColor(colour.red, colour.green, colour.blue));
+}
+
+void OutputWindow::showDebugLog() {
+    if (debugLog) {
+        debugLog->show();
+    }
+}
+
+void OutputWindow::stepFlash() {
+    const auto weight = fade.tick();
+    if (!weight) {
+        flashTimer->stop();
+        statusBar->setAutoFillBackground(false);
+        statusBar->setPalette(QPalette());
+        statusBar->setFont(QFont());
+        return;
+    }
+    // Resolved now, so a colour scheme changed during the flash is where the
+    // fade ends.
+    const Rgb windowColour = toRgb(palette().color(QPalette::Window));
+    setStatusColour(blendColors(windowColour, fade.colour(), *weight));
+}
+
+void OutputWindow::setStatusColour(Rgb colour) {
+    QPalette statusPalette = statusBar->palette();
+    statusPalette.setColor(QPalette::Window, QColor(colour.red, colour.green, colour.blue));
+    statusBar->setPalette(statusPalette);
+    statusBar->setAutoFillBackground(true);
+}
+
+void OutputWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        updateButton->isEnabled()) {
+        updateButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OutputWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == buttonRow && event->type() == QEvent::Resize) {
+        placeButtons();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The update button keeps its offset from the row's centre, the debug log
+// button its corner, as the window is resized.
+void OutputWindow::placeButtons() {
+    const QSize grown = buttonRow->size() - kButtonRowSize;
+    updateButton->setGeometry(kUpdateButtonPlace.translated(grown.width() / 2, grown.height() / 2));
+    debugLogButton->setGeometry(QRect(QPoint(buttonRow->width() - kDebugLogButtonSize.width(),
+                                             buttonRow->height() - kDebugLogButtonSize.height()),
+                                      kDebugLogButtonSize));
+}
+
+} // namespace ostrine

@@ -1,0 +1,30 @@
+// Who the program is on the desktop: its name (the X11 window class and the
+// Wayland application id come from it and from the desktop file name), its
+// icon, and the title its error boxes carry.
+#pragma once
+
+#include <QString>
+
+namespace brenlow {
+
+struct AppIdentity {
+    // Application name, also the window class: "Vantrel". The desktop entry's
+    // StartupWMClass names it.
+    QString name;
+    // Reverse-DNS id: the desktop entry, metainfo and icon are all named so.
+    QString desktopId;
+    // Caption of the program's error boxes. Kept apart from the application
+    // display name, which Qt would append to every window title.
+    QString title;
+};
+
+// Sets the application name, desktop file name, window icon (the installed
+// theme icon, else the copy built into the program) and error box caption.
+// Call once, after the QApplication is made.
+void applyAppIdentity(const AppIdentity& identity);
+
+// Caption of error boxes: the title given to applyAppIdentity, or the
+// application display name when none was.
+QString applicationTitle();
+
+} // namespace brenlow

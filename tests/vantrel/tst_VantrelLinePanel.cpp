@@ -1,0 +1,241 @@
+#include "FakeKestly.h"
+#include "LabeledEdit.h"
+#include "LinePanel.h"
+#include "PaintCounter.h"
+#include "ScriptedLine.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using vantrel::LabeledEdit;
+using vantrel::LinePanel;
+
+class tst_VantrelLinePanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        fake::Reset();
+        panel = std::make_unique<LinePanel>(nullptr);
+    }
+    void cleanup() { panel.reset(); }
+
+    void initialCaptionUntilTheLineIsSet() {
+        QCOMPARE(caption()->text(), QStringLiteral("Bit 0  (Port A0 Pin 37)"));
+    }
+
+    void lineSetsPortAndCaption_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("first line of port A") << 0 << 0 << "Bit 0 (Port A0)";
+        QTest::newRow("second line of port B") << 9 << 1 << "Bit 9 (Port B1)";
+        QTest::newRow("last line of port B") << 15 << 1 << "Bit 15 (Port B7)";
+        QTest::newRow("first line of port C") << 16 << 2 << "Bit 16 (Port C0)";
+        QTest::newRow("last line") << 23 << 2 << "Bit 23 (Port C7)";
+    }
+    void lineSetsPortAndCaption() {
+        QFETCH(int, line);
+        QFETCH(int, port);
+        QFETCH(QString, caption);
+
+        panel->setLineNumber(line);
+
+        QCOMPARE(panel->lineNumber(), line);
+        QCOMPARE(panel->port(), port);
+        QCOMPARE(this->caption()->text(), caption);
+        QCOMPARE(panel->accessibleName(), caption);
+    }
+
+    void portAndRegisterBankAreKeptButNotShown() {
+        panel->setLineNumber(15);
+        panel->setPort(2);
+        QCOMPARE(caption()->text(), QStringLiteral("Bit 15 (Port B7)"));
+        panel->setRegisterBank(0x1234);
+        QCOMPARE(caption()->text(), QStringLiteral("Bit 15 (Port B7)"));
+
+        QCOMPARE(panel->port(), 2);
+        QCOMPARE(panel->registerBank(), 0x1234);
+        QCOMPARE(panel->lineNumber(), 15);
+    }
+
+    void readingBoxes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("low pulse")
+            << "lowPulseEdit" << QRect(111, 35, 46, 19) << "Lo Pulse Duration";
+        QTest::newRow("high pulse")
+            << "highPulseEdit" << QRect(111, 55, 46, 19) << "Hi Pulse Duration";
+        QTest::newRow("duty cycle") << "dutyCycleEdit" << QRect(80, 75, 77, 19) << "Duty Cycle";
+        QTest::newRow("frequency") << "frequencyEdit" << QRect(80, 95, 77, 19) << "Frequency";
+    }
+    void readingBoxes() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, caption);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+
+        auto* edit = panel->findChild<LabeledEdit*>(name);
+        QVERIFY(edit != nullptr);
+        QCOMPARE(edit->geometry(), place);
+        QVERIFY(edit->isReadOnly());
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->font().pixelSize(), 11);
+        // The face found is monospaced, so the figures line up.
+        QVERIFY(QFontInfo(edit->font()).fixedPitch());
+        const QFontMetrics metrics(edit->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                 metrics.horizontalAdvance(QStringLiteral("MMMM")));
+
+        QLabel* label = edit->label();
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->buddy(), edit);
+        QCOMPARE(edit->accessibleName(), caption);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->height(), 13);
+        QCOMPARE(label->geometry().right(), place.left() - LabeledEdit::kLabelSpacing - 1);
+        QCOMPARE(label->geometry().center().y(), place.center().y());
+        // The caption fits inside the panel, left of its box.
+        QVERIFY(label->x() >= 2);
+    }
+
+    void captionLabelAndBevel() {
+        QCOMPARE(panel->size(), QSize(LinePanel::kWidth, LinePanel::kHeight));
+        QLabel* label = caption();
+        QCOMPARE(label->geometry(), QRect(16, 16, 134, 13));
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pixelSize(), 11);
+        // A sans-serif face: the desktop's, not the readings' monospace one.
+        QCOMPARE(label->font().styleHint(), QFont::SansSerif);
+        QVERIFY(!QFontInfo(label->font()).fixedPitch());
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->backgroundRole(), QPalette::Light);
+        auto* bevel = panel->findChild<QFrame*>(QStringLiteral("bevelPanel"));
+        QVERIFY(bevel != nullptr);
+        QCOMPARE(bevel->geometry(), panel->rect());
+        QCOMPARE(bevel->lineWidth(), 2);
+        QVERIFY(panel->autoFillBackground());
+    }
+
+    void hiddenControlsLieBelowThePanel() {
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        auto* direction = panel->findChild<QGroupBox*>(QStringLiteral("portDirectionGroup"));
+        auto* event = panel->findChild<QGroupBox*>(QStringLiteral("countedEventGroup"));
+        auto* count = panel->findChild<LabeledEdit*>(QStringLiteral("eventCountEdit"));
+        QVERIFY(direction != nullptr && event != nullptr && count != nullptr);
+
+        QCOMPARE(direction->title(), QStringLiteral("I/O Group Direction Select"));
+        QCOMPARE(event->title(), QStringLiteral("Event to Count"));
+        QCOMPARE(count->label()->text(), QStringLiteral("Event Counter"));
+        for (QWidget* hidden : std::vector<QWidget*>{direction, event, count, count->label()}) {
+            QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+            QVERIFY(hidden->y() >= 120);
+        }
+        const QList<QRadioButton*> events = event->findChildren<QRadioButton*>();
+        QCOMPARE(events.size(), 5);
+        QCOMPARE(events.at(0)->text(), QStringLiteral("None"));
+        QVERIFY(events.at(0)->isChecked());
+        QCOMPARE(events.at(4)->text(), QStringLiteral("High Pulses"));
+        const QList<QRadioButton*> directions = direction->findChildren<QRadioButton*>();
+        QCOMPARE(directions.size(), 2);
+        QVERIFY(directions.at(0)->isChecked());
+    }
+
+    void colourIsThePanelsBackground() {
+        panel->setColor(Qt::darkCyan);
+        QCOMPARE(panel->color(), QColor(Qt::darkCyan));
+        // The reading boxes keep their own background.
+        QVERIFY(edit("dutyCycleEdit")->palette().color(QPalette::Base) != QColor(Qt::darkCyan));
+    }
+
+    void updateReadingsShowsTheFourTextsFromItsLine() {
+        panel->setLineNumber(9);
+        scriptLine9(31, 1, 126, 125, 126);
+
+        panel->updateReadings(2, ".");
+
+        QCOMPARE(edit("dutyCycleEdit")->text(), QStringLiteral("3.13%"));
+        QCOMPARE(edit("frequencyEdit")->text(), QStringLiteral("992.063 KHz"));
+        QCOMPARE(edit("lowPulseEdit")->text(), QString::fromUtf8("1000\u00b5s"));
+        QCOMPARE(edit("highPulseEdit")->text(), QStringLiteral("1ms"));
+        QVERIFY(fake::calls() == lineReads(2, kLine9Block, 31, 1, 126, 125, 126));
+    }
+
+    void commaSeparator() {
+        panel->setLineNumber(9);
+        scriptLine9(31, 1, 126, 0, 0);
+
+        panel->updateReadings(0, ",");
+
+        QCOMPARE(edit("dutyCycleEdit")->text(), QStringLiteral("3,13%"));
+        QCOMPARE(edit("frequencyEdit")->text(), QStringLiteral("992,063 KHz"));
+    }
+
+    void steadyLineSetsNoTextAndPaintsNothing() {
+        panel->setLineNumber(9);
+        scriptLine9(1, 2, 128, 10, 20);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        panel->updateReadings(0, ".");
+        QCoreApplication::processEvents();
+
+        const std::vector<LabeledEdit*> edits{edit("dutyCycleEdit"), edit("frequencyEdit"),
+                                              edit("lowPulseEdit"), edit("highPulseEdit")};
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        std::vector<PaintCounter*> paints;
+        for (LabeledEdit* box : edits) {
+            spies.push_back(std::make_unique<QSignalSpy>(box, &QLineEdit::textChanged));
+            paints.push_back(new PaintCounter(box));
+        }
+
+        panel->updateReadings(0, ".");
+        QCoreApplication::processEvents();
+
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            QCOMPARE(spies[i]->count(), 0);
+            QCOMPARE(paints[i]->paints, 0);
+        }
+        QCOMPARE(fake::calls().size(), 10u);
+    }
+
+    void oneChangedRegisterSetsOneTextOnce() {
+        panel->setLineNumber(9);
+        scriptLine9(1, 2, 128, 10, 20);
+        panel->updateReadings(0, ".");
+        QSignalSpy duty(edit("dutyCycleEdit"), &QLineEdit::textChanged);
+        QSignalSpy frequency(edit("frequencyEdit"), &QLineEdit::textChanged);
+        QSignalSpy low(edit("lowPulseEdit"), &QLineEdit::textChanged);
+        QSignalSpy high(edit("highPulseEdit"), &QLineEdit::textChanged);
+
+        fake::script().reads[kLine9Block + 0x1C] = 125;
+        panel->updateReadings(0, ".");
+
+        QCOMPARE(frequency.count(), 1);
+        QCOMPARE(frequency.at(0).at(0).toString(), QStringLiteral("1 MHz"));
+        QCOMPARE(duty.count(), 0);
+        QCOMPARE(low.count(), 0);
+        QCOMPARE(high.count(), 0);
+    }
+
+private:
+    QLabel* caption() const { return panel->findChild<QLabel*>(QStringLiteral("captionLabel")); }
+    LabeledEdit* edit(const char* name) const {
+        return panel->findChild<LabeledEdit*>(QLatin1String(name));
+    }
+
+    std::unique_ptr<LinePanel> panel;
+};
+
+QTEST_MAIN(tst_VantrelLinePanel)
+#include "tst_VantrelLinePanel.moc"

@@ -1,0 +1,47 @@
+// Keeps one line's last counts and texts, so that a poll whose counts did not
+// change formats nothing and reports nothing to show: the window polls every
+// line once a second and most lines are steady, so the common poll of a line
+// is 5 reads and 5 compares.
+#pragma once
+
+#include "LineReadings.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The four texts of a line panel.
+enum class LineText { DutyCycle, Frequency, LowPulse, HighPulse };
+
+class LineMonitor {
+public:
+    // Reads the line's registers (readDutyCounts, readPeriodCount, then
+    // readPulseCounts), remakes the texts whose counts or separator changed,
+    // and returns the texts that now differ from before as bits (see bit()).
+    unsigned update(int32_t card, int line, std::string_view decimalSeparator);
+
+    const std::string& text(LineText which) const { return texts[static_cast<std::size_t>(which)]; }
+
+    // The counts the last update read (all 0 before the first): what the
+    // trend history records, so that it costs no card call of its own.
+    LineCounts counts() const { return {period, pulses.low, pulses.high, duty.low, duty.high}; }
+
+    static constexpr unsigned bit(LineText which) { return 1u << static_cast<unsigned>(which); }
+
+private:
+    // Stores newText as the text of `which`; returns its bit when it differs.
+    unsigned store(LineText which, std::string newText);
+
+    bool haveCounts = false;
+    std::string lastSeparator;
+    DutyCounts duty;
+    uint32_t period = 0;
+    PulseCounts pulses;
+    std::array<std::string, 4> texts;
+};
+
+} // namespace vantrel

@@ -1,0 +1,38 @@
+// The register console's logic: reads and writes of 8, 16 or 32 bits in the
+// card's memory space, and the text of one access log line. Statuses stay
+// numbers here; the window logs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+enum class AccessDirection { Read, Write };
+
+// "Mem +" offset (at least 1 hex digit), " > " for a read or " < " for a
+// write, the value cut to `width` bits (at least width / 4 hex digits),
+// " Status: " and the status in 4 hex digits: "Mem +40 > 1234 Status: 0000".
+std::string logAccessText(AccessDirection direction, int width, uint16_t offset, uint32_t value,
+                          uint16_t status);
+
+struct RegisterRead {
+    // Zero-extended to 32 bits.
+    uint32_t value = 0;
+    // Status of selecting the memory space; the read is made whatever it is.
+    uint16_t status = 0;
+};
+
+// Selects the memory space, then reads `width` bits (8, 16 or 32) at offset.
+// Any other width throws std::invalid_argument before any card call.
+RegisterRead readRegister(int32_t card, uint16_t offset, int width);
+
+// Selects the memory space; when that fails, makes no write (the space the
+// write would land in is unknown) and returns the selection's status.
+// Otherwise writes the low `width` bits of value (8, 16 or 32) and returns
+// the write's own status, so that a failed write is never logged as
+// "Status: 0000". Any other width throws std::invalid_argument before any
+// card call.
+uint16_t writeRegister(int32_t card, uint16_t offset, uint32_t value, int width);
+
+} // namespace vantrel

@@ -1,0 +1,14 @@
+#include "BevelFrame.h"
+
+#include <QPaintEvent>
+
+namespace vantrel {
+
+void BevelFrame::paintEvent(QPaintEvent* event) {
+    if (contentsRect().contains(event->rect())) {
+        return;
+    }
+    QFrame::paintEvent(event);
+}
+
+} // namespace vantrel

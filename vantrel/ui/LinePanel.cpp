@@ -1,0 +1,163 @@
+#include "LinePanel.h"
+
+#include "CardRegisters.h"
+#include "LabeledEdit.h"
+#include "MonospaceFont.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kFontPixels = 11;
+
+// The caption's face is the desktop's sans-serif face, asked for by the name
+// fontconfig gives it.
+QFont captionFont() {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kFontPixels);
+    font.setBold(true);
+    return font;
+}
+
+LabeledEdit* makeReadingEdit(const char* name, const QString& caption, const QRect& place,
+                             QWidget* parent) {
+    auto* edit = new LabeledEdit(caption, parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(true);
+    // Monospaced, so that the figures of the panels line up.
+    QFont font = monospaceFont(QFont());
+    font.setPixelSize(kFontPixels);
+    edit->setFont(font);
+    edit->setBounds(place);
+    return edit;
+}
+
+QGroupBox* makeRadioGroup(const char* name, const QString& caption,
+                          std::initializer_list<const char*> items, const QRect& place,
+                          QWidget* parent) {
+    auto* group = new QGroupBox(caption, parent);
+    group->setObjectName(QLatin1String(name));
+    group->setAccessibleName(caption);
+    group->setGeometry(place);
+    auto* layout = new QVBoxLayout(group);
+    bool first = true;
+    for (const char* item : items) {
+        auto* button = new QRadioButton(QLatin1String(item), group);
+        button->setAccessibleName(button->text());
+        button->setChecked(first);
+        first = false;
+        layout->addWidget(button);
+    }
+    return group;
+}
+
+} // namespace
+
+LinePanel::LinePanel(QWidget* parent)
+    : BevelFrame(parent)
+    , bevelPanel(new BevelFrame(this))
+    , captionLabel(new QLabel(QStringLiteral("Bit 0  (Port A0 Pin 37)"), bevelPanel))
+    , lowPulseEdit(makeReadingEdit("lowPulseEdit", QStringLiteral("Lo Pulse Duration"),
+                                   QRect(111, 35, 46, 19), bevelPanel))
+    , highPulseEdit(makeReadingEdit("highPulseEdit", QStringLiteral("Hi Pulse Duration"),
+                                    QRect(111, 55, 46, 19), bevelPanel))
+    , dutyCycleEdit(makeReadingEdit("dutyCycleEdit", QStringLiteral("Duty Cycle"),
+                                    QRect(80, 75, 77, 19), bevelPanel))
+    , frequencyEdit(makeReadingEdit("frequencyEdit", QStringLiteral("Frequency"),
+                                    QRect(80, 95, 77, 19), bevelPanel))
+    , portDirectionGroup(makeRadioGroup("portDirectionGroup",
+                                        QStringLiteral("I/O Group Direction Select"),
+                                        {"Input", "Output"}, QRect(9, 120, 148, 57), bevelPanel))
+    , countedEventGroup(
+          makeRadioGroup("countedEventGroup", QStringLiteral("Event to Count"),
+                         {"None", "Falling Edges", "Rising Edges", "Low Pulses", "High Pulses"},
+                         QRect(9, 179, 148, 105), bevelPanel))
+    , eventCountEdit(makeReadingEdit("eventCountEdit", QStringLiteral("Event Counter"),
+                                     QRect(111, 290, 46, 19), bevelPanel)) {
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    bevelPanel->setObjectName(QStringLiteral("bevelPanel"));
+    bevelPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bevelPanel->setLineWidth(2);
+    bevelPanel->setGeometry(0, 0, kWidth, kHeight);
+
+    captionLabel->setObjectName(QStringLiteral("captionLabel"));
+    captionLabel->setGeometry(16, 16, 134, 13);
+    captionLabel->setFont(captionFont());
+    captionLabel->setTextFormat(Qt::PlainText);
+    captionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    captionLabel->setAutoFillBackground(true);
+    captionLabel->setBackgroundRole(QPalette::Light);
+
+    portDirectionGroup->setVisible(false);
+    countedEventGroup->setVisible(false);
+    eventCountEdit->setVisible(false);
+
+    setAccessibleName(captionLabel->text());
+    bevelPanel->setAccessibleName(captionLabel->text());
+}
+
+void LinePanel::setLineNumber(int newLine) {
+    line = newLine;
+    portNumber = newLine / brenlow::kLinesPerPort;
+    updateCaption();
+}
+
+void LinePanel::setPort(int newPort) {
+    portNumber = newPort;
+    updateCaption();
+}
+
+void LinePanel::setRegisterBank(uint16_t newBank) {
+    bank = newBank;
+    updateCaption();
+}
+
+QColor LinePanel::color() const {
+    return palette().color(backgroundRole());
+}
+
+void LinePanel::setColor(const QColor& newColor) {
+    QPalette colours = palette();
+    colours.setColor(backgroundRole(), newColor);
+    setPalette(colours);
+}
+
+void LinePanel::updateReadings(int32_t card, std::string_view decimalSeparator) {
+    const unsigned changed = monitor.update(card, line, decimalSeparator);
+    if (changed == 0) {
+        return;
+    }
+    const auto show = [this, changed](LineText which, LabeledEdit* edit) {
+        if ((changed & LineMonitor::bit(which)) != 0) {
+            const std::string& text = monitor.text(which);
+            edit->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
+    };
+    show(LineText::DutyCycle, dutyCycleEdit);
+    show(LineText::Frequency, frequencyEdit);
+    show(LineText::LowPulse, lowPulseEdit);
+    show(LineText::HighPulse, highPulseEdit);
+}
+
+void LinePanel::updateCaption() {
+    const QString caption = QStringLiteral("Bit %1 (Port %2%3)")
+                                .arg(line)
+                                .arg(QLatin1Char(portLetter(line)))
+                                .arg(line % brenlow::kLinesPerPort);
+    captionLabel->setText(caption);
+    setAccessibleName(caption);
+    bevelPanel->setAccessibleName(caption);
+}
+
+} // namespace vantrel

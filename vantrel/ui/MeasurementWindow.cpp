@@ -1,0 +1,301 @@
+#include "MeasurementWindow.h"
+
+#include "BevelFrame.h"
+#include "CardCombo.h"
+#include "CardRegisters.h"
+#include "ErrorBox.h"
+#include "FlowLayout.h"
+#include "IntegerConversion.h"
+#include "LinePanel.h"
+#include "LocaleText.h"
+#include "MessageFont.h"
+#include "MonospaceFont.h"
+#include "PortColour.h"
+#include "TextFormat.h"
+#include "WindowPlacement.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kAlignMargin = 3;
+constexpr int kPollMilliseconds = 1000;
+
+// An offset or data text is hexadecimal; the "$" makes the integer
+// conversion read it so, and its error names the text with the "$".
+int32_t hexEditValue(const QLineEdit* edit) {
+    return brenlow::parseInteger("$" + edit->text().toStdString());
+}
+
+[[noreturn]] void throwNotALinePanel(int index, const QLayoutItem* item) {
+    std::string what = "Line panel grid: item " + std::to_string(index);
+    if (item == nullptr) {
+        what += " is missing";
+    } else if (item->widget() == nullptr) {
+        what += " is not a line panel";
+    } else {
+        what += " is a ";
+        what += item->widget()->metaObject()->className();
+        what += ", not a line panel";
+    }
+    throw std::runtime_error(what);
+}
+
+} // namespace
+
+MeasurementWindow::MeasurementWindow(QWidget* parent)
+    : QWidget(parent)
+    , decimalSeparator(brenlow::localeDecimalSeparator()) {
+    // The font comes first, so that every control is made and laid out once,
+    // in the font it shows. 11 pixels is the size kept when the desktop
+    // reports no message font.
+    QFont windowFont;
+    windowFont.setPixelSize(11);
+    brenlow::applyMessageFont(windowFont);
+    setFont(windowFont);
+
+    cardCombo = new QComboBox(this);
+    registerConsole = new QFrame(this);
+    buildRegisterConsole();
+    startStopButton = new QPushButton(QStringLiteral("Start Reading"), this);
+    linePanelGrid = new BevelFrame(this);
+    pollTimer = new QTimer(this);
+
+    setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));
+
+    cardCombo->setObjectName(QStringLiteral("cardCombo"));
+    cardCombo->setAccessibleName(QStringLiteral("Card"));
+
+    startStopButton->setObjectName(QStringLiteral("startStopButton"));
+    startStopButton->setFixedHeight(25);
+    connect(startStopButton, &QPushButton::clicked, this,
+            brenlow::guarded(this, [this] { toggleReading(); }));
+
+    linePanelGrid->setObjectName(QStringLiteral("linePanelGrid"));
+    linePanelGrid->setAccessibleName(QStringLiteral("Bit panels"));
+    linePanelGrid->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    linePanelGrid->setLineWidth(1);
+    auto* flow = new FlowLayout(linePanelGrid);
+    // The border inside the bevel.
+    flow->setContentsMargins(1, 1, 1, 1);
+
+    pollTimer->setObjectName(QStringLiteral("pollTimer"));
+    pollTimer->setInterval(kPollMilliseconds);
+    connect(pollTimer, &QTimer::timeout, this, brenlow::guarded(this, [this] { pollLines(); }));
+
+    // The controls aligned to the top keep a margin on every side, so two
+    // neighbours are two margins apart; the hidden console takes no room.
+    auto* top = new QVBoxLayout;
+    top->setContentsMargins(kAlignMargin, kAlignMargin, kAlignMargin, kAlignMargin);
+    top->setSpacing(2 * kAlignMargin);
+    top->addWidget(cardCombo);
+    top->addWidget(registerConsole);
+    top->addWidget(startStopButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addWidget(linePanelGrid, 1);
+
+    resize(kWidth, kHeight);
+    brenlow::centreOnScreen(this);
+
+    brenlow::fillCardCombo(cardCombo, brenlow::CardQueryFailure::ErrorCode);
+}
+
+void MeasurementWindow::buildRegisterConsole() {
+    registerConsole->setObjectName(QStringLiteral("registerConsole"));
+    registerConsole->setAccessibleName(QStringLiteral("Register access"));
+    registerConsole->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    registerConsole->setMinimumWidth(500);
+    registerConsole->setFixedHeight(171);
+    registerConsole->resize(502, 171);
+
+    // A caption above its box, both as wide as the panel less its edges.
+    const auto inputPanel = [this](const char* name, const QRect& place, const QString& caption,
+                                   const char* labelName, const QString& text, const char* editName,
+                                   QLabel*& label, QLineEdit*& edit) {
+        auto* panel = new QFrame(registerConsole);
+        panel->setObjectName(QLatin1String(name));
+        panel->setAccessibleName(caption);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setGeometry(place);
+        label = new QLabel(caption, panel);
+        label->setObjectName(QLatin1String(labelName));
+        label->setFixedHeight(16);
+        edit = new QLineEdit(text, panel);
+        edit->setObjectName(QLatin1String(editName));
+        edit->setAccessibleName(caption);
+        edit->setFixedHeight(21);
+        label->setBuddy(edit);
+        auto* column = new QVBoxLayout(panel);
+        column->setContentsMargins(8, 0, 8, 0);
+        column->setSpacing(0);
+        column->addWidget(label);
+        column->addWidget(edit);
+        return panel;
+    };
+    offsetPanel =
+        inputPanel("offsetPanel", QRect(2, 0, 128, 40), QStringLiteral("Offset(hex):"),
+                   "offsetLabel", QStringLiteral("0"), "offsetEdit", offsetLabel, offsetEdit);
+    dataPanel = inputPanel("dataPanel", QRect(128, 0, 128, 40), QStringLiteral("Data(hex):"),
+                           "dataLabel", QStringLiteral("00"), "dataEdit", dataLabel, dataEdit);
+
+    memoryGroup = new QGroupBox(QStringLiteral("Memory"), registerConsole);
+    memoryGroup->setObjectName(QStringLiteral("memoryGroup"));
+    memoryGroup->setAccessibleName(memoryGroup->title());
+    memoryGroup->setGeometry(2, 46, 268, 88);
+    struct ButtonPlace {
+        QPushButton*& button;
+        const char* name;
+        const char* caption;
+        AccessDirection direction;
+        int width;
+        int left;
+        int top;
+    };
+    const ButtonPlace buttons[] = {
+        {write8Button, "write8Button", "8-Bit Write", AccessDirection::Write, 8, 8, 16},
+        {write16Button, "write16Button", "16-Bit Write", AccessDirection::Write, 16, 94, 16},
+        {write32Button, "write32Button", "32-Bit Write", AccessDirection::Write, 32, 180, 16},
+        {read8Button, "read8Button", "8-Bit Read", AccessDirection::Read, 8, 8, 48},
+        {read16Button, "read16Button", "16-Bit Read", AccessDirection::Read, 16, 94, 48},
+        {read32Button, "read32Button", "32-Bit Read", AccessDirection::Read, 32, 180, 48},
+    };
+    for (const ButtonPlace& place : buttons) {
+        place.button = new QPushButton(QLatin1String(place.caption), memoryGroup);
+        place.button->setObjectName(QLatin1String(place.name));
+        place.button->setGeometry(place.left, place.top, 80, 32);
+        const int width = place.width;
+        if (place.direction == AccessDirection::Write) {
+            connect(place.button, &QPushButton::clicked, this,
+                    brenlow::guarded(this, [this, width] { writeMemory(width); }));
+        } else {
+            connect(place.button, &QPushButton::clicked, this,
+                    brenlow::guarded(this, [this, width] { readMemory(width); }));
+        }
+    }
+
+    accessLog = new QPlainTextEdit(registerConsole);
+    accessLog->setObjectName(QStringLiteral("accessLog"));
+    accessLog->setAccessibleName(QStringLiteral("Access log"));
+    accessLog->setGeometry(276, 46, 217, 115);
+    accessLog->setReadOnly(true);
+    accessLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    accessLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    accessLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    accessLog->setTabChangesFocus(true);
+    // Monospaced, so that the log's columns line up; the size is the window's.
+    accessLog->setFont(monospaceFont(accessLog->font()));
+
+    registerConsole->setVisible(false);
+}
+
+void MeasurementWindow::toggleReading() {
+    if (pollTimer->isActive()) {
+        pollTimer->stop();
+        startStopButton->setText(QStringLiteral("&Start Reading"));
+        return;
+    }
+    // The panels of a Start after a Stop are still there: polling expects
+    // exactly lines 0-23 as the first 24 items of the grid, so they are reused.
+    if (!linePanelsCreated) {
+        createLinePanels();
+    }
+    pollTimer->start();
+    startStopButton->setText(QStringLiteral("&Stop Reading"));
+}
+
+void MeasurementWindow::createLinePanels() {
+    QLayout* flow = linePanelGrid->layout();
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        auto* panel = new LinePanel(linePanelGrid);
+        flow->addWidget(panel);
+        panel->setVisible(true);
+        panel->setObjectName(QStringLiteral("linePanel%1").arg(line));
+        panel->setLineNumber(line);
+    }
+    linePanelsCreated = true;
+    colourPortB();
+}
+
+void MeasurementWindow::colourPortB() {
+    const QColor portB = portBColour(palette());
+    const QLayout* flow = linePanelGrid->layout();
+    for (int line = brenlow::kLinesPerPort; line < 2 * brenlow::kLinesPerPort; ++line) {
+        const QLayoutItem* item = flow->itemAt(line);
+        if (auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr) {
+            panel->setColor(portB);
+        }
+    }
+}
+
+void MeasurementWindow::pollLines() {
+    polledCard = cardCombo->currentIndex();
+    const QLayout* flow = linePanelGrid->layout();
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        const QLayoutItem* item = flow->itemAt(line);
+        auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
+        if (panel == nullptr) {
+            throwNotALinePanel(line, item);
+        }
+        panel->updateReadings(polledCard, decimalSeparator);
+    }
+    emit linesPolled();
+}
+
+void MeasurementWindow::writeMemory(int width) {
+    const int32_t card = cardCombo->currentIndex();
+    // The memory space is reached with 16-bit offsets.
+    const auto offset = static_cast<uint16_t>(hexEditValue(offsetEdit));
+    const auto value = static_cast<uint32_t>(hexEditValue(dataEdit));
+    const uint16_t status = writeRegister(card, offset, value, width);
+    logAccess(AccessDirection::Write, width, offset, value, status);
+}
+
+void MeasurementWindow::readMemory(int width) {
+    const int32_t card = cardCombo->currentIndex();
+    const auto offset = static_cast<uint16_t>(hexEditValue(offsetEdit));
+    const RegisterRead read = readRegister(card, offset, width);
+    logAccess(AccessDirection::Read, width, offset, read.value, read.status);
+    dataEdit->setText(QString::fromStdString(brenlow::hexText(read.value, width / 4)));
+}
+
+void MeasurementWindow::logAccess(AccessDirection direction, int width, uint16_t offset,
+                                  uint32_t value, uint16_t status) {
+    accessLog->appendPlainText(
+        QString::fromStdString(logAccessText(direction, width, offset, value, status)));
+}
+
+void MeasurementWindow::placeInputPanels() {
+    const int half = width() / 2;
+    offsetPanel->setGeometry(0, offsetPanel->y(), half, offsetPanel->height());
+    dataPanel->setGeometry(half, dataPanel->y(), half, dataPanel->height());
+}
+
+void MeasurementWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeInputPanels();
+}
+
+void MeasurementWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && linePanelsCreated) {
+        colourPortB();
+    }
+}
+
+} // namespace vantrel
