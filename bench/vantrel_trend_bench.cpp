@@ -1,22 +1,30 @@
-// What trends cost. A tick records one sample of every line into a full hour
-// of history; then each of 24 open trend windows on the hour's span brings its
+// What trends cost. The measurement window's poll with all 24 trend windows
+// open on the hour's span, and resident memory over a simulated day of polls.
+// Beside them, the parts: a tick records one sample of every line into a full
+// hour of history; then each of 24 trend plots on the hour's span brings its
 // two traces and statistics up to date and paints: drawn by hand (TrendPlot,
 // only the changed columns repainted) and, for comparison, with Qt Charts
 // (every series replaced each tick, with all of the hour's samples or with
-// two points per pixel column). Beside them: the traces read afresh, which is
-// what a plot pays when it moves, and resident memory over a simulated day.
+// two points per pixel column); and the traces read afresh, which is what a
+// plot pays when it moves.
 #include "CountedLoop.h"
+#include "FakeKestly.h"
+#include "MeasurementWindow.h"
 #include "TrendHistory.h"
 #include "TrendPlot.h"
 #include "TrendStatistics.h"
 #include "TrendTexts.h"
 #include "TrendTrace.h"
+#include "TrendWindow.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -132,6 +140,125 @@ void BM_TrendHistoryDay(benchmark::State& state) {
 }
 BENCHMARK(BM_TrendHistoryDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Worst and mean tick in milliseconds, beside the benchmark's own figure.
+struct TickClock {
+    double worst = 0.0;
+    void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
+};
+
+// The ticks alone are counted under callgrind, one dump per run.
+template <class Tick> void runTicks(benchmark::State& state, const char* name, Tick&& tick) {
+    TickClock clock;
+    {
+        const CountedLoop counted(name);
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            tick();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            clock.worst = std::max(clock.worst, took.count());
+        }
+    }
+    clock.report(state);
+}
+
+// --- The measurement window's poll ---------------------------------------
+
+// The card answers what samplesAt gives for the poll being made.
+vantrel::TickSamples cardSamples;
+
+uint32_t cardCount(const fake::Call& call) {
+    const uint32_t line = (call.offset >> 8) - 1;
+    if (line >= cardSamples.size()) {
+        return 0;
+    }
+    const vantrel::LineCounts& counts = cardSamples[line];
+    switch (call.offset & 0xFF) {
+    case 0x30:
+        return counts.dutyLow;
+    case 0x34:
+        return counts.dutyHigh;
+    case 0x1C:
+        return counts.period;
+    case 0x20:
+        return counts.lowPulse;
+    default:
+        return counts.highPulse;
+    }
+}
+
+// The measurement window started on one scripted card, its timer held and
+// its polls stamped by a clock the benchmark moves a second a poll.
+struct PolledWindow {
+    vantrel::MeasurementWindow window;
+    int64_t tick = 0;
+
+    PolledWindow() {
+        window.setTickClock([this] { return std::chrono::milliseconds(tick * 1000); });
+        window.findChild<QPushButton*>(QStringLiteral("startStopButton"))->click();
+        window.findChild<QTimer*>(QStringLiteral("pollTimer"))->stop();
+    }
+    void poll() {
+        cardSamples = samplesAt(tick);
+        window.pollLines();
+        fake::calls().clear();
+        ++tick;
+    }
+};
+
+void scriptBenchCard() {
+    fake::Reset();
+    fake::script().numCards = 1;
+    fake::script().cards[0] = fake::CardInfo{true, 0xC60, "Bench card", std::nullopt, 0};
+    fake::script().answer = cardCount;
+}
+
+// A poll of the measurement window after an hour of polls, with every line's
+// trend window open on the hour's span: the poll, the plots' and statistics'
+// updates and their painting.
+void BM_VantrelPollAllTrendWindows(benchmark::State& state) {
+    scriptBenchCard();
+    PolledWindow polled;
+    settle(polled.window);
+    while (polled.tick < static_cast<int64_t>(vantrel::TrendHistory::kDefaultTicks)) {
+        polled.poll();
+    }
+    for (int line = 0; line < kWindows; ++line) {
+        vantrel::TrendWindow* trend = polled.window.showTrend(line);
+        trend->findChild<QComboBox*>(QStringLiteral("spanCombo"))->setCurrentIndex(2);
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    runTicks(state, "poll_24_trend_windows", [&] {
+        polled.poll();
+        QCoreApplication::processEvents();
+    });
+}
+BENCHMARK(BM_VantrelPollAllTrendWindows)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// A day of polls of the measurement window on a simulated clock: resident
+// memory after the first hour and after the day, which the history's ring
+// keeps equal.
+void BM_VantrelPollDay(benchmark::State& state) {
+    long afterHour = 0;
+    long afterDay = 0;
+    for (auto _ : state) {
+        scriptBenchCard();
+        PolledWindow polled;
+        while (polled.tick < 24 * 3600) {
+            polled.poll();
+            if (polled.tick == 3660) {
+                afterHour = residentKiB();
+            }
+        }
+        afterDay = residentKiB();
+    }
+    state.counters["rss_after_hour_KiB"] = static_cast<double>(afterHour);
+    state.counters["rss_after_day_KiB"] = static_cast<double>(afterDay);
+}
+BENCHMARK(BM_VantrelPollDay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // --- Drawn by hand ---------------------------------------------------------
 
 // The two plots and the statistics of one line, as a trend window holds them.
@@ -184,28 +311,6 @@ struct PlotWindow : QWidget {
         }
     }
 };
-
-// Worst and mean tick in milliseconds, beside the benchmark's own figure.
-struct TickClock {
-    double worst = 0.0;
-    void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
-};
-
-// The ticks alone are counted under callgrind, one dump per run.
-template <class Tick> void runTicks(benchmark::State& state, const char* name, Tick&& tick) {
-    TickClock clock;
-    {
-        const CountedLoop counted(name);
-        for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
-            tick();
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - start;
-            clock.worst = std::max(clock.worst, took.count());
-        }
-    }
-    clock.report(state);
-}
 
 // range(0) != 0: the grids of the windows lie 1/24 of a column apart, so
 // that they move (and repaint whole) on different ticks.

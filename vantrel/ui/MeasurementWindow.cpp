@@ -61,6 +61,16 @@ int32_t hexEditValue(const QLineEdit* edit) {
     throw std::runtime_error(what);
 }
 
+// Item `line` of the grid's layout; throws when it is not a line panel.
+LinePanel* linePanelAt(const QLayout* flow, int line) {
+    const QLayoutItem* item = flow->itemAt(line);
+    auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
+    if (panel == nullptr) {
+        throwNotALinePanel(line, item);
+    }
+    return panel;
+}
+
 } // namespace
 
 MeasurementWindow::MeasurementWindow(QWidget* parent)
@@ -296,8 +306,9 @@ void MeasurementWindow::copyReadings() {
         return;
     }
     std::array<LineTexts, brenlow::kLineCount> lines;
+    const QLayout* flow = linePanelGrid->layout();
     for (int line = 0; line < brenlow::kLineCount; ++line) {
-        const LineMonitor& readings = linePanel(line)->readings();
+        const LineMonitor& readings = linePanelAt(flow, line)->readings();
         lines[static_cast<std::size_t>(line)] = {
             readings.text(LineText::DutyCycle), readings.text(LineText::Frequency),
             readings.text(LineText::LowPulse), readings.text(LineText::HighPulse)};
@@ -322,22 +333,14 @@ void MeasurementWindow::colourPortB() {
     }
 }
 
-LinePanel* MeasurementWindow::linePanel(int line) const {
-    const QLayoutItem* item = linePanelGrid->layout()->itemAt(line);
-    auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
-    if (panel == nullptr) {
-        throwNotALinePanel(line, item);
-    }
-    return panel;
-}
-
 void MeasurementWindow::pollLines() {
     polledCard = cardCombo->currentIndex();
     // The history takes the counts the panels have just read: no card call
     // of its own.
     TickSamples samples;
+    const QLayout* flow = linePanelGrid->layout();
     for (int line = 0; line < brenlow::kLineCount; ++line) {
-        LinePanel* panel = linePanel(line);
+        LinePanel* panel = linePanelAt(flow, line);
         panel->updateReadings(polledCard, decimalSeparator);
         samples[static_cast<std::size_t>(line)] = panel->readings().counts();
     }

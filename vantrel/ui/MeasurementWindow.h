@@ -30,7 +30,6 @@ class QTimer;
 namespace vantrel {
 
 class BevelFrame;
-class LinePanel;
 class TrendWindow;
 
 class MeasurementWindow : public QWidget {
@@ -85,8 +84,6 @@ private:
     // the poll timer. Stop: halts the timer; the panels keep their last texts.
     void toggleReading();
     void createLinePanels();
-    // Item `line` of the grid; throws when it is not a line panel.
-    LinePanel* linePanel(int line) const;
     // The menu of a line panel: "Show Trend" and "Copy Readings".
     void showLineMenu(int line, const QPoint& globalPosition);
     void colourPortB();
