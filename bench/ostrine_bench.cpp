@@ -1,5 +1,6 @@
 // Costs of Ostrine's debug log and update, and its start-up against a bare Qt
 // program. Figures only; nothing here asserts a time.
+#include "CountedLoop.h"
 #include "DebugLogWindow.h"
 #include "LoggedWriter.h"
 #include "MotorControl.h"
@@ -13,11 +14,6 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define OSTRINE_CALLGRIND 1
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -47,32 +43,6 @@ void repeated(benchmark::internal::Benchmark* benchmark) {
     benchmark->Iterations(kAppends)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
         "min", minimum);
 }
-
-// Under `valgrind --tool=callgrind --instr-atstart=no` only the measured loops
-// are counted, with one dump per run named after its case: instruction
-// counts, which other work on the machine does not disturb. Outside valgrind
-// the requests cost a few instructions and do nothing.
-class CountedLoop {
-public:
-    explicit CountedLoop(std::string caseName)
-        : name(std::move(caseName)) {
-#ifdef OSTRINE_CALLGRIND
-        CALLGRIND_ZERO_STATS;
-        CALLGRIND_START_INSTRUMENTATION;
-#endif
-    }
-    CountedLoop(const CountedLoop&) = delete;
-    CountedLoop& operator=(const CountedLoop&) = delete;
-    ~CountedLoop() {
-#ifdef OSTRINE_CALLGRIND
-        CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT(name.c_str());
-#endif
-    }
-
-private:
-    std::string name;
-};
 
 const QString kLine = QStringLiteral("Mem +64 < 000004E2\tMCS Frequency 100 kHz");
 

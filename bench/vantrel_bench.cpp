@@ -9,6 +9,7 @@
 // The driver is the scripted fake, whose recorded calls are cleared on every
 // iteration in both the poll and its baseline.
 #include "CardRegisters.h"
+#include "CountedLoop.h"
 #include "FakeKestly.h"
 #include "LabeledEdit.h"
 #include "LinePanel.h"
@@ -151,9 +152,12 @@ void BM_VantrelPollUnchanged(benchmark::State& state) {
     const auto window = startedWindow(MeasurementWindow::kHeight);
     EditCounters counters;
     watchPanels(counters, *window);
-    for (auto _ : state) {
-        window->pollLines();
-        fake::calls().clear();
+    {
+        const CountedLoop counted("poll_unchanged");
+        for (auto _ : state) {
+            window->pollLines();
+            fake::calls().clear();
+        }
     }
     QCoreApplication::processEvents();
     counters.report(state);

@@ -26,6 +26,10 @@ public:
 
     const std::string& text(LineText which) const { return texts[static_cast<std::size_t>(which)]; }
 
+    // The counts the last update read (all 0 before the first): what the
+    // trend history records, so that it costs no card call of its own.
+    LineCounts counts() const { return {period, pulses.low, pulses.high, duty.low, duty.high}; }
+
     static constexpr unsigned bit(LineText which) { return 1u << static_cast<unsigned>(which); }
 
 private:

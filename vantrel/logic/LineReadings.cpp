@@ -34,32 +34,46 @@ double countToFrequency(uint32_t period) {
     return brenlow::kMeasurementClockHz / static_cast<double>(period);
 }
 
-std::string dutyCycleText(uint16_t dutyLow, uint16_t dutyHigh, std::string_view decimalSeparator) {
+std::optional<double> dutyCyclePercent(uint16_t dutyLow, uint16_t dutyHigh) {
     if (dutyHigh == 0) {
-        return kNoReading;
+        return std::nullopt;
     }
     // The sum is an integer (it cannot overflow: both are 16-bit); the rest is
     // floating point, divided before it is scaled: the other order can differ
     // in the last bit and so tip a value that lies on a half at two decimals.
     const int sum = dutyLow + dutyHigh;
-    const double value = static_cast<double>(dutyHigh) / static_cast<double>(sum) * 100.0;
-    return withUnit(brenlow::fixedFloatText(value, 2, decimalSeparator), "%");
+    return static_cast<double>(dutyHigh) / static_cast<double>(sum) * 100.0;
 }
 
-std::string frequencyText(uint32_t period, std::string_view decimalSeparator) {
-    const double f = countToFrequency(period);
-    if (f == 0.0) {
+std::string dutyCycleValueText(double percent, std::string_view decimalSeparator) {
+    return withUnit(brenlow::fixedFloatText(percent, 2, decimalSeparator), "%");
+}
+
+std::string dutyCycleText(uint16_t dutyLow, uint16_t dutyHigh, std::string_view decimalSeparator) {
+    const std::optional<double> percent = dutyCyclePercent(dutyLow, dutyHigh);
+    if (!percent) {
         return kNoReading;
     }
-    if (f >= 1'000'000.0) {
-        const double kHz = brenlow::roundHalfEven(f / 1000.0);
+    return dutyCycleValueText(*percent, decimalSeparator);
+}
+
+std::string frequencyValueText(double hertz, std::string_view decimalSeparator) {
+    if (hertz >= 1'000'000.0) {
+        const double kHz = brenlow::roundHalfEven(hertz / 1000.0);
         return withUnit(brenlow::generalFloatText(kHz / 1000.0, decimalSeparator), " MHz");
     }
-    const double hz = brenlow::roundHalfEven(f);
-    if (f >= 1000.0) {
+    const double hz = brenlow::roundHalfEven(hertz);
+    if (hertz >= 1000.0) {
         return withUnit(brenlow::generalFloatText(hz / 1000.0, decimalSeparator), " KHz");
     }
     return withUnit(brenlow::generalFloatText(hz, decimalSeparator), " Hz");
+}
+
+std::string frequencyText(uint32_t period, std::string_view decimalSeparator) {
+    if (period == 0) {
+        return kNoReading;
+    }
+    return frequencyValueText(countToFrequency(period), decimalSeparator);
 }
 
 std::string pulseDurationText(uint16_t count) {

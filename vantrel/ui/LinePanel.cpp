@@ -4,8 +4,10 @@
 #include "LabeledEdit.h"
 #include "MonospaceFont.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -99,6 +101,17 @@ LinePanel::LinePanel(QWidget* parent)
     captionLabel->setAutoFillBackground(true);
     captionLabel->setBackgroundRole(QPalette::Light);
 
+    // The panel's menu (see customContextMenuRequested) is offered on its
+    // readings too, from the mouse or, with the panel or a reading focused,
+    // the menu key; a double click on a reading asks for the trend as a
+    // double click on the panel does.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
+    for (LabeledEdit* edit : {lowPulseEdit, highPulseEdit, dutyCycleEdit, frequencyEdit}) {
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->installEventFilter(this);
+    }
+
     portDirectionGroup->setVisible(false);
     countedEventGroup->setVisible(false);
     eventCountEdit->setVisible(false);
@@ -148,6 +161,19 @@ void LinePanel::updateReadings(int32_t card, std::string_view decimalSeparator) 
     show(LineText::Frequency, frequencyEdit);
     show(LineText::LowPulse, lowPulseEdit);
     show(LineText::HighPulse, highPulseEdit);
+}
+
+void LinePanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    emit trendRequested();
+}
+
+bool LinePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        emit trendRequested();
+        return true;
+    }
+    return BevelFrame::eventFilter(watched, event);
 }
 
 void LinePanel::updateCaption() {

@@ -43,8 +43,19 @@ public:
     // no repaint.
     void updateReadings(int32_t card, std::string_view decimalSeparator);
 
+    // The counts and texts of the last update.
+    const LineMonitor& readings() const { return monitor; }
+
     static constexpr int kWidth = 166;
     static constexpr int kHeight = 123;
+
+signals:
+    // A double click on the panel, its readings included.
+    void trendRequested();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateCaption();

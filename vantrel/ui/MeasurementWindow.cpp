@@ -11,14 +11,20 @@
 #include "MessageFont.h"
 #include "MonospaceFont.h"
 #include "PortColour.h"
+#include "ReadingsTable.h"
 #include "TextFormat.h"
+#include "TrendWindow.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 namespace vantrel {
 
@@ -54,6 +61,16 @@ int32_t hexEditValue(const QLineEdit* edit) {
     throw std::runtime_error(what);
 }
 
+// Item `line` of the grid's layout; throws when it is not a line panel.
+LinePanel* linePanelAt(const QLayout* flow, int line) {
+    const QLayoutItem* item = flow->itemAt(line);
+    auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
+    if (panel == nullptr) {
+        throwNotALinePanel(line, item);
+    }
+    return panel;
+}
+
 } // namespace
 
 MeasurementWindow::MeasurementWindow(QWidget* parent)
@@ -73,6 +90,7 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     startStopButton = new QPushButton(QStringLiteral("Start Reading"), this);
     linePanelGrid = new BevelFrame(this);
     pollTimer = new QTimer(this);
+    copyReadingsAction = new QAction(QStringLiteral("Copy Readings"), this);
 
     setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));
 
@@ -95,6 +113,22 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     pollTimer->setInterval(kPollMilliseconds);
     connect(pollTimer, &QTimer::timeout, this, brenlow::guarded(this, [this] { pollLines(); }));
+
+    // Anywhere in the window, and in every line panel's menu; there is
+    // nothing to copy before the first Start.
+    copyReadingsAction->setObjectName(QStringLiteral("copyReadingsAction"));
+    copyReadingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyReadingsAction->setShortcutContext(Qt::WindowShortcut);
+    copyReadingsAction->setEnabled(false);
+    connect(copyReadingsAction, &QAction::triggered, this,
+            brenlow::guarded(this, [this] { copyReadings(); }));
+    addAction(copyReadingsAction);
+
+    const auto started = std::chrono::steady_clock::now();
+    tickClock = [started] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+    };
 
     // The controls aligned to the top keep a margin on every side, so two
     // neighbours are two margins apart; the hidden console takes no room.
@@ -207,6 +241,7 @@ void MeasurementWindow::buildRegisterConsole() {
 void MeasurementWindow::toggleReading() {
     if (pollTimer->isActive()) {
         pollTimer->stop();
+        history->pause();
         startStopButton->setText(QStringLiteral("&Start Reading"));
         return;
     }
@@ -227,9 +262,64 @@ void MeasurementWindow::createLinePanels() {
         panel->setVisible(true);
         panel->setObjectName(QStringLiteral("linePanel%1").arg(line));
         panel->setLineNumber(line);
+        connect(
+            panel, &LinePanel::customContextMenuRequested, this,
+            [this, panel, line](const QPoint& at) { showLineMenu(line, panel->mapToGlobal(at)); });
+        connect(panel, &LinePanel::trendRequested, this,
+                brenlow::guarded(this, [this, line] { showTrend(line); }));
     }
     linePanelsCreated = true;
     colourPortB();
+    history.emplace();
+    copyReadingsAction->setEnabled(true);
+}
+
+void MeasurementWindow::showLineMenu(int line, const QPoint& globalPosition) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("lineMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* showTrendAction = menu->addAction(QStringLiteral("Show Trend"));
+    showTrendAction->setObjectName(QStringLiteral("showTrendAction"));
+    connect(showTrendAction, &QAction::triggered, this,
+            brenlow::guarded(this, [this, line] { showTrend(line); }));
+    menu->addAction(copyReadingsAction);
+    menu->popup(globalPosition);
+}
+
+TrendWindow* MeasurementWindow::showTrend(int line) {
+    if (!history || line < 0 || line >= brenlow::kLineCount) {
+        return nullptr;
+    }
+    TrendWindow*& window = trendWindows[static_cast<std::size_t>(line)];
+    if (window == nullptr) {
+        window = new TrendWindow(line, this);
+    }
+    window->showHistory(*history, decimalSeparator);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void MeasurementWindow::copyReadings() {
+    if (!linePanelsCreated) {
+        return;
+    }
+    std::array<LineTexts, brenlow::kLineCount> lines;
+    const QLayout* flow = linePanelGrid->layout();
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        const LineMonitor& readings = linePanelAt(flow, line)->readings();
+        lines[static_cast<std::size_t>(line)] = {
+            readings.text(LineText::DutyCycle), readings.text(LineText::Frequency),
+            readings.text(LineText::LowPulse), readings.text(LineText::HighPulse)};
+    }
+    const std::string table = readingsTable(lines);
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size())));
+}
+
+void MeasurementWindow::setTickClock(std::function<std::chrono::milliseconds()> newClock) {
+    tickClock = std::move(newClock);
 }
 
 void MeasurementWindow::colourPortB() {
@@ -245,14 +335,22 @@ void MeasurementWindow::colourPortB() {
 
 void MeasurementWindow::pollLines() {
     polledCard = cardCombo->currentIndex();
+    // The history takes the counts the panels have just read: no card call
+    // of its own.
+    TickSamples samples;
     const QLayout* flow = linePanelGrid->layout();
     for (int line = 0; line < brenlow::kLineCount; ++line) {
-        const QLayoutItem* item = flow->itemAt(line);
-        auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
-        if (panel == nullptr) {
-            throwNotALinePanel(line, item);
-        }
+        LinePanel* panel = linePanelAt(flow, line);
         panel->updateReadings(polledCard, decimalSeparator);
+        samples[static_cast<std::size_t>(line)] = panel->readings().counts();
+    }
+    if (history) {
+        history->record(tickClock(), polledCard, samples);
+        for (TrendWindow* window : trendWindows) {
+            if (window != nullptr && window->isVisible()) {
+                window->showHistory(*history, decimalSeparator);
+            }
+        }
     }
     emit linesPolled();
 }
@@ -284,6 +382,15 @@ void MeasurementWindow::placeInputPanels() {
     const int half = width() / 2;
     offsetPanel->setGeometry(0, offsetPanel->y(), half, offsetPanel->height());
     dataPanel->setGeometry(half, dataPanel->y(), half, dataPanel->height());
+}
+
+void MeasurementWindow::closeEvent(QCloseEvent* event) {
+    for (TrendWindow* window : trendWindows) {
+        if (window != nullptr) {
+            window->close();
+        }
+    }
+    QWidget::closeEvent(event);
 }
 
 void MeasurementWindow::resizeEvent(QResizeEvent* event) {

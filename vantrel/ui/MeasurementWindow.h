@@ -1,15 +1,23 @@
 // The measurement window: the card list, Start/Stop, the grid of 24 line
-// panels polled once a second, and the register console (built complete but
-// hidden; automation reaches it through the accessibility tree).
+// panels polled once a second, the history of every line's counts behind the
+// trend windows, and the register console (built complete but hidden;
+// automation reaches it through the accessibility tree).
 #pragma once
 
+#include "CardRegisters.h"
 #include "RegisterAccess.h"
+#include "TrendHistory.h"
 
 #include <QWidget>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -22,6 +30,7 @@ class QTimer;
 namespace vantrel {
 
 class BevelFrame;
+class TrendWindow;
 
 class MeasurementWindow : public QWidget {
     Q_OBJECT
@@ -39,6 +48,22 @@ public:
     // benchmarks can poll at their own pace.
     void pollLines();
 
+    // The counts of every poll since the first Start; nothing before it.
+    const TrendHistory* trendHistory() const { return history ? &*history : nullptr; }
+
+    // The clock a poll is stamped with in the history, in milliseconds: by
+    // default a steady clock started with the window. Benchmarks and tests
+    // set a simulated one.
+    void setTickClock(std::function<std::chrono::milliseconds()> newClock);
+
+    // Shows the trend window of `line` (0-23), made on the first request and
+    // raised on every later one; nothing before the first Start.
+    TrendWindow* showTrend(int line);
+
+    // Puts every line's readings on the clipboard as tab-separated text, one
+    // header row then one row per line; does nothing before the first Start.
+    void copyReadings();
+
     static constexpr int kWidth = 508;
     static constexpr int kHeight = 661;
 
@@ -47,6 +72,8 @@ signals:
     void linesPolled();
 
 protected:
+    // The trend windows close with the measurement window.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // A change of colour scheme recolours port B's panels.
     void changeEvent(QEvent* event) override;
@@ -57,6 +84,8 @@ private:
     // the poll timer. Stop: halts the timer; the panels keep their last texts.
     void toggleReading();
     void createLinePanels();
+    // The menu of a line panel: "Show Trend" and "Copy Readings".
+    void showLineMenu(int line, const QPoint& globalPosition);
     void colourPortB();
     // The console's buttons, each with its access width in bits.
     void writeMemory(int width);
@@ -85,10 +114,15 @@ private:
     QPushButton* startStopButton;
     BevelFrame* linePanelGrid;
     QTimer* pollTimer;
+    QAction* copyReadingsAction;
+    std::array<TrendWindow*, brenlow::kLineCount> trendWindows{};
 
     std::string decimalSeparator;
     bool linePanelsCreated = false;
     int32_t polledCard = -1;
+    // Made on the first Start: a program that never starts keeps no history.
+    std::optional<TrendHistory> history;
+    std::function<std::chrono::milliseconds()> tickClock;
 };
 
 } // namespace vantrel

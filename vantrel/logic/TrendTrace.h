@@ -1,0 +1,134 @@
+// One line's trend reduced to the columns of a plot: what each pixel column
+// holds, where the line breaks, where another card's history starts, and the
+// statistics of the span the plot shows, all from one pass over the history.
+// A trace goes on from where it left off while its plot stays put, so a tick
+// reads one new sample rather than the span's every sample.
+#pragma once
+
+#include "TrendHistory.h"
+#include "TrendStatistics.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+// The time axis of a plot: `columns` columns of span / columns each, their
+// boundaries at offset + k * span / columns on the history's clock. The
+// boundaries stay put as time goes on, so a plot moves by whole columns; two
+// plots with different offsets move on different ticks.
+struct TrendGrid {
+    std::chrono::milliseconds span{0};
+    int columns = 0;
+    std::chrono::milliseconds offset{0};
+
+    // The number of the column holding `time`, counted from the clock's zero.
+    int64_t column(std::chrono::milliseconds time) const;
+    // The first millisecond of column `number`.
+    std::chrono::milliseconds columnStart(int64_t number) const;
+
+    bool operator==(const TrendGrid&) const = default;
+};
+
+struct TrendColumn {
+    // Whether a reading lies in the column; the rest of the values are then
+    // those of its readings, in tick order.
+    bool hasValue = false;
+    // The first reading continues the reading just before it, in an earlier
+    // column: the plot draws a line between the two.
+    bool joined = false;
+    // A "- -" reading lies in the column.
+    bool dropout = false;
+    // The history of another card starts in the column.
+    bool newCard = false;
+    double first = 0.0;
+    double last = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+
+    bool operator==(const TrendColumn&) const = default;
+};
+
+class TrendTrace {
+public:
+    // The columns an update changed: all of them, or those from first to
+    // last (none when last < first).
+    struct Change {
+        bool all = false;
+        int first = 0;
+        int last = -1;
+
+        bool operator==(const Change&) const = default;
+    };
+
+    // Brings the trace of `line` to the history's newest tick, which lies in
+    // the last column of `grid`. Reads only the ticks recorded since the last
+    // update when the line, quantity and grid are the same, the plot has not
+    // moved and none of its ticks has left the ring; otherwise reads the
+    // plot's ticks afresh. The result is the same either way. Throws
+    // std::invalid_argument for a grid without columns or span.
+    Change update(const TrendHistory& history, int line, TrendQuantity quantity,
+                  const TrendGrid& grid);
+
+    // grid.columns columns, oldest first.
+    const std::vector<TrendColumn>& columns() const { return plotColumns; }
+    // The first millisecond of the first column: the plot's left edge.
+    std::chrono::milliseconds start() const { return startTime; }
+    // Over every reading in the plot, of whichever card: the values the axis
+    // must hold.
+    std::optional<double> lowest() const;
+    std::optional<double> highest() const;
+    // Over the ticks in the plot, the newest card's only: an earlier card's
+    // readings are another signal.
+    SpanStatistics statistics() const;
+
+private:
+    void restart(const TrendHistory& history, int line, TrendQuantity quantity,
+                 const TrendGrid& grid, int64_t newFirstColumn);
+    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join, const LineCounts& sample);
+    double value(const LineCounts& sample, bool& has);
+
+    // What the trace was made for.
+    bool built = false;
+    int plottedLine = 0;
+    TrendQuantity plotted = TrendQuantity::Frequency;
+    TrendGrid plotGrid;
+    int64_t firstColumn = 0;
+    // Running numbers (TrendHistory::firstNumber) of the first tick in the
+    // plot and of the tick after the last one read.
+    uint64_t firstTickNumber = 0;
+    uint64_t nextTickNumber = 0;
+
+    std::vector<TrendColumn> plotColumns;
+    std::chrono::milliseconds startTime{0};
+    std::size_t column = 0;
+    std::chrono::milliseconds nextColumnStart{0};
+
+    // A steady line repeats its counts; their value is then not made again.
+    bool haveLastCounts = false;
+    uint32_t lastCounts = 0;
+    bool lastHas = false;
+    double lastValue = 0.0;
+
+    bool previousIsReading = false;
+    bool haveRange = false;
+    double lowestValue = 0.0;
+    double highestValue = 0.0;
+
+    // The sums behind the statistics, from the newest card's first tick.
+    bool currentHas = false;
+    double currentValue = 0.0;
+    bool hasPrevious = false;
+    double previous = 0.0;
+    bool hasStep = false;
+    double largestStep = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double sum = 0.0;
+    std::size_t readings = 0;
+};
+
+} // namespace vantrel

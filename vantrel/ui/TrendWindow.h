@@ -1,0 +1,64 @@
+// The trend of one line: its frequency and duty cycle over the visible span
+// (1 min, 10 min or 1 h) on a shared time axis, and for that span the current
+// value, minimum, maximum, mean and largest step of each.
+#pragma once
+
+#include "TrendHistory.h"
+#include "TrendStatistics.h"
+
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QComboBox;
+class QLabel;
+
+namespace vantrel {
+
+class TrendPlot;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // A window of its own, owned by `parent`; titled "Bit 20 (Port C4) Trend".
+    TrendWindow(int lineNumber, QWidget* parent);
+
+    int line() const { return shownLine; }
+    std::chrono::milliseconds span() const;
+
+    // Shows the newest span of `history`, which must outlive the window (a
+    // change of span reads it again). Labels whose text is unchanged are left
+    // alone; the plots repaint only the columns that changed.
+    void showHistory(const TrendHistory& history, std::string_view decimalSeparator);
+
+    // The spans offered, in the order of the span list.
+    static constexpr std::array<std::chrono::milliseconds, 3> kSpans{
+        std::chrono::minutes(1), std::chrono::minutes(10), std::chrono::hours(1)};
+    static constexpr int kDefaultSpanIndex = 1;
+
+private:
+    // The quantities in the order of the plots and statistics rows.
+    static constexpr std::array<TrendQuantity, 2> kQuantities{TrendQuantity::Frequency,
+                                                              TrendQuantity::DutyCycle};
+    static constexpr int kStatistics = 5;
+
+    void changeSpan();
+    void showStatistics(std::size_t row, const SpanStatistics& statistics);
+
+    int shownLine;
+    QComboBox* spanCombo;
+    std::array<TrendPlot*, 2> plots;
+    std::array<std::array<QLabel*, kStatistics>, 2> statisticLabels{};
+    // The values the labels show: a label is set only when its value changed.
+    std::array<std::array<std::optional<double>, kStatistics>, 2> shownValues{};
+    bool valuesShown = false;
+    const TrendHistory* shownHistory = nullptr;
+    std::string separator;
+};
+
+} // namespace vantrel
