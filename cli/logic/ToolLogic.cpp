@@ -18,7 +18,11 @@ LineCounts readLineCounts(int32_t card, int line) {
     const vantrel::DutyCounts duty = vantrel::readDutyCounts(card, line);
     const uint32_t period = vantrel::readPeriodCount(card, line);
     const vantrel::PulseCounts pulses = vantrel::readPulseCounts(card, line);
-    return {duty.low, duty.high, period, pulses.low, pulses.high};
+    return {.period = period,
+            .lowPulse = pulses.low,
+            .highPulse = pulses.high,
+            .dutyLow = duty.low,
+            .dutyHigh = duty.high};
 }
 
 LineTexts lineTexts(const LineCounts& counts) {

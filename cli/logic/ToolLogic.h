@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CardRegisters.h"
+#include "LineReadings.h"
 #include "MotorControl.h"
 
 #include <cstdint>
@@ -14,16 +15,8 @@
 
 namespace brenlow::cli {
 
-// The raw counts of one line's measurement block.
-struct LineCounts {
-    uint16_t dutyLow = 0;
-    uint16_t dutyHigh = 0;
-    uint32_t period = 0;
-    uint16_t lowPulse = 0;
-    uint16_t highPulse = 0;
-
-    bool operator==(const LineCounts&) const = default;
-};
+// The raw counts of one line's measurement block, as Vantrel keeps them.
+using LineCounts = vantrel::LineCounts;
 
 // Reads one line exactly as the measurement tool does: duty A, duty B, period,
 // low pulse, high pulse (five reads, in this order, no space selection).

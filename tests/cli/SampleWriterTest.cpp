@@ -21,7 +21,8 @@ Sample sampleOf(int line, const LineCounts& counts, std::chrono::milliseconds af
 
 TEST(Sample, NumbersBehindTheTexts) {
     // Line 1 of the default simulated card: 66.67%, 41.667 MHz, 8µs, 16µs.
-    const Sample sample = sampleOf(1, {1, 2, 3, 1, 2});
+    const Sample sample =
+        sampleOf(1, {.period = 3, .lowPulse = 1, .highPulse = 2, .dutyLow = 1, .dutyHigh = 2});
     EXPECT_EQ(sample.texts.duty, "66.67%");
     EXPECT_EQ(sample.texts.frequency, "41.667 MHz");
     EXPECT_EQ(sample.texts.low, "8µs");
@@ -34,7 +35,8 @@ TEST(Sample, NumbersBehindTheTexts) {
 }
 
 TEST(Sample, NoReadingHasNoNumber) {
-    const Sample sample = sampleOf(0, {5, 0, 0, 0, 65535});
+    const Sample sample =
+        sampleOf(0, {.period = 0, .lowPulse = 0, .highPulse = 65535, .dutyLow = 5, .dutyHigh = 0});
     EXPECT_EQ(sample.texts.duty, "- -");
     EXPECT_EQ(sample.texts.frequency, "- -");
     EXPECT_FALSE(sample.dutyPercent);
@@ -60,7 +62,9 @@ TEST(SampleWriter, JsonLinesAreValidJsonWithNulls) {
     std::ostringstream out;
     const auto writer = makeSampleWriter(OutputFormat::JsonLines, out);
     writer->begin();
-    writer->write(sampleOf(9, {0, 0, 0, 125, 126}, std::chrono::milliseconds(1500)));
+    writer->write(
+        sampleOf(9, {.period = 0, .lowPulse = 125, .highPulse = 126, .dutyLow = 0, .dutyHigh = 0},
+                 std::chrono::milliseconds(1500)));
     const auto object = nlohmann::json::parse(out.str());
     EXPECT_EQ(object["type"], "sample");
     EXPECT_EQ(object["time"], "2024-05-01T12:00:01.500Z");
@@ -77,9 +81,12 @@ TEST(SampleWriter, JsonLinesAreValidJsonWithNulls) {
 TEST(SampleWriter, StatisticsInEachFormat) {
     LineSummary summary;
     summary.line = 20;
-    summary.add(sampleOf(20, {1, 1, 1250, 625, 625}));
-    summary.add(sampleOf(20, {1, 1, 1300, 625, 625}));
-    summary.add(sampleOf(20, {0, 0, 0, 0, 0}));
+    summary.add(sampleOf(
+        20, {.period = 1250, .lowPulse = 625, .highPulse = 625, .dutyLow = 1, .dutyHigh = 1}));
+    summary.add(sampleOf(
+        20, {.period = 1300, .lowPulse = 625, .highPulse = 625, .dutyLow = 1, .dutyHigh = 1}));
+    summary.add(
+        sampleOf(20, {.period = 0, .lowPulse = 0, .highPulse = 0, .dutyLow = 0, .dutyHigh = 0}));
 
     std::ostringstream csv;
     makeSampleWriter(OutputFormat::Csv, csv)->writeStatistics({summary});
@@ -115,7 +122,8 @@ TEST(SampleWriter, StatisticsInEachFormat) {
 TEST(SampleWriter, StatisticsOfALineWithoutReadingsAreEmpty) {
     LineSummary summary;
     summary.line = 0;
-    summary.add(sampleOf(0, {0, 0, 0, 0, 0}));
+    summary.add(
+        sampleOf(0, {.period = 0, .lowPulse = 0, .highPulse = 0, .dutyLow = 0, .dutyHigh = 0}));
     std::ostringstream csv;
     makeSampleWriter(OutputFormat::Csv, csv)->writeStatistics({summary});
     EXPECT_NE(csv.str().find("\r\n0,0,A0,1,1,,,,,,1,,,,,\r\n"), std::string::npos) << csv.str();
@@ -138,7 +146,8 @@ TEST(SampleWriter, WritesAndFlushesEachSampleAtOnce) {
          {OutputFormat::Table, OutputFormat::Csv, OutputFormat::JsonLines}) {
         const auto writer = makeSampleWriter(format, out);
         const int before = buffer.syncs;
-        writer->write(sampleOf(20, {1, 1, 1250, 625, 625}));
+        writer->write(sampleOf(
+            20, {.period = 1250, .lowPulse = 625, .highPulse = 625, .dutyLow = 1, .dutyHigh = 1}));
         EXPECT_EQ(buffer.syncs, before + 1);
         EXPECT_EQ(buffer.str().back(), '\n');
     }
