@@ -325,6 +325,8 @@ void MeasurementWindow::setTickClock(std::function<std::chrono::milliseconds()> 
 void MeasurementWindow::colourPortB() {
     const QColor portB = portBColour(palette());
     const QLayout* flow = linePanelGrid->layout();
+    // Runs from a palette change too, outside any guarded handler: a grid that
+    // is not as expected is left for the next poll to report, not thrown here.
     for (int line = brenlow::kLinesPerPort; line < 2 * brenlow::kLinesPerPort; ++line) {
         const QLayoutItem* item = flow->itemAt(line);
         if (auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr) {
