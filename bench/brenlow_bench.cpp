@@ -11,11 +11,11 @@
 // are counted alone, one dump each (bench/brenlow_instructions.sh runs it
 // and the processes under callgrind and prints the ratios). Outside valgrind
 // the client requests cost a few instructions and do nothing.
-#include "CardRegisters.h"
-#include "FakeKestly.h"
-#include "LineReadings.h"
-#include "MeasurementRun.h"
-#include "SampleWriter.h"
+#include "card/CardRegisters.h"
+#include "card/ReadingTexts.h"
+#include "cli/logic/MeasurementRun.h"
+#include "cli/logic/SampleWriter.h"
+#include "fake/FakeKestly.h"
 #include "kestly.h"
 
 #include <benchmark/benchmark.h>
@@ -92,13 +92,7 @@ protected:
 
 [[gnu::noinline]] void vantrelLineWork(int32_t card) {
     for (int n = 0; n < brenlow::kLineCount; ++n) {
-        const vantrel::DutyCounts duty = vantrel::readDutyCounts(card, n);
-        const uint32_t period = vantrel::readPeriodCount(card, n);
-        const vantrel::PulseCounts pulses = vantrel::readPulseCounts(card, n);
-        benchmark::DoNotOptimize(vantrel::dutyCycleText(duty.low, duty.high, "."));
-        benchmark::DoNotOptimize(vantrel::frequencyText(period, "."));
-        benchmark::DoNotOptimize(vantrel::pulseDurationText(pulses.low));
-        benchmark::DoNotOptimize(vantrel::pulseDurationText(pulses.high));
+        benchmark::DoNotOptimize(brenlow::lineReadingTexts(brenlow::readLineCounts(card, n), "."));
     }
 }
 

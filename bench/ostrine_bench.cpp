@@ -1,12 +1,12 @@
 // Costs of Ostrine's debug log and update, and its start-up against a bare Qt
 // program. Figures only; nothing here asserts a time.
 #include "CountedLoop.h"
-#include "DebugLogWindow.h"
-#include "LoggedWriter.h"
-#include "MotorControl.h"
-#include "OutputWindow.h"
-#include "StartingSettings.h"
+#include "card/LoggedWriter.h"
+#include "card/MotorControl.h"
+#include "card/StartingSettings.h"
 #include "kestly.h"
+#include "ostrine/ui/DebugLogWindow.h"
+#include "ostrine/ui/OutputWindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -81,12 +81,12 @@ BENCHMARK(BM_LogAppend)
 // five logged writes and six lines into the debug log.
 void BM_Update(benchmark::State& state) {
     ostrine::DebugLogWindow log;
-    ostrine::LoggedWriter writer(
+    brenlow::LoggedWriter writer(
         [&log](const std::string& line) { log.appendLine(QString::fromStdString(line)); });
-    const ostrine::MotorControlInputs inputs = ostrine::startingInputs(0);
+    const brenlow::MotorControlInputs inputs = brenlow::startingInputs(0);
     const CountedLoop counted("update");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ostrine::runMotorControlUpdate(inputs, writer));
+        benchmark::DoNotOptimize(brenlow::runMotorControlUpdate(inputs, writer));
     }
 }
 BENCHMARK(BM_Update)->Apply(repeated);
@@ -125,7 +125,7 @@ void BM_UpdateFloor(benchmark::State& state) {
         memo->appendPlainText(lines[2]);
         RelChangeMapping(0, brenlow::kMemorySpace);
         benchmark::DoNotOptimize(
-            RelOutPortL(0, brenlow::kMotorControlPeriod, ostrine::kStartingSettings.period));
+            RelOutPortL(0, brenlow::kMotorControlPeriod, brenlow::kStartingSettings.period));
         memo->appendPlainText(lines[3]);
         RelChangeMapping(0, brenlow::kMemorySpace);
         benchmark::DoNotOptimize(RelOutPortL(0, brenlow::kMotorControlCount, 0));

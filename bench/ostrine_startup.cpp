@@ -26,8 +26,8 @@
 #if defined(OSTRINE_STARTUP_TEXT)
 #include <QLabel>
 #elif !defined(OSTRINE_STARTUP_BARE)
-#include "DebugLogWindow.h"
-#include "OutputWindow.h"
+#include "ostrine/ui/DebugLogWindow.h"
+#include "ostrine/ui/OutputWindow.h"
 #endif
 
 namespace {

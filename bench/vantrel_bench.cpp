@@ -8,14 +8,14 @@
 //    for reference, an empty one.
 // The driver is the scripted fake, whose recorded calls are cleared on every
 // iteration in both the poll and its baseline.
-#include "CardRegisters.h"
 #include "CountedLoop.h"
-#include "FakeKestly.h"
-#include "LabeledEdit.h"
-#include "LinePanel.h"
-#include "LineReadings.h"
-#include "MeasurementWindow.h"
+#include "card/CardRegisters.h"
+#include "card/ReadingTexts.h"
+#include "fake/FakeKestly.h"
 #include "kestly.h"
+#include "vantrel/ui/LabeledEdit.h"
+#include "vantrel/ui/LinePanel.h"
+#include "vantrel/ui/MeasurementWindow.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -187,10 +187,10 @@ std::unique_ptr<PlainEdits> plainEditsLike(const MeasurementWindow& window) {
             const auto text = [](const std::string& utf8) { return QString::fromStdString(utf8); };
             auto& texts = plain->texts[static_cast<std::size_t>(phase)];
             texts.push_back(
-                text(dutyCycleText(count16(reg::kDutyLow), count16(reg::kDutyHigh), ".")));
-            texts.push_back(text(frequencyText(phaseCount(base + reg::kPeriod), ".")));
-            texts.push_back(text(pulseDurationText(count16(reg::kLowPulse))));
-            texts.push_back(text(pulseDurationText(count16(reg::kHighPulse))));
+                text(brenlow::dutyCycleText(count16(reg::kDutyLow), count16(reg::kDutyHigh), ".")));
+            texts.push_back(text(brenlow::frequencyText(phaseCount(base + reg::kPeriod), ".")));
+            texts.push_back(text(brenlow::pulseDurationText(count16(reg::kLowPulse))));
+            texts.push_back(text(brenlow::pulseDurationText(count16(reg::kHighPulse))));
         }
     }
     const QLayout* grid = linePanelGrid(window)->layout();

@@ -16,7 +16,7 @@
 #include <string>
 
 #ifdef VANTREL_WINDOW
-#include "MeasurementWindow.h"
+#include "vantrel/ui/MeasurementWindow.h"
 #endif
 
 namespace {

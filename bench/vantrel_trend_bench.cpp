@@ -8,14 +8,14 @@
 // two points per pixel column); and the traces read afresh, which is what a
 // plot pays when it moves.
 #include "CountedLoop.h"
-#include "FakeKestly.h"
-#include "MeasurementWindow.h"
-#include "TrendHistory.h"
-#include "TrendPlot.h"
-#include "TrendStatistics.h"
-#include "TrendTexts.h"
-#include "TrendTrace.h"
-#include "TrendWindow.h"
+#include "fake/FakeKestly.h"
+#include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendStatistics.h"
+#include "vantrel/logic/TrendTexts.h"
+#include "vantrel/logic/TrendTrace.h"
+#include "vantrel/ui/MeasurementWindow.h"
+#include "vantrel/ui/TrendPlot.h"
+#include "vantrel/ui/TrendWindow.h"
 
 #include <QApplication>
 #include <QChart>
@@ -58,13 +58,13 @@ vantrel::TickSamples samplesAt(int64_t tick) {
     for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
         const double phase = static_cast<double>(tick) / (60.0 + n) + n;
         if ((tick + n * 37) % 500 == 0) {
-            lines[static_cast<std::size_t>(n)] = vantrel::LineCounts{};
+            lines[static_cast<std::size_t>(n)] = brenlow::LineCounts{};
             continue;
         }
         const auto period = static_cast<uint32_t>(1250 + std::lround(20.0 * std::sin(phase)));
         const auto high = static_cast<uint16_t>(625 + std::lround(60.0 * std::cos(phase)));
         lines[static_cast<std::size_t>(n)] =
-            vantrel::LineCounts{period, 63, 62, static_cast<uint16_t>(1250 - high), high};
+            brenlow::LineCounts{period, 63, 62, static_cast<uint16_t>(1250 - high), high};
     }
     return lines;
 }
@@ -172,7 +172,7 @@ uint32_t cardCount(const fake::Call& call) {
     if (line >= cardSamples.size()) {
         return 0;
     }
-    const vantrel::LineCounts& counts = cardSamples[line];
+    const brenlow::LineCounts& counts = cardSamples[line];
     switch (call.offset & 0xFF) {
     case 0x30:
         return counts.dutyLow;

@@ -1,7 +1,7 @@
 // brenlow: the Brenlow card from a shell and a test script.
-#include "Clock.h"
-#include "CommandLine.h"
-#include "Run.h"
+#include "cli/logic/Clock.h"
+#include "cli/logic/CommandLine.h"
+#include "cli/logic/Run.h"
 
 #include <exception>
 #include <iostream>

@@ -1,6 +1,6 @@
-#include "AppIdentity.h"
-#include "DebugLogWindow.h"
-#include "OutputWindow.h"
+#include "ostrine/ui/DebugLogWindow.h"
+#include "ostrine/ui/OutputWindow.h"
+#include "widgets/AppIdentity.h"
 
 #include <QApplication>
 

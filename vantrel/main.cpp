@@ -1,6 +1,6 @@
-#include "AppIdentity.h"
-#include "ErrorBox.h"
-#include "MeasurementWindow.h"
+#include "vantrel/ui/MeasurementWindow.h"
+#include "widgets/AppIdentity.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 

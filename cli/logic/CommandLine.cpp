@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "cli/logic/CommandLine.h"
 
-#include "LineList.h"
-#include "StartingSettings.h"
+#include "card/StartingSettings.h"
+#include "cli/logic/LineList.h"
 
 #include <CLI/CLI.hpp>
 
@@ -154,8 +154,7 @@ void convertAccess(const Texts& texts, bool write, RegisterCommand& command) {
     }
 }
 
-void convertPulse(const Texts& texts, const CLI::App& pulse,
-                  ostrine::MotorControlInputs& settings) {
+void convertPulse(const Texts& texts, const CLI::App& pulse, MotorControlInputs& settings) {
     if (pulse.count("--pins") > 0) {
         settings.pinPair = oneOf<PinPair>("--pins", texts.pins,
                                           {{"C4C5", PinPair::C4C5}, {"C6C7", PinPair::C6C7}});
@@ -178,7 +177,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
                                    std::ostream& err) {
     Texts texts;
     Command command;
-    command.pulse = ostrine::startingInputs(command.card);
+    command.pulse = startingInputs(command.card);
 
     CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, reads "
                  "and writes their registers, and programs their pulse output.",
@@ -247,7 +246,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
     CLI::App* pulse = app.add_subcommand(
         "pulse", "Program the motor-control pulse output as Ostrine's Update Motor Control does");
     // The defaults shown are Ostrine's starting settings.
-    const ostrine::MotorControlInputs& starting = command.pulse;
+    const MotorControlInputs& starting = command.pulse;
     const std::string startingPins = starting.pinPair == PinPair::C4C5 ? "C4C5" : "C6C7";
     pulse->add_option("--pins", texts.pins, "Output pin pair (default " + startingPins + ")")
         ->type_name("C4C5|C6C7");

@@ -2,10 +2,10 @@
 // checked into a command before anything touches the card.
 #pragma once
 
-#include "CardRegisters.h"
-#include "ExpectRule.h"
-#include "SampleWriter.h"
-#include "ToolLogic.h"
+#include "card/CardRegisters.h"
+#include "card/MotorControl.h"
+#include "cli/logic/ExpectRule.h"
+#include "cli/logic/SampleWriter.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,7 +55,7 @@ struct Command {
     RegisterCommand access;
     // Ostrine's starting settings with what the options change; the card is
     // set when the update runs.
-    ostrine::MotorControlInputs pulse;
+    MotorControlInputs pulse;
 };
 
 // A command to run, or the exit status when there is none (0 after --help or

@@ -1,6 +1,6 @@
-#include "ExpectRule.h"
+#include "cli/logic/ExpectRule.h"
 
-#include "LineList.h"
+#include "cli/logic/LineList.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "LineList.h"
+#include "cli/logic/LineList.h"
 
-#include "CardRegisters.h"
+#include "card/CardRegisters.h"
 
 #include <bitset>
 #include <optional>

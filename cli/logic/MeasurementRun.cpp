@@ -1,6 +1,6 @@
-#include "MeasurementRun.h"
+#include "cli/logic/MeasurementRun.h"
 
-#include "LineList.h"
+#include "cli/logic/LineList.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,13 +28,13 @@ const std::string& shownText(const Sample& sample, Quantity quantity) {
     case Quantity::Frequency:
         return sample.texts.frequency;
     case Quantity::Duty:
-        return sample.texts.duty;
+        return sample.texts.dutyCycle;
     case Quantity::LowPulse:
-        return sample.texts.low;
+        return sample.texts.lowPulse;
     case Quantity::HighPulse:
         break;
     }
-    return sample.texts.high;
+    return sample.texts.highPulse;
 }
 
 std::string figure(double value) {
@@ -79,7 +79,7 @@ void MeasurementRun::sweep() {
         const LineCounts counts = readLineCounts(card, state.line);
         if (counts != state.counts) {
             state.counts = counts;
-            state.texts = lineTexts(counts);
+            state.texts = lineReadingTexts(counts, ".");
         }
         Sample sample = makeSample(card, state.line, counts, state.texts);
         sample.time = clock.wallTime();

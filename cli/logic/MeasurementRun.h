@@ -3,9 +3,9 @@
 // the statistics.
 #pragma once
 
-#include "Clock.h"
-#include "CommandLine.h"
-#include "SampleWriter.h"
+#include "cli/logic/Clock.h"
+#include "cli/logic/CommandLine.h"
+#include "cli/logic/SampleWriter.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +35,7 @@ private:
         // The last counts and their texts: a steady line's texts are made
         // once, not at every sample.
         std::optional<LineCounts> counts;
-        LineTexts texts;
+        LineReadingTexts texts;
         LineSummary summary;
         std::vector<const ExpectRule*> rules;
         bool broken = false;

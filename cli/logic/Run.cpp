@@ -1,11 +1,12 @@
-#include "Run.h"
+#include "cli/logic/Run.h"
 
-#include "CardList.h"
-#include "CommandLine.h"
-#include "MeasurementRun.h"
-#include "RegisterAccess.h"
-#include "TextFormat.h"
-#include "Utf8Text.h"
+#include "card/CardList.h"
+#include "card/LoggedWriter.h"
+#include "card/RegisterAccess.h"
+#include "cli/logic/CommandLine.h"
+#include "cli/logic/MeasurementRun.h"
+#include "cli/logic/Utf8Text.h"
+#include "core/TextFormat.h"
 #include "kestly.h"
 
 #include <nlohmann/json.hpp>
@@ -14,27 +15,14 @@ namespace brenlow::cli {
 
 namespace {
 
-using vantrel::AccessDirection;
-
 std::string_view spaceName(uint8_t space) {
     return space == kIoSpace ? "I/O" : "memory";
-}
-
-// The register console's log line, "Mem +40 > 1234 Status: 0000", with "IO"
-// in place of "Mem" for the I/O-port space, which the console never reaches.
-std::string accessLogLine(uint8_t space, AccessDirection direction, int width, uint16_t offset,
-                          uint32_t value, uint16_t status) {
-    std::string line = vantrel::logAccessText(direction, width, offset, value, status);
-    if (space == kIoSpace) {
-        line.replace(0, 3, "IO");
-    }
-    return line;
 }
 
 // The register's value as the width sees it: the driver's 8-bit read
 // answers 16 bits.
 uint32_t readAt(int32_t card, uint16_t offset, int width) {
-    const uint32_t value = vantrel::readSelectedRegister(card, offset, width);
+    const uint32_t value = readSelectedRegister(card, offset, width);
     return width == 32 ? value : value & ((1u << width) - 1u);
 }
 
@@ -57,8 +45,7 @@ int listCards(bool json, std::ostream& out) {
             entry["name"] = validUtf8(query.name);
             entry["id"] = query.ident;
         } else {
-            entry["error"] =
-                "Error " + std::to_string(static_cast<uint32_t>(query.error)) + " Querying Card";
+            entry["error"] = queryFailureText(query.error);
         }
         list.push_back(std::move(entry));
     }
@@ -74,10 +61,10 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
                    std::ostream& err) {
     const AccessDirection direction =
         kind == CommandKind::Read ? AccessDirection::Read : AccessDirection::Write;
-    const uint16_t selection = vantrel::selectRegisterSpace(card, access.space);
+    const uint16_t selection = selectRegisterSpace(card, access.space);
     if (selection != 0) {
         const uint32_t shown = direction == AccessDirection::Write ? access.value : 0;
-        out << accessLogLine(access.space, direction, access.width, access.offset, shown, selection)
+        out << logAccessText(access.space, direction, access.width, access.offset, shown, selection)
             << std::endl;
         err << "brenlow: selecting the " << spaceName(access.space) << " space answered status "
             << hexText(selection, 4) << "; nothing was "
@@ -86,14 +73,13 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
     }
     if (direction == AccessDirection::Read) {
         const uint32_t value = readAt(card, access.offset, access.width);
-        out << accessLogLine(access.space, direction, access.width, access.offset, value, 0)
+        out << logAccessText(access.space, direction, access.width, access.offset, value, 0)
             << std::endl;
         return out.good() ? kExitSuccess : kExitFailed;
     }
 
-    const uint16_t status =
-        vantrel::writeSelectedRegister(card, access.offset, access.value, access.width);
-    out << accessLogLine(access.space, direction, access.width, access.offset, access.value, status)
+    const uint16_t status = writeSelectedRegister(card, access.offset, access.value, access.width);
+    out << logAccessText(access.space, direction, access.width, access.offset, access.value, status)
         << std::endl;
     if (status != 0) {
         err << "brenlow: the write answered status " << hexText(status, 4) << "\n";
@@ -101,7 +87,7 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
     }
     if (access.verify) {
         const uint32_t readBack = readAt(card, access.offset, access.width);
-        out << accessLogLine(access.space, AccessDirection::Read, access.width, access.offset,
+        out << logAccessText(access.space, AccessDirection::Read, access.width, access.offset,
                              readBack, selection)
             << std::endl;
         if (readBack != access.value) {
@@ -113,11 +99,16 @@ int accessRegister(CommandKind kind, int32_t card, const RegisterCommand& access
     return out.good() ? kExitSuccess : kExitFailed;
 }
 
-int generatePulses(int32_t card, const ostrine::MotorControlInputs& settings, std::ostream& out) {
-    const PulseOutcome outcome = updateMotorControl(
-        card, settings, [&out](const std::string& line) { out << line << '\n'; });
+// Runs the motor-control update with settings (with "." as the decimal
+// separator) on card, its log lines and summary on out. The command line has
+// ruled out every reason for the update not to run.
+int generatePulses(int32_t card, MotorControlInputs settings, std::ostream& out) {
+    settings.card = card;
+    LoggedWriter writer([&out](const std::string& line) { out << line << '\n'; });
+    const MotorControlOutcome outcome = runMotorControlUpdate(settings, writer);
     out << outcome.summary << std::endl;
-    return outcome.failed || !out.good() ? kExitFailed : kExitSuccess;
+    return outcome.result != MotorControlResult::Written || !out.good() ? kExitFailed
+                                                                        : kExitSuccess;
 }
 
 int measure(const MeasureCommand& command, int32_t card, std::ostream& out, std::ostream& err,

@@ -2,7 +2,7 @@
 // exit status, with its output streams and clock as parameters.
 #pragma once
 
-#include "Clock.h"
+#include "cli/logic/Clock.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "RunningStatistics.h"
+#include "cli/logic/RunningStatistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Sample.h"
+#include "cli/logic/Sample.h"
 
-#include "CardRegisters.h"
+#include "card/CardRegisters.h"
 
 #include <array>
 #include <charconv>
@@ -9,30 +9,16 @@
 
 namespace brenlow::cli {
 
-namespace {
-
-// A pulse count C is C * 8 us; dividing the whole microseconds gives the
-// double nearest the exact decimal (625 counts: exactly "0.005").
-double pulseSeconds(uint16_t count) {
-    return count * kPulseStepMicroseconds / 1e6;
-}
-
-} // namespace
-
-Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineTexts& texts) {
+Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineReadingTexts& texts) {
     Sample sample;
     sample.card = card;
     sample.line = line;
     sample.texts = texts;
-    if (counts.dutyHigh != 0) {
-        sample.dutyPercent = static_cast<double>(counts.dutyHigh) /
-                             static_cast<double>(counts.dutyLow + counts.dutyHigh) * 100.0;
-    }
-    if (counts.period != 0) {
-        sample.frequencyHz = frequencyOfPeriod(counts.period);
-    }
-    sample.lowSeconds = pulseSeconds(counts.lowPulse);
-    sample.highSeconds = pulseSeconds(counts.highPulse);
+    const LineValues values = lineValues(counts);
+    sample.dutyPercent = values.dutyPercent;
+    sample.frequencyHz = values.frequencyHz;
+    sample.lowSeconds = values.lowSeconds;
+    sample.highSeconds = values.highSeconds;
     return sample;
 }
 

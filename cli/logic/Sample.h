@@ -2,8 +2,9 @@
 // statistics of a line over the run.
 #pragma once
 
-#include "RunningStatistics.h"
-#include "ToolLogic.h"
+#include "card/LineCounts.h"
+#include "card/ReadingTexts.h"
+#include "cli/logic/RunningStatistics.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +21,7 @@ struct Sample {
     int32_t card = 0;
     int line = 0;
     // The measurement tool's four texts.
-    LineTexts texts;
+    LineReadingTexts texts;
     // The numbers behind them; none where the text is "- -".
     std::optional<double> dutyPercent;
     std::optional<double> frequencyHz;
@@ -31,7 +32,7 @@ struct Sample {
 // A sample of the given counts and their texts, with the exact numbers behind
 // them (duty B / (A + B) * 100, frequency 125 MHz / P, a pulse count C is
 // C * 8 us).
-Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineTexts& texts);
+Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineReadingTexts& texts);
 
 // A line's statistics over a run.
 struct LineSummary {

@@ -1,6 +1,6 @@
-#include "SampleWriter.h"
+#include "cli/logic/SampleWriter.h"
 
-#include "LineList.h"
+#include "cli/logic/LineList.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,10 +77,10 @@ public:
         padLeft(line, std::to_string(sample.line), 6);
         line.append("  ");
         padRight(line, pinName(sample.line), 5);
-        padRight(line, sample.texts.duty, 9);
+        padRight(line, sample.texts.dutyCycle, 9);
         padRight(line, sample.texts.frequency, 13);
-        padRight(line, sample.texts.low, 8);
-        line.append(sample.texts.high);
+        padRight(line, sample.texts.lowPulse, 8);
+        line.append(sample.texts.highPulse);
         line.push_back('\n');
         writeAndFlush(out, line);
     }
@@ -150,8 +150,8 @@ public:
         row.append(std::to_string(sample.card)).push_back(',');
         row.append(std::to_string(sample.line)).push_back(',');
         row.append(pinName(sample.line));
-        for (const std::string* text :
-             {&sample.texts.duty, &sample.texts.frequency, &sample.texts.low, &sample.texts.high}) {
+        for (const std::string* text : {&sample.texts.dutyCycle, &sample.texts.frequency,
+                                        &sample.texts.lowPulse, &sample.texts.highPulse}) {
             row.push_back(',');
             appendCsvField(row, *text);
         }
@@ -230,10 +230,10 @@ public:
         object["card"] = sample.card;
         object["line"] = sample.line;
         object["pin"] = pinName(sample.line);
-        object["duty"] = sample.texts.duty;
+        object["duty"] = sample.texts.dutyCycle;
         object["frequency"] = sample.texts.frequency;
-        object["low"] = sample.texts.low;
-        object["high"] = sample.texts.high;
+        object["low"] = sample.texts.lowPulse;
+        object["high"] = sample.texts.highPulse;
         object["duty_percent"] = jsonNumber(sample.dutyPercent);
         object["frequency_hz"] = jsonNumber(sample.frequencyHz);
         object["low_s"] = sample.lowSeconds;

@@ -3,7 +3,7 @@
 // (RFC 4180, CRLF line ends) or JSON Lines.
 #pragma once
 
-#include "Sample.h"
+#include "cli/logic/Sample.h"
 
 #include <memory>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "Utf8Text.h"
+#include "cli/logic/Utf8Text.h"
 
 #include <cstdint>
 

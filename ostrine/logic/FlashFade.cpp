@@ -1,4 +1,4 @@
-#include "FlashFade.h"
+#include "ostrine/logic/FlashFade.h"
 
 #include <algorithm>
 #include <cmath>

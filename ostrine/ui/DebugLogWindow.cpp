@@ -1,4 +1,4 @@
-#include "DebugLogWindow.h"
+#include "ostrine/ui/DebugLogWindow.h"
 
 #include <QKeySequence>
 #include <QPlainTextEdit>

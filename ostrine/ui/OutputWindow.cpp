@@ -1,13 +1,15 @@
-#include "OutputWindow.h"
+#include "ostrine/ui/OutputWindow.h"
 
-#include "CardCombo.h"
-#include "DebugLogWindow.h"
-#include "ErrorBox.h"
-#include "LocaleText.h"
-#include "MessageFont.h"
-#include "MotorControl.h"
-#include "StartingSettings.h"
-#include "WindowPlacement.h"
+#include "card/LinePins.h"
+#include "card/MotorControl.h"
+#include "card/StartingSettings.h"
+#include "ostrine/logic/SliderCaptions.h"
+#include "ostrine/ui/DebugLogWindow.h"
+#include "widgets/CardCombo.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/LocaleText.h"
+#include "widgets/MessageFont.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,7 +111,7 @@ OutputWindow::OutputWindow(QWidget* parent)
     setFont(windowFont);
     resize(400, 225);
 
-    const StartingSettings& start = kStartingSettings;
+    const brenlow::StartingSettings& start = brenlow::kStartingSettings;
 
     settingsRow = new QWidget(this);
     settingsRow->setObjectName("settingsRow");
@@ -120,8 +122,8 @@ OutputWindow::OutputWindow(QWidget* parent)
     pinGroup = newGroup("pinGroup", "Pin", settingsRow);
     pinGroup->setFixedWidth(96);
     pinCombo = newCombo("pinCombo", "Pin", pinGroup);
-    for (int index = 0; index < kPinPairCount; ++index) {
-        pinCombo->addItem(toQString(pinPairName(*pinPairAt(index))));
+    for (int index = 0; index < brenlow::kPinPairCount; ++index) {
+        pinCombo->addItem(QString::fromStdString(brenlow::pinPairName(*brenlow::pinPairAt(index))));
     }
     pinCombo->setMaxVisibleItems(16);
     fillGroup(pinGroup, pinCombo);
@@ -239,10 +241,10 @@ void OutputWindow::showCount() {
 
 void OutputWindow::updateMotorControl() {
     statusLabel->clear();
-    MotorControlInputs inputs;
+    brenlow::MotorControlInputs inputs;
     inputs.card = cardCombo->currentIndex();
     inputs.pulseText = pulseCountEdit->text().toStdString();
-    inputs.pinPair = pinPairAt(pinCombo->currentIndex());
+    inputs.pinPair = brenlow::pinPairAt(pinCombo->currentIndex());
     inputs.select = selectCheck->isChecked();
     inputs.ctrl = ctrlCheck->isChecked();
     inputs.direction = directionCheck->isChecked();
@@ -250,17 +252,18 @@ void OutputWindow::updateMotorControl() {
     inputs.count = countSlider->value();
     inputs.decimalSep = brenlow::localeDecimalSeparator();
 
-    const auto outcome = runMotorControlUpdate(inputs, writer);
-    if (!outcome) {
+    const brenlow::MotorControlOutcome outcome = brenlow::runMotorControlUpdate(inputs, writer);
+    if (!outcome.ran()) {
         emit updateStopped();
         return;
     }
-    const QString summary = QString::fromStdString(outcome->summary);
+    const QString summary = QString::fromStdString(outcome.summary);
     statusLabel->setText(summary);
-    fade.start(outcome->flashColour);
-    setStatusColour(outcome->flashColour);
+    const Rgb colour =
+        outcome.result == brenlow::MotorControlResult::Written ? kFlashGreen : kFlashRed;
+    fade.start(colour);
+    setStatusColour(colour);
     flashTimer->start();
-    const Rgb colour = outcome->flashColour;
     emit updateFinished(summary, QColor(colour.red, colour.green, colour.blue));
 }
 

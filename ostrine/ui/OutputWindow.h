@@ -2,8 +2,8 @@
 // count settings, "Update Motor Control" with its flashing status bar.
 #pragma once
 
-#include "FlashFade.h"
-#include "LoggedWriter.h"
+#include "card/LoggedWriter.h"
+#include "ostrine/logic/FlashFade.h"
 
 #include <QColor>
 #include <QPointer>
@@ -90,7 +90,7 @@ private:
 
     QPointer<DebugLogWindow> debugLog;
     // Holds the failure flag of the current update.
-    LoggedWriter writer;
+    brenlow::LoggedWriter writer;
     FlashFade fade;
 };
 

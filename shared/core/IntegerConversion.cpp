@@ -1,4 +1,4 @@
-#include "IntegerConversion.h"
+#include "core/IntegerConversion.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "WindowFontRule.h"
+#include "core/WindowFontRule.h"
 
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 
 #include <cstdlib>
 

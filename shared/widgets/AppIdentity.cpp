@@ -1,4 +1,4 @@
-#include "AppIdentity.h"
+#include "widgets/AppIdentity.h"
 
 #include <QApplication>
 #include <QIcon>

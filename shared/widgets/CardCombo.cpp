@@ -1,4 +1,4 @@
-#include "CardCombo.h"
+#include "widgets/CardCombo.h"
 
 #include <QComboBox>
 #include <QString>

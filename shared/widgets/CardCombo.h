@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardList.h"
+#include "card/CardList.h"
 
 class QComboBox;
 

@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
-#include "AppIdentity.h"
+#include "widgets/AppIdentity.h"
 
 #include <QMessageBox>
 

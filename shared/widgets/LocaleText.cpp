@@ -1,4 +1,4 @@
-#include "LocaleText.h"
+#include "widgets/LocaleText.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "cli/logic/Clock.h"
 
 #include <gtest/gtest.h>
 

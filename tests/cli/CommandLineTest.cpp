@@ -1,11 +1,11 @@
 // Whole command lines against the scripted fake driver: what brenlow prints
 // on stdout, the gist of stderr, its exit status, and exactly which card
 // calls it makes. Bad input makes none.
-#include "Run.h"
+#include "cli/logic/Run.h"
 
 #include "FakeClock.h"
-#include "FakeKestly.h"
-#include "RowName.h"
+#include "fake/FakeKestly.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

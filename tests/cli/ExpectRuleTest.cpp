@@ -1,6 +1,6 @@
-#include "ExpectRule.h"
+#include "cli/logic/ExpectRule.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // waits, as SIGINT would.
 #pragma once
 
-#include "Clock.h"
+#include "cli/logic/Clock.h"
 
 #include <chrono>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "LineList.h"
+#include "cli/logic/LineList.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SampleWriter.h"
+#include "cli/logic/SampleWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,12 +8,14 @@
 namespace {
 
 using namespace brenlow::cli;
+using brenlow::LineCounts;
+using brenlow::lineReadingTexts;
 
 // 2024-05-01T12:00:00.000Z
 const std::chrono::system_clock::time_point kNoon{std::chrono::seconds(1714564800)};
 
 Sample sampleOf(int line, const LineCounts& counts, std::chrono::milliseconds after = {}) {
-    Sample sample = makeSample(0, line, counts, lineTexts(counts));
+    Sample sample = makeSample(0, line, counts, lineReadingTexts(counts, "."));
     sample.time = kNoon + after;
     sample.secondsSinceStart = std::chrono::duration<double>(after).count();
     return sample;
@@ -23,10 +25,10 @@ TEST(Sample, NumbersBehindTheTexts) {
     // Line 1 of the default simulated card: 66.67%, 41.667 MHz, 8µs, 16µs.
     const Sample sample =
         sampleOf(1, {.period = 3, .lowPulse = 1, .highPulse = 2, .dutyLow = 1, .dutyHigh = 2});
-    EXPECT_EQ(sample.texts.duty, "66.67%");
+    EXPECT_EQ(sample.texts.dutyCycle, "66.67%");
     EXPECT_EQ(sample.texts.frequency, "41.667 MHz");
-    EXPECT_EQ(sample.texts.low, "8µs");
-    EXPECT_EQ(sample.texts.high, "16µs");
+    EXPECT_EQ(sample.texts.lowPulse, "8µs");
+    EXPECT_EQ(sample.texts.highPulse, "16µs");
     EXPECT_DOUBLE_EQ(*sample.dutyPercent, 200.0 / 3.0);
     // Exact, where the text rounds.
     EXPECT_EQ(*sample.frequencyHz, 125e6 / 3.0);
@@ -37,11 +39,11 @@ TEST(Sample, NumbersBehindTheTexts) {
 TEST(Sample, NoReadingHasNoNumber) {
     const Sample sample =
         sampleOf(0, {.period = 0, .lowPulse = 0, .highPulse = 65535, .dutyLow = 5, .dutyHigh = 0});
-    EXPECT_EQ(sample.texts.duty, "- -");
+    EXPECT_EQ(sample.texts.dutyCycle, "- -");
     EXPECT_EQ(sample.texts.frequency, "- -");
     EXPECT_FALSE(sample.dutyPercent);
     EXPECT_FALSE(sample.frequencyHz);
-    EXPECT_EQ(sample.texts.high, "524ms");
+    EXPECT_EQ(sample.texts.highPulse, "524ms");
     EXPECT_EQ(sample.highSeconds, 0.52428);
 }
 

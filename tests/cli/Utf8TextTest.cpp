@@ -1,6 +1,6 @@
-#include "Utf8Text.h"
+#include "cli/logic/Utf8Text.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // end-to-end test expects (E2E_LINE20_FREQUENCY, E2E_LINE21_DUTY), for at most
 // ten seconds. The card is whatever the environment makes it: with shared
 // cards, the one another process programs.
-#include "LinePanel.h"
-#include "MeasurementWindow.h"
+#include "vantrel/ui/LinePanel.h"
+#include "vantrel/ui/MeasurementWindow.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

@@ -1,9 +1,12 @@
-#include "FakeKestly.h"
+#include "fake/FakeKestly.h"
 
 #include "kestly.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 
 namespace fake {
 namespace {
@@ -11,13 +14,46 @@ namespace {
 Script gScript;
 std::vector<Call> gCalls;
 
+// With KESTLY_FAKE_CALL_LOG_DIR set, every call is also appended to a file
+// named after the test program and its --gtest_filter, so that the calls of
+// a whole test run can be compared before and after a change of the code.
+std::string callLogPath() {
+    const char* dir = std::getenv("KESTLY_FAKE_CALL_LOG_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        return {};
+    }
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string name;
+    std::string argument;
+    std::getline(cmdline, argument, '\0');
+    name = argument.substr(argument.find_last_of('/') + 1);
+    const std::string filter = "--gtest_filter=";
+    while (std::getline(cmdline, argument, '\0')) {
+        if (argument.rfind(filter, 0) == 0) {
+            name += "_" + argument.substr(filter.size());
+        }
+    }
+    return std::string(dir) + "/" + name + ".log";
+}
+
+void record(const Call& call) {
+    gCalls.push_back(call);
+    static const std::unique_ptr<std::ofstream> log = [] {
+        const std::string path = callLogPath();
+        return path.empty() ? nullptr : std::make_unique<std::ofstream>(path, std::ios::app);
+    }();
+    if (log) {
+        *log << call << '\n';
+    }
+}
+
 uint32_t Answer(Call call, uint32_t fallback) {
     if (gScript.answer) {
         call.result = gScript.answer(call);
     } else {
         call.result = fallback;
     }
-    gCalls.push_back(call);
+    record(call);
     return call.result;
 }
 
@@ -83,7 +119,7 @@ extern "C" {
 
 int32_t GetNumCards(void) {
     const int32_t n = fake::gScript.numCards;
-    fake::gCalls.push_back(Call{Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(n)});
+    fake::record(Call{Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(n)});
     return n;
 }
 
@@ -92,7 +128,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** /*baseAddress*/, uin
     Call call{Fn::QueryCardInfo, card, 0, nameSize ? *nameSize : 0, 0};
     const auto it = fake::gScript.cards.find(card);
     if (it == fake::gScript.cards.end() || !it->second.ok) {
-        fake::gCalls.push_back(call);
+        fake::record(call);
         errno = it == fake::gScript.cards.end() ? ENODEV : it->second.error;
         return 0;
     }
@@ -104,7 +140,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** /*baseAddress*/, uin
     *ident = info.ident;
     *nameSize = info.reportedSize.value_or(static_cast<uint32_t>(info.nameBytes.size() + 1));
     call.result = 1;
-    fake::gCalls.push_back(call);
+    fake::record(call);
     return 1;
 }
 

@@ -1,6 +1,6 @@
-#include "FlashFade.h"
+#include "ostrine/logic/FlashFade.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

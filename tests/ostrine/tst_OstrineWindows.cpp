@@ -1,9 +1,9 @@
-#include "DebugLogWindow.h"
-#include "FakeKestly.h"
-#include "FlashFade.h"
-#include "MessageBoxCatcher.h"
-#include "OutputWindow.h"
-#include "StartingSettings.h"
+#include "card/StartingSettings.h"
+#include "fake/FakeKestly.h"
+#include "ostrine/logic/FlashFade.h"
+#include "ostrine/ui/DebugLogWindow.h"
+#include "ostrine/ui/OutputWindow.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +24,9 @@
 #include <algorithm>
 #include <memory>
 
+using brenlow::kStartingSettings;
 using ostrine::DebugLogWindow;
 using ostrine::kFlashRed;
-using ostrine::kStartingSettings;
 using ostrine::OutputWindow;
 using ostrine::Rgb;
 

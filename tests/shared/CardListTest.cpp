@@ -1,7 +1,7 @@
-#include "CardList.h"
+#include "card/CardList.h"
 
-#include "FakeKestly.h"
-#include "RowName.h"
+#include "fake/FakeKestly.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "IntegerConversion.h"
+#include "core/IntegerConversion.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LocaleText.h"
-#include "MessageFont.h"
+#include "widgets/LocaleText.h"
+#include "widgets/MessageFont.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <QFont>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

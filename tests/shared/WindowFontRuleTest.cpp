@@ -1,6 +1,6 @@
-#include "WindowFontRule.h"
+#include "core/WindowFontRule.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

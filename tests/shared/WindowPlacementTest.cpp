@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CardCombo.h"
+#include "widgets/CardCombo.h"
 
-#include "FakeKestly.h"
+#include "fake/FakeKestly.h"
 
 #include <QComboBox>
 #include <QtTest>

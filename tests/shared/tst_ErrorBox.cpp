@@ -1,10 +1,10 @@
-#include "ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
-#include "AppIdentity.h"
+#include "widgets/AppIdentity.h"
 
-#include "IntegerConversion.h"
+#include "core/IntegerConversion.h"
 
-#include "MessageBoxCatcher.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QMessageBox>
 #include <QPushButton>

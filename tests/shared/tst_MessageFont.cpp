@@ -1,6 +1,6 @@
-#include "MessageFont.h"
+#include "widgets/MessageFont.h"
 
-#include "WindowFontRule.h"
+#include "core/WindowFontRule.h"
 
 #include <QApplication>
 #include <QScreen>

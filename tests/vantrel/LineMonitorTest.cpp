@@ -1,7 +1,7 @@
-#include "LineMonitor.h"
+#include "vantrel/logic/LineMonitor.h"
 
-#include "FakeKestly.h"
-#include "ScriptedLine.h"
+#include "fake/FakeKestly.h"
+#include "support/ScriptedLine.h"
 
 #include <gtest/gtest.h>
 

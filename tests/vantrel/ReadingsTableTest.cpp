@@ -1,7 +1,7 @@
-#include "ReadingsTable.h"
+#include "vantrel/logic/ReadingsTable.h"
 
-#include "FakeKestly.h"
-#include "LineMonitor.h"
+#include "fake/FakeKestly.h"
+#include "vantrel/logic/LineMonitor.h"
 
 #include <gtest/gtest.h>
 

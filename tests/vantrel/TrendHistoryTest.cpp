@@ -1,4 +1,4 @@
-#include "TrendHistory.h"
+#include "vantrel/logic/TrendHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
+using brenlow::LineCounts;
 using std::chrono::milliseconds;
-using vantrel::LineCounts;
 using vantrel::TickJoin;
 using vantrel::TickSamples;
 using vantrel::TrendHistory;

@@ -1,6 +1,6 @@
-#include "TrendScale.h"
+#include "vantrel/logic/TrendScale.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "TrendStatistics.h"
+#include "vantrel/logic/TrendStatistics.h"
 
-#include "LineReadings.h"
-#include "RowName.h"
-#include "TrendTexts.h"
-#include "TrendTrace.h"
+#include "card/ReadingTexts.h"
+#include "support/RowName.h"
+#include "vantrel/logic/TrendTexts.h"
+#include "vantrel/logic/TrendTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using vantrel::LineCounts;
+using brenlow::LineCounts;
 using vantrel::SpanStatistics;
 using vantrel::TrendHistory;
 using vantrel::TrendQuantity;
@@ -208,7 +208,7 @@ TEST(TrendValueTest, FrequencyReadsAsThePanelShowsIt) {
         for (const char* sep : {".", ","}) {
             SCOPED_TRACE(testing::Message() << "period " << p << " separator " << sep);
             EXPECT_EQ(statisticText(vantrel::frequencyHz(p), F, sep),
-                      vantrel::frequencyText(p, sep));
+                      brenlow::frequencyText(p, sep));
         }
     }
 }
@@ -222,8 +222,8 @@ TEST(TrendValueTest, DutyCycleReadsAsThePanelShowsIt) {
          {Row{5, 0}, Row{0, 0}, Row{0, 1}, Row{31, 1}, Row{1, 2}, Row{65535, 65535}, Row{1, 7}}) {
         for (const char* sep : {".", ","}) {
             SCOPED_TRACE(testing::Message() << row.a << "/" << row.b << " separator " << sep);
-            EXPECT_EQ(statisticText(vantrel::dutyCyclePercent(row.a, row.b), D, sep),
-                      vantrel::dutyCycleText(row.a, row.b, sep));
+            EXPECT_EQ(statisticText(brenlow::dutyCyclePercent(row.a, row.b), D, sep),
+                      brenlow::dutyCycleText(row.a, row.b, sep));
         }
     }
 }
@@ -237,9 +237,9 @@ TEST(TrendValueTest, DifferencesAreSpelledInTheirOwnUnit) {
          {Row{0.0, "0 Hz"}, Row{0.4, "0 Hz"}, Row{2.5, "2 Hz"}, Row{25000.0, "25 KHz"},
           Row{875000.0, "875 KHz"}, Row{1234567.0, "1.235 MHz"}}) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(vantrel::frequencyValueText(row.hertz, "."), row.text);
+        EXPECT_EQ(brenlow::frequencyValueText(row.hertz, "."), row.text);
     }
-    EXPECT_EQ(vantrel::dutyCycleValueText(100.0 / 3.0, ","), "33,33%");
+    EXPECT_EQ(brenlow::dutyCycleValueText(100.0 / 3.0, ","), "33,33%");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "TrendTrace.h"
+#include "vantrel/logic/TrendTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
+using brenlow::LineCounts;
 using std::chrono::milliseconds;
-using vantrel::LineCounts;
 using vantrel::TrendColumn;
 using vantrel::TrendGrid;
 using vantrel::TrendHistory;

@@ -1,8 +1,8 @@
-#include "FakeKestly.h"
-#include "LabeledEdit.h"
-#include "LinePanel.h"
 #include "PaintCounter.h"
-#include "ScriptedLine.h"
+#include "fake/FakeKestly.h"
+#include "support/ScriptedLine.h"
+#include "vantrel/ui/LabeledEdit.h"
+#include "vantrel/ui/LinePanel.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

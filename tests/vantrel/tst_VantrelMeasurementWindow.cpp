@@ -1,9 +1,9 @@
-#include "FakeKestly.h"
-#include "LabeledEdit.h"
-#include "LinePanel.h"
-#include "MeasurementWindow.h"
-#include "MessageBoxCatcher.h"
 #include "PaintCounter.h"
+#include "fake/FakeKestly.h"
+#include "support/MessageBoxCatcher.h"
+#include "vantrel/ui/LabeledEdit.h"
+#include "vantrel/ui/LinePanel.h"
+#include "vantrel/ui/MeasurementWindow.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "TrendHistory.h"
-#include "TrendPlot.h"
+#include "vantrel/logic/TrendHistory.h"
+#include "vantrel/ui/TrendPlot.h"
 
 #include <QImage>
 #include <QPaintEvent>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+using brenlow::LineCounts;
 using std::chrono::milliseconds;
-using vantrel::LineCounts;
 using vantrel::TrendHistory;
 using vantrel::TrendPlot;
 using vantrel::TrendQuantity;

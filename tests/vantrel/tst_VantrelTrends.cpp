@@ -1,12 +1,12 @@
 // The measurement window's trends and copied readings: the history fed from
 // the polls' own reads, the trend windows, the line panels' menu and the
 // readings on the clipboard.
-#include "FakeKestly.h"
-#include "LinePanel.h"
-#include "MeasurementWindow.h"
-#include "ScriptedLine.h"
-#include "TrendHistory.h"
-#include "TrendWindow.h"
+#include "fake/FakeKestly.h"
+#include "support/ScriptedLine.h"
+#include "vantrel/logic/TrendHistory.h"
+#include "vantrel/ui/LinePanel.h"
+#include "vantrel/ui/MeasurementWindow.h"
+#include "vantrel/ui/TrendWindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,7 +27,7 @@
 
 namespace {
 
-using vantrel::LineCounts;
+using brenlow::LineCounts;
 using vantrel::LinePanel;
 using vantrel::MeasurementWindow;
 using vantrel::TickJoin;

@@ -1,13 +1,13 @@
-#include "LineMonitor.h"
+#include "vantrel/logic/LineMonitor.h"
+
+#include "card/ReadingTexts.h"
 
 #include <utility>
 
 namespace vantrel {
 
 unsigned LineMonitor::update(int32_t card, int line, std::string_view decimalSeparator) {
-    const DutyCounts newDuty = readDutyCounts(card, line);
-    const uint32_t newPeriod = readPeriodCount(card, line);
-    const PulseCounts newPulses = readPulseCounts(card, line);
+    const brenlow::LineCounts read = brenlow::readLineCounts(card, line);
 
     const bool all = !haveCounts || decimalSeparator != lastSeparator;
     if (all) {
@@ -15,21 +15,21 @@ unsigned LineMonitor::update(int32_t card, int line, std::string_view decimalSep
         haveCounts = true;
     }
     unsigned changed = 0;
-    if (all || newDuty != duty) {
-        duty = newDuty;
-        changed |= store(LineText::DutyCycle, dutyCycleText(duty.low, duty.high, decimalSeparator));
+    if (all || read.dutyLow != last.dutyLow || read.dutyHigh != last.dutyHigh) {
+        changed |= store(LineText::DutyCycle,
+                         brenlow::dutyCycleText(read.dutyLow, read.dutyHigh, decimalSeparator));
     }
-    if (all || newPeriod != period) {
-        period = newPeriod;
-        changed |= store(LineText::Frequency, frequencyText(period, decimalSeparator));
+    if (all || read.period != last.period) {
+        changed |=
+            store(LineText::Frequency, brenlow::frequencyText(read.period, decimalSeparator));
     }
-    if (all || newPulses.low != pulses.low) {
-        changed |= store(LineText::LowPulse, pulseDurationText(newPulses.low));
+    if (all || read.lowPulse != last.lowPulse) {
+        changed |= store(LineText::LowPulse, brenlow::pulseDurationText(read.lowPulse));
     }
-    if (all || newPulses.high != pulses.high) {
-        changed |= store(LineText::HighPulse, pulseDurationText(newPulses.high));
+    if (all || read.highPulse != last.highPulse) {
+        changed |= store(LineText::HighPulse, brenlow::pulseDurationText(read.highPulse));
     }
-    pulses = newPulses;
+    last = read;
     return changed;
 }
 

@@ -4,7 +4,7 @@
 // is 5 reads and 5 compares.
 #pragma once
 
-#include "LineReadings.h"
+#include "card/LineCounts.h"
 
 #include <array>
 #include <cstddef>
@@ -19,16 +19,15 @@ enum class LineText { DutyCycle, Frequency, LowPulse, HighPulse };
 
 class LineMonitor {
 public:
-    // Reads the line's registers (readDutyCounts, readPeriodCount, then
-    // readPulseCounts), remakes the texts whose counts or separator changed,
-    // and returns the texts that now differ from before as bits (see bit()).
+    // Reads the line's registers (brenlow::readLineCounts), remakes the texts whose counts or
+    // separator changed, and returns the texts that now differ from before as bits (see bit()).
     unsigned update(int32_t card, int line, std::string_view decimalSeparator);
 
     const std::string& text(LineText which) const { return texts[static_cast<std::size_t>(which)]; }
 
     // The counts the last update read (all 0 before the first): what the
     // trend history records, so that it costs no card call of its own.
-    LineCounts counts() const { return {period, pulses.low, pulses.high, duty.low, duty.high}; }
+    const brenlow::LineCounts& counts() const { return last; }
 
     static constexpr unsigned bit(LineText which) { return 1u << static_cast<unsigned>(which); }
 
@@ -38,9 +37,7 @@ private:
 
     bool haveCounts = false;
     std::string lastSeparator;
-    DutyCounts duty;
-    uint32_t period = 0;
-    PulseCounts pulses;
+    brenlow::LineCounts last;
     std::array<std::string, 4> texts;
 };
 

@@ -1,7 +1,8 @@
-#include "ReadingsTable.h"
+#include "vantrel/logic/ReadingsTable.h"
 
-#include "CardRegisters.h"
-#include "LineReadings.h"
+#include "card/CardRegisters.h"
+#include "card/LinePins.h"
+#include "card/ReadingTexts.h"
 
 namespace vantrel {
 
@@ -11,8 +12,7 @@ std::string readingsTable(std::span<const LineTexts> lines) {
     for (const LineTexts& texts : lines) {
         table += std::to_string(line);
         table += '\t';
-        table += portLetter(line);
-        table += std::to_string(line % brenlow::kLinesPerPort);
+        table += brenlow::pinName(line);
         for (const std::string& text : texts) {
             table += '\t';
             table += text;

@@ -1,4 +1,4 @@
-#include "TrendHistory.h"
+#include "vantrel/logic/TrendHistory.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -60,7 +60,7 @@ TickJoin TrendHistory::join(std::size_t tick) const {
     return ticks[slot(tick)].join;
 }
 
-const LineCounts& TrendHistory::sample(std::size_t tick, int line) const {
+const brenlow::LineCounts& TrendHistory::sample(std::size_t tick, int line) const {
     return samples[static_cast<std::size_t>(line) * tickCapacity + slot(tick)];
 }
 

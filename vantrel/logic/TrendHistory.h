@@ -3,8 +3,8 @@
 // shows what came before and memory stays bounded however long the tool runs.
 #pragma once
 
-#include "CardRegisters.h"
-#include "LineReadings.h"
+#include "card/CardRegisters.h"
+#include "card/ReadingTexts.h"
 
 #include <array>
 #include <chrono>
@@ -14,10 +14,10 @@
 
 namespace vantrel {
 
-static_assert(sizeof(LineCounts) == 12, "the ring's size is counted at 12 bytes a sample");
+static_assert(sizeof(brenlow::LineCounts) == 12, "the ring's size is counted at 12 bytes a sample");
 
 // The counts of all lines of one tick, line n at index n.
-using TickSamples = std::array<LineCounts, brenlow::kLineCount>;
+using TickSamples = std::array<brenlow::LineCounts, brenlow::kLineCount>;
 
 // How a tick follows the tick recorded before it.
 enum class TickJoin : uint8_t {
@@ -59,7 +59,7 @@ public:
     std::chrono::milliseconds time(std::size_t tick) const;
     int32_t card(std::size_t tick) const;
     TickJoin join(std::size_t tick) const;
-    const LineCounts& sample(std::size_t tick, int line) const;
+    const brenlow::LineCounts& sample(std::size_t tick, int line) const;
 
     // The first tick at or after `from`; size() when there is none.
     std::size_t firstTickFrom(std::chrono::milliseconds from) const;
@@ -77,7 +77,7 @@ public:
     // from `first` to the newest, in order: the one way through the ring that
     // costs no index arithmetic per tick, for passes over the whole hour.
     template <class Visit> void visitTicks(std::size_t first, int line, Visit&& visit) const {
-        const LineCounts* lineSamples =
+        const brenlow::LineCounts* lineSamples =
             samples.data() + static_cast<std::size_t>(line) * tickCapacity;
         std::size_t at = slot(first);
         for (std::size_t tick = first; tick < tickCount; ++tick) {
@@ -110,7 +110,7 @@ private:
     std::vector<TickInfo> ticks;
     // Line-major: each line's samples lie together, in slot order, so a trend
     // reads one line's hour from one block of memory.
-    std::vector<LineCounts> samples;
+    std::vector<brenlow::LineCounts> samples;
 };
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
-#include "TrendScale.h"
+#include "vantrel/logic/TrendScale.h"
 
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

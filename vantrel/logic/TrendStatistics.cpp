@@ -1,6 +1,6 @@
-#include "TrendStatistics.h"
+#include "vantrel/logic/TrendStatistics.h"
 
-#include "LineReadings.h"
+#include "card/ReadingTexts.h"
 
 namespace vantrel {
 
@@ -8,14 +8,14 @@ std::optional<double> frequencyHz(uint32_t period) {
     if (period == 0) {
         return std::nullopt;
     }
-    return countToFrequency(period);
+    return brenlow::frequencyOfPeriod(period);
 }
 
-std::optional<double> sampleValue(const LineCounts& sample, TrendQuantity quantity) {
+std::optional<double> sampleValue(const brenlow::LineCounts& sample, TrendQuantity quantity) {
     if (quantity == TrendQuantity::Frequency) {
         return frequencyHz(sample.period);
     }
-    return dutyCyclePercent(sample.dutyLow, sample.dutyHigh);
+    return brenlow::dutyCyclePercent(sample.dutyLow, sample.dutyHigh);
 }
 
 } // namespace vantrel

@@ -2,7 +2,7 @@
 // readings as no value, and what the statistics of a span hold.
 #pragma once
 
-#include "TrendHistory.h"
+#include "vantrel/logic/TrendHistory.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,12 +11,12 @@ namespace vantrel {
 
 enum class TrendQuantity { Frequency, DutyCycle };
 
-// The frequency in Hz of a period count (countToFrequency); nothing when the
+// The frequency in Hz of a period count (brenlow::frequencyOfPeriod); nothing when the
 // period is 0, where the panel shows "- -".
 std::optional<double> frequencyHz(uint32_t period);
 
-// The frequency or the duty cycle (dutyCyclePercent) of one line's counts.
-std::optional<double> sampleValue(const LineCounts& sample, TrendQuantity quantity);
+// The frequency or the duty cycle (brenlow::dutyCyclePercent) of one line's counts.
+std::optional<double> sampleValue(const brenlow::LineCounts& sample, TrendQuantity quantity);
 
 // Each value is missing when the span holds no reading (only "- -"), the
 // largest step also when no two readings are neighbours.

@@ -1,6 +1,6 @@
-#include "TrendTexts.h"
+#include "vantrel/logic/TrendTexts.h"
 
-#include "LineReadings.h"
+#include "card/ReadingTexts.h"
 
 namespace vantrel {
 
@@ -10,9 +10,9 @@ std::string statisticText(const std::optional<double>& value, TrendQuantity quan
         return "- -";
     }
     if (quantity == TrendQuantity::Frequency) {
-        return frequencyValueText(*value, decimalSeparator);
+        return brenlow::frequencyValueText(*value, decimalSeparator);
     }
-    return dutyCycleValueText(*value, decimalSeparator);
+    return brenlow::dutyCycleValueText(*value, decimalSeparator);
 }
 
 } // namespace vantrel

@@ -3,7 +3,7 @@
 // panel beside it.
 #pragma once
 
-#include "TrendStatistics.h"
+#include "vantrel/logic/TrendStatistics.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TrendTrace.h"
+#include "vantrel/logic/TrendTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,9 +45,10 @@ TrendTrace::Change TrendTrace::update(const TrendHistory& history, int line, Tre
     }
     const auto firstNew = static_cast<std::size_t>(nextTickNumber - history.firstNumber());
     const auto changedFrom = static_cast<int>(grid.column(history.time(firstNew)) - firstColumn);
-    history.visitTicks(firstNew, line,
-                       [this](std::size_t, std::chrono::milliseconds time, TickJoin join,
-                              const LineCounts& sample) { add(false, time, join, sample); });
+    history.visitTicks(
+        firstNew, line,
+        [this](std::size_t, std::chrono::milliseconds time, TickJoin join,
+               const brenlow::LineCounts& sample) { add(false, time, join, sample); });
     nextTickNumber = history.endNumber();
     return Change{false, changedFrom, grid.columns - 1};
 }
@@ -71,12 +72,12 @@ void TrendTrace::restart(const TrendHistory& history, int line, TrendQuantity qu
     nextTickNumber = history.endNumber();
     history.visitTicks(firstTick, line,
                        [this, firstTick](std::size_t tick, std::chrono::milliseconds time,
-                                         TickJoin join, const LineCounts& sample) {
+                                         TickJoin join, const brenlow::LineCounts& sample) {
                            add(tick == firstTick, time, join, sample);
                        });
 }
 
-double TrendTrace::value(const LineCounts& sample, bool& has) {
+double TrendTrace::value(const brenlow::LineCounts& sample, bool& has) {
     // The counts the value is made of, as one word.
     const uint32_t counts = plotted == TrendQuantity::Frequency
                                 ? sample.period
@@ -93,7 +94,7 @@ double TrendTrace::value(const LineCounts& sample, bool& has) {
 }
 
 void TrendTrace::add(bool isFirst, std::chrono::milliseconds time, TickJoin join,
-                     const LineCounts& sample) {
+                     const brenlow::LineCounts& sample) {
     // The ticks come in time order: walking the column boundaries along costs
     // a comparison a tick where working out each tick's column costs a
     // division.

@@ -5,8 +5,8 @@
 // reads one new sample rather than the span's every sample.
 #pragma once
 
-#include "TrendHistory.h"
-#include "TrendStatistics.h"
+#include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendStatistics.h"
 
 #include <chrono>
 #include <cstddef>
@@ -88,8 +88,9 @@ public:
 private:
     void restart(const TrendHistory& history, int line, TrendQuantity quantity,
                  const TrendGrid& grid, int64_t newFirstColumn);
-    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join, const LineCounts& sample);
-    double value(const LineCounts& sample, bool& has);
+    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join,
+             const brenlow::LineCounts& sample);
+    double value(const brenlow::LineCounts& sample, bool& has);
 
     // What the trace was made for.
     bool built = false;

@@ -1,4 +1,4 @@
-#include "BevelFrame.h"
+#include "vantrel/ui/BevelFrame.h"
 
 #include <QPaintEvent>
 

@@ -1,4 +1,4 @@
-#include "FlowLayout.h"
+#include "vantrel/ui/FlowLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "LabeledEdit.h"
+#include "vantrel/ui/LabeledEdit.h"
 
 #include <QLabel>
 

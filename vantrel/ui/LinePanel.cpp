@@ -1,8 +1,9 @@
-#include "LinePanel.h"
+#include "vantrel/ui/LinePanel.h"
 
-#include "CardRegisters.h"
-#include "LabeledEdit.h"
-#include "MonospaceFont.h"
+#include "card/CardRegisters.h"
+#include "card/LinePins.h"
+#include "vantrel/ui/LabeledEdit.h"
+#include "vantrel/ui/MonospaceFont.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -177,10 +178,9 @@ bool LinePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LinePanel::updateCaption() {
-    const QString caption = QStringLiteral("Bit %1 (Port %2%3)")
+    const QString caption = QStringLiteral("Bit %1 (Port %2)")
                                 .arg(line)
-                                .arg(QLatin1Char(portLetter(line)))
-                                .arg(line % brenlow::kLinesPerPort);
+                                .arg(QString::fromStdString(brenlow::pinName(line)));
     captionLabel->setText(caption);
     setAccessibleName(caption);
     bevelPanel->setAccessibleName(caption);

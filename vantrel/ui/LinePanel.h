@@ -2,8 +2,8 @@
 // pulse duration, duty cycle, frequency).
 #pragma once
 
-#include "BevelFrame.h"
-#include "LineMonitor.h"
+#include "vantrel/logic/LineMonitor.h"
+#include "vantrel/ui/BevelFrame.h"
 
 #include <cstdint>
 #include <string_view>

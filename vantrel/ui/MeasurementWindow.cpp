@@ -1,20 +1,20 @@
-#include "MeasurementWindow.h"
+#include "vantrel/ui/MeasurementWindow.h"
 
-#include "BevelFrame.h"
-#include "CardCombo.h"
-#include "CardRegisters.h"
-#include "ErrorBox.h"
-#include "FlowLayout.h"
-#include "IntegerConversion.h"
-#include "LinePanel.h"
-#include "LocaleText.h"
-#include "MessageFont.h"
-#include "MonospaceFont.h"
-#include "PortColour.h"
-#include "ReadingsTable.h"
-#include "TextFormat.h"
-#include "TrendWindow.h"
-#include "WindowPlacement.h"
+#include "card/CardRegisters.h"
+#include "core/IntegerConversion.h"
+#include "core/TextFormat.h"
+#include "vantrel/logic/ReadingsTable.h"
+#include "vantrel/ui/BevelFrame.h"
+#include "vantrel/ui/FlowLayout.h"
+#include "vantrel/ui/LinePanel.h"
+#include "vantrel/ui/MonospaceFont.h"
+#include "vantrel/ui/PortColour.h"
+#include "vantrel/ui/TrendWindow.h"
+#include "widgets/CardCombo.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/LocaleText.h"
+#include "widgets/MessageFont.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -196,25 +196,27 @@ void MeasurementWindow::buildRegisterConsole() {
         QPushButton*& button;
         const char* name;
         const char* caption;
-        AccessDirection direction;
+        brenlow::AccessDirection direction;
         int width;
         int left;
         int top;
     };
     const ButtonPlace buttons[] = {
-        {write8Button, "write8Button", "8-Bit Write", AccessDirection::Write, 8, 8, 16},
-        {write16Button, "write16Button", "16-Bit Write", AccessDirection::Write, 16, 94, 16},
-        {write32Button, "write32Button", "32-Bit Write", AccessDirection::Write, 32, 180, 16},
-        {read8Button, "read8Button", "8-Bit Read", AccessDirection::Read, 8, 8, 48},
-        {read16Button, "read16Button", "16-Bit Read", AccessDirection::Read, 16, 94, 48},
-        {read32Button, "read32Button", "32-Bit Read", AccessDirection::Read, 32, 180, 48},
+        {write8Button, "write8Button", "8-Bit Write", brenlow::AccessDirection::Write, 8, 8, 16},
+        {write16Button, "write16Button", "16-Bit Write", brenlow::AccessDirection::Write, 16, 94,
+         16},
+        {write32Button, "write32Button", "32-Bit Write", brenlow::AccessDirection::Write, 32, 180,
+         16},
+        {read8Button, "read8Button", "8-Bit Read", brenlow::AccessDirection::Read, 8, 8, 48},
+        {read16Button, "read16Button", "16-Bit Read", brenlow::AccessDirection::Read, 16, 94, 48},
+        {read32Button, "read32Button", "32-Bit Read", brenlow::AccessDirection::Read, 32, 180, 48},
     };
     for (const ButtonPlace& place : buttons) {
         place.button = new QPushButton(QLatin1String(place.caption), memoryGroup);
         place.button->setObjectName(QLatin1String(place.name));
         place.button->setGeometry(place.left, place.top, 80, 32);
         const int width = place.width;
-        if (place.direction == AccessDirection::Write) {
+        if (place.direction == brenlow::AccessDirection::Write) {
             connect(place.button, &QPushButton::clicked, this,
                     brenlow::guarded(this, [this, width] { writeMemory(width); }));
         } else {
@@ -362,22 +364,24 @@ void MeasurementWindow::writeMemory(int width) {
     // The memory space is reached with 16-bit offsets.
     const auto offset = static_cast<uint16_t>(hexEditValue(offsetEdit));
     const auto value = static_cast<uint32_t>(hexEditValue(dataEdit));
-    const uint16_t status = writeRegister(card, brenlow::kMemorySpace, offset, value, width);
-    logAccess(AccessDirection::Write, width, offset, value, status);
+    const uint16_t status =
+        brenlow::writeRegister(card, brenlow::kMemorySpace, offset, value, width);
+    logAccess(brenlow::AccessDirection::Write, width, offset, value, status);
 }
 
 void MeasurementWindow::readMemory(int width) {
     const int32_t card = cardCombo->currentIndex();
     const auto offset = static_cast<uint16_t>(hexEditValue(offsetEdit));
-    const RegisterRead read = readRegister(card, brenlow::kMemorySpace, offset, width);
-    logAccess(AccessDirection::Read, width, offset, read.value, read.status);
+    const brenlow::RegisterRead read =
+        brenlow::readRegister(card, brenlow::kMemorySpace, offset, width);
+    logAccess(brenlow::AccessDirection::Read, width, offset, read.value, read.status);
     dataEdit->setText(QString::fromStdString(brenlow::hexText(read.value, width / 4)));
 }
 
-void MeasurementWindow::logAccess(AccessDirection direction, int width, uint16_t offset,
+void MeasurementWindow::logAccess(brenlow::AccessDirection direction, int width, uint16_t offset,
                                   uint32_t value, uint16_t status) {
-    accessLog->appendPlainText(
-        QString::fromStdString(logAccessText(direction, width, offset, value, status)));
+    accessLog->appendPlainText(QString::fromStdString(
+        brenlow::logAccessText(brenlow::kMemorySpace, direction, width, offset, value, status)));
 }
 
 void MeasurementWindow::placeInputPanels() {

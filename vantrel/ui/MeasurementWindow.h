@@ -4,9 +4,9 @@
 // automation reaches it through the accessibility tree).
 #pragma once
 
-#include "CardRegisters.h"
-#include "RegisterAccess.h"
-#include "TrendHistory.h"
+#include "card/CardRegisters.h"
+#include "card/RegisterAccess.h"
+#include "vantrel/logic/TrendHistory.h"
 
 #include <QWidget>
 
@@ -90,7 +90,7 @@ private:
     // The console's buttons, each with its access width in bits.
     void writeMemory(int width);
     void readMemory(int width);
-    void logAccess(AccessDirection direction, int width, uint16_t offset, uint32_t value,
+    void logAccess(brenlow::AccessDirection direction, int width, uint16_t offset, uint32_t value,
                    uint16_t status);
     // Gives the offset and data panels half the window's width each.
     void placeInputPanels();

@@ -1,4 +1,4 @@
-#include "MonospaceFont.h"
+#include "vantrel/ui/MonospaceFont.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "PortColour.h"
+#include "vantrel/ui/PortColour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TrendPlot.h"
+#include "vantrel/ui/TrendPlot.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -5,9 +5,9 @@
 // hour's span within a few milliseconds a tick.
 #pragma once
 
-#include "TrendScale.h"
-#include "TrendStatistics.h"
-#include "TrendTrace.h"
+#include "vantrel/logic/TrendScale.h"
+#include "vantrel/logic/TrendStatistics.h"
+#include "vantrel/logic/TrendTrace.h"
 
 #include <QPixmap>
 #include <QStringList>

@@ -1,9 +1,10 @@
-#include "TrendWindow.h"
+#include "vantrel/ui/TrendWindow.h"
 
-#include "CardRegisters.h"
-#include "LineReadings.h"
-#include "TrendPlot.h"
-#include "TrendTexts.h"
+#include "card/CardRegisters.h"
+#include "card/LinePins.h"
+#include "card/ReadingTexts.h"
+#include "vantrel/logic/TrendTexts.h"
+#include "vantrel/ui/TrendPlot.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -42,10 +43,9 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     , plots{new TrendPlot(TrendQuantity::Frequency, this),
             new TrendPlot(TrendQuantity::DutyCycle, this)} {
     setObjectName(QStringLiteral("trendWindow%1").arg(lineNumber));
-    setWindowTitle(QStringLiteral("Bit %1 (Port %2%3) Trend")
+    setWindowTitle(QStringLiteral("Bit %1 (Port %2) Trend")
                        .arg(lineNumber)
-                       .arg(QLatin1Char(portLetter(lineNumber)))
-                       .arg(lineNumber % brenlow::kLinesPerPort));
+                       .arg(QString::fromStdString(brenlow::pinName(lineNumber))));
 
     spanCombo->setObjectName(QStringLiteral("spanCombo"));
     spanCombo->setAccessibleName(QStringLiteral("Visible span"));

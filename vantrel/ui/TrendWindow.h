@@ -3,8 +3,8 @@
 // value, minimum, maximum, mean and largest step of each.
 #pragma once
 
-#include "TrendHistory.h"
-#include "TrendStatistics.h"
+#include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendStatistics.h"
 
 #include <QWidget>
 

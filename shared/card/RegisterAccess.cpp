@@ -1,12 +1,12 @@
-#include "RegisterAccess.h"
+#include "card/RegisterAccess.h"
 
-#include "CardRegisters.h"
-#include "TextFormat.h"
+#include "card/CardRegisters.h"
+#include "core/TextFormat.h"
 #include "kestly.h"
 
 #include <stdexcept>
 
-namespace vantrel {
+namespace brenlow {
 
 namespace {
 
@@ -19,22 +19,22 @@ void checkWidth(int width) {
 
 } // namespace
 
-std::string logAccessText(AccessDirection direction, int width, uint16_t offset, uint32_t value,
-                          uint16_t status) {
+std::string logAccessText(uint8_t space, AccessDirection direction, int width, uint16_t offset,
+                          uint32_t value, uint16_t status) {
     if (width < 32) {
         value &= (1u << width) - 1u;
     }
-    std::string line = "Mem +";
-    line += brenlow::hexText(offset, 1);
+    std::string line = space == kIoSpace ? "IO +" : "Mem +";
+    line += hexText(offset, 1);
     line += direction == AccessDirection::Read ? " > " : " < ";
-    line += brenlow::hexText(value, width / 4);
+    line += hexText(value, width / 4);
     line += " Status: ";
-    line += brenlow::hexText(status, 4);
+    line += hexText(status, 4);
     return line;
 }
 
 uint16_t selectRegisterSpace(int32_t card, uint8_t space) {
-    return RelChangeMapping(card, space == brenlow::kIoSpace);
+    return RelChangeMapping(card, space == kIoSpace);
 }
 
 uint32_t readSelectedRegister(int32_t card, uint16_t offset, int width) {
@@ -78,4 +78,4 @@ uint16_t writeRegister(int32_t card, uint8_t space, uint16_t offset, uint32_t va
     return writeSelectedRegister(card, offset, value, width);
 }
 
-} // namespace vantrel
+} // namespace brenlow

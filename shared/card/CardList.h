@@ -33,6 +33,9 @@ CardQuery queryCard(int32_t card);
 // "[i] name [ident]" for a card that answered, else the failure entry.
 std::string cardListEntry(const CardQuery& query, CardQueryFailure failure);
 
+// "Error <errno> Querying Card", errno in unsigned decimal.
+std::string queryFailureText(int error);
+
 // Queries every card the driver knows, in card number order. Entries are
 // 8-bit text as the driver gave the names; a failing card still gets its
 // entry so positions and card numbers stay equal.

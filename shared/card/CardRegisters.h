@@ -24,9 +24,9 @@ constexpr uint16_t lineBlockBase(int line) {
 
 // Registers inside a measurement block, as offsets from its base.
 namespace lineRegister {
-// 32 bits: period count P, in ticks of the 125 MHz measurement clock (8 ns).
+// 32 bits: period count P, in ticks of the card's clock (kClockHz).
 inline constexpr uint16_t kPeriod = 0x1C;
-// 16 bits: low and high pulse counts L and H, in steps of 8 us.
+// 16 bits: low and high pulse counts L and H, in kPulseStepMicroseconds.
 inline constexpr uint16_t kLowPulse = 0x20;
 inline constexpr uint16_t kHighPulse = 0x24;
 // 16 bits each: duty counts A (low share) and B (high share) of one period.
@@ -34,11 +34,11 @@ inline constexpr uint16_t kDutyLow = 0x30;
 inline constexpr uint16_t kDutyHigh = 0x34;
 } // namespace lineRegister
 
-// The measurement clock: a period count P is P ticks of 8 ns.
-inline constexpr double kMeasurementClockHz = 125'000'000.0;
-inline constexpr double kMeasurementTickSeconds = 8e-9;
-// A pulse count C is C steps of 8 us.
-inline constexpr double kPulseStepMicroseconds = 8.0;
+// The card's clock, 125 MHz: a tick is 8 ns. The line measurements' period
+// count and the motor-control period register both count its ticks.
+inline constexpr uint32_t kClockHz = 125'000'000;
+// The pulse counts' step: a pulse count C is C * 8 us.
+inline constexpr uint32_t kPulseStepMicroseconds = 8;
 
 // --- Ports (I/O-port space) -------------------------------------------------
 
@@ -49,13 +49,19 @@ inline constexpr uint8_t kAllPortsOutput = 0x80;
 // --- Motor-control pulse output (memory space) ------------------------------
 
 // The enable word selects the output pin pair and its options; the period
-// register counts 8 ns ticks of the card's clock; the count is signed.
+// register counts ticks of the card's clock; the count is signed.
 inline constexpr uint16_t kMotorControlEnable = 0x60;
 inline constexpr uint16_t kMotorControlPeriod = 0x64;
 inline constexpr uint16_t kMotorControlCount = 0x68;
 
-// Output pin pairs, as numbered in the tools' pin lists.
+// Output pin pairs, as numbered in the tools' pin lists: lines 20 and 21
+// (C4 & C5) or 22 and 23 (C6 & C7).
 enum class PinPair { C4C5 = 0, C6C7 = 1 };
+inline constexpr int kPinPairCount = 2;
+
+constexpr int firstLineOf(PinPair pair) {
+    return 20 + 2 * static_cast<int>(pair);
+}
 
 // Enable word: the pin pair's code in the low bits, then the option bits.
 constexpr uint32_t pinPairCode(PinPair pair) {

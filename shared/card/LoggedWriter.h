@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ostrine {
+namespace brenlow {
 
 // Receives each debug log line, in order, without a line end.
 using LogSink = std::function<void(const std::string& line)>;
@@ -46,4 +46,4 @@ private:
     bool failed = false;
 };
 
-} // namespace ostrine
+} // namespace brenlow

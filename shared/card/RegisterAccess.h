@@ -1,22 +1,23 @@
-// The register console's logic: reads and writes of 8, 16 or 32 bits in one
-// of the card's register spaces, and the text of one access log line.
-// Statuses stay numbers here; the window logs them.
+// Register reads and writes of 8, 16 or 32 bits in one of the card's register
+// spaces, and the text of one access log line. Statuses stay numbers here;
+// the callers log them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace vantrel {
+namespace brenlow {
 
 enum class AccessDirection { Read, Write };
 
-// "Mem +" offset (at least 1 hex digit), " > " for a read or " < " for a
-// write, the value cut to `width` bits (at least width / 4 hex digits),
-// " Status: " and the status in 4 hex digits: "Mem +40 > 1234 Status: 0000".
-std::string logAccessText(AccessDirection direction, int width, uint16_t offset, uint32_t value,
-                          uint16_t status);
+// The space's name ("Mem" or "IO"), " +" and the offset (at least 1 hex
+// digit), " > " for a read or " < " for a write, the value cut to `width`
+// bits (at least width / 4 hex digits), " Status: " and the status in 4 hex
+// digits: "Mem +40 > 1234 Status: 0000".
+std::string logAccessText(uint8_t space, AccessDirection direction, int width, uint16_t offset,
+                          uint32_t value, uint16_t status);
 
-// Selects a register space, brenlow::kMemorySpace or brenlow::kIoSpace, and
+// Selects a register space, kMemorySpace or kIoSpace, and
 // returns the driver's status.
 uint16_t selectRegisterSpace(int32_t card, uint8_t space);
 
@@ -46,4 +47,4 @@ RegisterRead readRegister(int32_t card, uint8_t space, uint16_t offset, int widt
 // other width throws std::invalid_argument before any card call.
 uint16_t writeRegister(int32_t card, uint8_t space, uint16_t offset, uint32_t value, int width);
 
-} // namespace vantrel
+} // namespace brenlow

@@ -1,8 +1,8 @@
-#include "RegisterAccess.h"
+#include "card/RegisterAccess.h"
 
-#include "CardRegisters.h"
-#include "FakeKestly.h"
-#include "RowName.h"
+#include "card/CardRegisters.h"
+#include "fake/FakeKestly.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace vantrel;
+using namespace brenlow;
 using fake::Call;
 using fake::Fn;
 
@@ -35,7 +35,15 @@ class LogAccessTextTest : public testing::TestWithParam<LogCase> {};
 
 TEST_P(LogAccessTextTest, Formats) {
     const LogCase& c = GetParam();
-    EXPECT_EQ(logAccessText(c.direction, c.width, c.offset, c.value, c.status), c.expected);
+    EXPECT_EQ(logAccessText(kMemorySpace, c.direction, c.width, c.offset, c.value, c.status),
+              c.expected);
+}
+
+TEST(LogAccessTextSpaceTest, TheLineNamesItsSpace) {
+    EXPECT_EQ(logAccessText(kIoSpace, AccessDirection::Write, 8, 3, 0x80, 0),
+              "IO +3 < 80 Status: 0000");
+    EXPECT_EQ(logAccessText(kIoSpace, AccessDirection::Read, 16, 0x40, 0x1234, 0xAA55),
+              "IO +40 > 1234 Status: AA55");
 }
 
 constexpr auto Read = AccessDirection::Read;

@@ -2,9 +2,9 @@
 // all 24 lines, through the real libkestly.so.1 (a private card, so another
 // tool's writes cannot show here). Between them the lines show every unit
 // and branch of the readings.
-#include "LineReadings.h"
+#include "card/ReadingTexts.h"
 
-#include "CardRegisters.h"
+#include "card/CardRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace vantrel;
+using namespace brenlow;
 
 struct LineReading {
     const char* duty;
@@ -65,11 +65,11 @@ TEST(SimulatedCardReadings, FirstCardShowsTheDocumentedLines) {
     for (int n = 0; n < brenlow::kLineCount; ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
         const LineReading& expected = kCard0[n];
-        EXPECT_EQ(readDutyCycle(card, n, "."), expected.duty);
-        EXPECT_EQ(readFrequency(card, n, "."), expected.frequency);
-        const PulseDurationTexts pulses = readPulseDurations(card, n);
-        EXPECT_EQ(pulses.low, expected.low);
-        EXPECT_EQ(pulses.high, expected.high);
+        const LineReadingTexts texts = lineReadingTexts(readLineCounts(card, n), ".");
+        EXPECT_EQ(texts.dutyCycle, expected.duty);
+        EXPECT_EQ(texts.frequency, expected.frequency);
+        EXPECT_EQ(texts.lowPulse, expected.low);
+        EXPECT_EQ(texts.highPulse, expected.high);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(SimulatedCardReadings, LinesCoverEveryUnitAndNoSignal) {
 TEST(SimulatedCardReadings, SecondCardShowsTheLinesMovedByOne) {
     for (int n = 0; n + 1 < brenlow::kLineCount; ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
-        EXPECT_EQ(readFrequency(1, n, "."), kCard0[n + 1].frequency);
+        EXPECT_EQ(lineReadingTexts(readLineCounts(1, n), ".").frequency, kCard0[n + 1].frequency);
     }
 }
 

@@ -1,20 +1,20 @@
-// The output window's settings as it opens: what "Update Motor Control"
-// programs until the user changes something.
+// The motor-control settings the output tool opens with, which brenlow's
+// pulse command starts from too.
 #pragma once
 
-#include "CardRegisters.h"
-#include "MotorControl.h"
+#include "card/CardRegisters.h"
+#include "card/MotorControl.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace ostrine {
+namespace brenlow {
 
 struct StartingSettings {
     // Text of the pulse count box.
     std::string_view pulseCount = "3";
-    brenlow::PinPair pinPair = brenlow::PinPair::C4C5;
+    PinPair pinPair = PinPair::C4C5;
     int32_t period = 1250;
     int32_t count = 0;
     bool select = false;
@@ -39,4 +39,4 @@ inline MotorControlInputs startingInputs(int32_t card) {
     return inputs;
 }
 
-} // namespace ostrine
+} // namespace brenlow

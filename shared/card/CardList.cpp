@@ -1,6 +1,6 @@
-#include "CardList.h"
+#include "card/CardList.h"
 
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 #include "kestly.h"
 
 #include <algorithm>
@@ -47,10 +47,13 @@ std::string cardListEntry(const CardQuery& query, CardQueryFailure failure) {
         return prefix + query.name + " [" + hexText(query.ident, 4) + "]";
     }
     if (failure == CardQueryFailure::ErrorCode) {
-        return prefix + "Error " + std::to_string(static_cast<uint32_t>(query.error)) +
-               " Querying Card";
+        return prefix + queryFailureText(query.error);
     }
     return prefix + "???";
+}
+
+std::string queryFailureText(int error) {
+    return "Error " + std::to_string(static_cast<uint32_t>(error)) + " Querying Card";
 }
 
 std::vector<std::string> cardListEntries(CardQueryFailure failure) {

@@ -1,10 +1,12 @@
-#include "MotorControl.h"
+#include "card/MotorControl.h"
 
-#include "FakeKestly.h"
-#include "IntegerConversion.h"
-#include "StartingSettings.h"
+#include "card/LinePins.h"
 
-#include "RowName.h"
+#include "card/StartingSettings.h"
+#include "core/IntegerConversion.h"
+#include "fake/FakeKestly.h"
+
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +17,25 @@
 
 namespace {
 
+using brenlow::MotorControlInputs;
+using brenlow::MotorControlOutcome;
+using brenlow::MotorControlResult;
 using brenlow::PinPair;
 using fake::Call;
 using fake::Fn;
-using ostrine::MotorControlInputs;
-using ostrine::MotorControlOutcome;
-using ostrine::Rgb;
 
 // The window's starting settings on card 0: pulses 3, pin C4 & C5, period
 // 1250, count 0, no box checked.
 MotorControlInputs starting() {
-    return ostrine::startingInputs(0);
+    return brenlow::startingInputs(0);
 }
 
 class OstrineMotorControl : public testing::Test {
 protected:
     void SetUp() override { fake::Reset(); }
 
-    std::optional<MotorControlOutcome> run(const MotorControlInputs& in) {
-        return ostrine::runMotorControlUpdate(in, writer);
+    MotorControlOutcome run(const MotorControlInputs& in) {
+        return brenlow::runMotorControlUpdate(in, writer);
     }
 
     // The writes the card received, in order.
@@ -56,7 +58,7 @@ protected:
     }
 
     std::vector<std::string> lines;
-    ostrine::LoggedWriter writer{[this](const std::string& line) { lines.push_back(line); }};
+    brenlow::LoggedWriter writer{[this](const std::string& line) { lines.push_back(line); }};
 };
 
 TEST_F(OstrineMotorControl, StartingSettingsMakeFiveWritesInOrder) {
@@ -77,9 +79,9 @@ TEST_F(OstrineMotorControl, StartingSettingsMakeFiveWritesInOrder) {
         "Mem +68 < 00000000\tMCS Count 0",
         "Mem +60 < 0000000B\tEnable MotorControl outputs on bits C4 & C5"};
     EXPECT_EQ(lines, expectedLines);
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary, "Generated 3 pulses, 1250/0, on pin C4 & C5");
-    EXPECT_EQ(outcome->flashColour, (Rgb{0, 255, 0}));
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary, "Generated 3 pulses, 1250/0, on pin C4 & C5");
+    EXPECT_EQ(outcome.result, MotorControlResult::Written);
 }
 
 TEST_F(OstrineMotorControl, CardNumberReachesEveryCallAndTheFirstLine) {
@@ -130,8 +132,8 @@ TEST_P(EnableWordTest, WritesEnableWordAndClearsThePairsFeatures) {
     EXPECT_EQ(writes[4].value, c.enable);
     EXPECT_EQ(lines.back(), std::string("Mem +60 < ") + c.enableText +
                                 "\tEnable MotorControl outputs on bits " + c.pinText);
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary, std::string("Generated 3 pulses, 1250/0, on pin ") + c.pinText);
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary, std::string("Generated 3 pulses, 1250/0, on pin ") + c.pinText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ostrine, EnableWordTest,
@@ -173,8 +175,8 @@ TEST_P(FrequencyTextTest, LogsTheRateOfThePeriod) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[3],
               std::string("Mem +64 < ") + c.register64 + "\tMCS Frequency " + c.frequency + " kHz");
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary,
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary,
               "Generated 3 pulses, " + std::to_string(c.period) + "/0, on pin C4 & C5");
 }
 
@@ -184,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PeriodCase{"Starting", 1250, ".", "000004E2", "100"},
                     PeriodCase{"RepeatingDecimals", 3, ".", "00000003", "41666.6666666667"},
                     PeriodCase{"Longest", 65535, ".", "0000FFFF", "1.90737773708705"},
-                    PeriodCase{"CommaSeparator", 3, ",", "00000003", "41666,6666666667"}),
+                    PeriodCase{"CommaSeparator", 3, ",", "00000003", "41666,6666666667"},
+                    PeriodCase{"RoundedOnceUp", 39, ".", "00000027", "3205.12820512821"},
+                    PeriodCase{"RoundedOnceDown", 403, ".", "00000193", "310.173697270471"}),
     rowName<PeriodCase>);
 
 struct CountCase {
@@ -209,8 +213,8 @@ TEST_P(CountTest, WritesTheSignedPattern) {
     EXPECT_EQ(valueWrittenAt(0x68), c.written);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], c.line);
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary, c.summary);
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary, c.summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,13 +247,14 @@ TEST_P(PulseTextTest, GatesTheUpdate) {
     in.pulseText = c.text;
     const auto outcome = run(in);
     if (std::string(c.summary).empty()) {
-        EXPECT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.result, MotorControlResult::NoPulses);
+        EXPECT_TRUE(outcome.summary.empty());
         EXPECT_TRUE(fake::calls().empty());
         EXPECT_TRUE(lines.empty());
         return;
     }
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary, c.summary);
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary, c.summary);
     EXPECT_EQ(cardWrites().size(), 5u);
 }
 
@@ -270,12 +275,13 @@ TEST_F(OstrineMotorControl, NoCardOrNoPinStopsSilently) {
         int32_t card;
         std::optional<PinPair> pair;
         const char* pulseText;
+        MotorControlResult result;
     };
     // No card is checked before the pulse text, so even text that is no number
     // passes silently then.
-    const Row rows[] = {{"NoCard", -1, PinPair::C4C5, "3"},
-                        {"NoCardBadText", -1, PinPair::C4C5, "abc"},
-                        {"NoPin", 0, std::nullopt, "3"}};
+    const Row rows[] = {{"NoCard", -1, PinPair::C4C5, "3", MotorControlResult::NoCard},
+                        {"NoCardBadText", -1, PinPair::C4C5, "abc", MotorControlResult::NoCard},
+                        {"NoPin", 0, std::nullopt, "3", MotorControlResult::NoPinPair}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fake::Reset();
@@ -284,7 +290,10 @@ TEST_F(OstrineMotorControl, NoCardOrNoPinStopsSilently) {
         in.card = row.card;
         in.pinPair = row.pair;
         in.pulseText = row.pulseText;
-        EXPECT_FALSE(run(in).has_value());
+        const MotorControlOutcome outcome = run(in);
+        EXPECT_EQ(outcome.result, row.result);
+        EXPECT_FALSE(outcome.ran());
+        EXPECT_TRUE(outcome.summary.empty());
         EXPECT_TRUE(fake::calls().empty());
         EXPECT_TRUE(lines.empty());
     }
@@ -326,9 +335,9 @@ TEST_F(OstrineMotorControl, OneFailingWriteOfFive) {
             EXPECT_EQ(writes[i].offset, offsets[i]);
             EXPECT_EQ(lines[i + 1].rfind("Error 1F on ", 0) == 0, i == failing) << lines[i + 1];
         }
-        ASSERT_TRUE(outcome.has_value());
-        EXPECT_EQ(outcome->summary, "Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
-        EXPECT_EQ(outcome->flashColour, (Rgb{255, 0, 0}));
+        ASSERT_TRUE(outcome.ran());
+        EXPECT_EQ(outcome.summary, "Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
+        EXPECT_EQ(outcome.result, MotorControlResult::Failed);
     }
 }
 
@@ -349,9 +358,9 @@ TEST_F(OstrineMotorControl, FailedMemoryMappingSkipsThoseWritesOnly) {
         "Error 12 on Mem +68 < 00000000\tMCS Count 0",
         "Error 12 on Mem +60 < 0000000B\tEnable MotorControl outputs on bits C4 & C5"};
     EXPECT_EQ(lines, expectedLines);
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary, "Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
-    EXPECT_EQ(outcome->flashColour, (Rgb{255, 0, 0}));
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary, "Failed to generate 3 pulses, 1250/0, on pin C4 & C5");
+    EXPECT_EQ(outcome.result, MotorControlResult::Failed);
 }
 
 // One selection fails once; the next write selects its space anew and is made.
@@ -373,63 +382,28 @@ TEST_F(OstrineMotorControl, OneFailedMappingDoesNotStopTheNextWrite) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[3], "FAIL: Mem +64 < 000004E2\tMCS Frequency 100 kHz");
     EXPECT_EQ(lines[4], "Mem +68 < 00000000\tMCS Count 0");
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->flashColour, (Rgb{255, 0, 0}));
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.result, MotorControlResult::Failed);
 }
 
 TEST_F(OstrineMotorControl, EachUpdateStartsWithoutFailure) {
     fake::script().writeStatusAt[0x60] = 0xAA55;
-    ASSERT_EQ(run(starting())->flashColour, (Rgb{255, 0, 0}));
+    ASSERT_EQ(run(starting()).result, MotorControlResult::Failed);
     fake::script().writeStatusAt.clear();
     const auto outcome = run(starting());
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->summary, "Generated 3 pulses, 1250/0, on pin C4 & C5");
-    EXPECT_EQ(outcome->flashColour, (Rgb{0, 255, 0}));
-}
-
-struct CaptionCase {
-    const char* name;
-    int32_t position;
-    const char* decimalSep;
-    const char* periodCaption;
-    const char* countCaption;
-};
-
-std::ostream& operator<<(std::ostream& os, const CaptionCase& c) {
-    return os << c.name;
-}
-
-class SliderCaptionTest : public testing::TestWithParam<CaptionCase> {};
-
-// The period slider's caption shows the period and its length at 8 ns a
-// step; the count slider's the signed count.
-TEST_P(SliderCaptionTest, ShowsThePosition) {
-    const CaptionCase& c = GetParam();
-    EXPECT_EQ(ostrine::periodCaption(c.position, c.decimalSep), c.periodCaption);
-    EXPECT_EQ(ostrine::countCaption(c.position), c.countCaption);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ostrine, SliderCaptionTest,
-    testing::Values(CaptionCase{"Starting", 1250, ".", "Freq: 1250 (10µs)", "Count: 1250"},
-                    CaptionCase{"Shortest", 1, ".", "Freq: 1 (0.008µs)", "Count: 1"},
-                    CaptionCase{"Longest", 65535, ".", "Freq: 65535 (524.28µs)", "Count: 65535"},
-                    CaptionCase{"CommaSeparator", 1, ",", "Freq: 1 (0,008µs)", "Count: 1"}),
-    rowName<CaptionCase>);
-
-TEST(OstrineSliderCaption, NegativeCounts) {
-    EXPECT_EQ(ostrine::countCaption(-250), "Count: -250");
-    EXPECT_EQ(ostrine::countCaption(-32767), "Count: -32767");
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.summary, "Generated 3 pulses, 1250/0, on pin C4 & C5");
+    EXPECT_EQ(outcome.result, MotorControlResult::Written);
 }
 
 // The pin list's entries in order, and no pin pair outside it.
 TEST(OstrinePinPairs, NamesAndPositions) {
-    EXPECT_EQ(ostrine::pinPairName(PinPair::C4C5), "C4 & C5");
-    EXPECT_EQ(ostrine::pinPairName(PinPair::C6C7), "C6 & C7");
-    EXPECT_EQ(ostrine::pinPairAt(0), PinPair::C4C5);
-    EXPECT_EQ(ostrine::pinPairAt(1), PinPair::C6C7);
-    EXPECT_EQ(ostrine::pinPairAt(-1), std::nullopt);
-    EXPECT_EQ(ostrine::pinPairAt(2), std::nullopt);
+    EXPECT_EQ(brenlow::pinPairName(PinPair::C4C5), "C4 & C5");
+    EXPECT_EQ(brenlow::pinPairName(PinPair::C6C7), "C6 & C7");
+    EXPECT_EQ(brenlow::pinPairAt(0), PinPair::C4C5);
+    EXPECT_EQ(brenlow::pinPairAt(1), PinPair::C6C7);
+    EXPECT_EQ(brenlow::pinPairAt(-1), std::nullopt);
+    EXPECT_EQ(brenlow::pinPairAt(2), std::nullopt);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
-#include "LoggedWriter.h"
+#include "card/LoggedWriter.h"
 
-#include "CardRegisters.h"
-#include "TextFormat.h"
+#include "card/CardRegisters.h"
+#include "core/TextFormat.h"
 #include "kestly.h"
 
 #include <utility>
 
-namespace ostrine {
+namespace brenlow {
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string statusPrefix(uint16_t status) {
     if (status == kFailStatus) {
         return "FAIL: ";
     }
-    return "Error " + brenlow::hexText(status, 1) + " on ";
+    return "Error " + hexText(status, 1) + " on ";
 }
 
 LoggedWriter::LoggedWriter(LogSink logSink)
@@ -33,16 +33,16 @@ LoggedWriter::LoggedWriter(LogSink logSink)
 // register that was never meant; so such a write is not made at all.
 void LoggedWriter::writeIoByte(int32_t card, uint16_t offset, uint8_t value,
                                std::string_view description) {
-    const uint16_t mapping = RelChangeMapping(card, brenlow::kIoSpace);
+    const uint16_t mapping = RelChangeMapping(card, kIoSpace);
     const uint16_t status = mapping != 0 ? mapping : RelOutPortB(card, offset, value);
-    logWrite(status, "I/O", offset, brenlow::hexText(value, 2), description);
+    logWrite(status, "I/O", offset, hexText(value, 2), description);
 }
 
 void LoggedWriter::writeMemoryDword(int32_t card, uint16_t offset, uint32_t value,
                                     std::string_view description) {
-    const uint16_t mapping = RelChangeMapping(card, brenlow::kMemorySpace);
+    const uint16_t mapping = RelChangeMapping(card, kMemorySpace);
     const uint16_t status = mapping != 0 ? mapping : RelOutPortL(card, offset, value);
-    logWrite(status, "Mem", offset, brenlow::hexText(value, 8), description);
+    logWrite(status, "Mem", offset, hexText(value, 8), description);
 }
 
 void LoggedWriter::logLine(const std::string& text) {
@@ -56,9 +56,9 @@ void LoggedWriter::logWrite(uint16_t status, std::string_view space, uint16_t of
     }
     std::string line = statusPrefix(status);
     line.reserve(line.size() + space.size() + 16 + value.size() + description.size());
-    line.append(space).append(" +").append(brenlow::hexText(offset, 1)).append(" < ").append(value);
+    line.append(space).append(" +").append(hexText(offset, 1)).append(" < ").append(value);
     line.append(1, '\t').append(description);
     logLine(line);
 }
 
-} // namespace ostrine
+} // namespace brenlow

@@ -2,7 +2,7 @@
 // 0xA00, on the fake driver; and the driver calls that reading a line makes.
 #pragma once
 
-#include "FakeKestly.h"
+#include "fake/FakeKestly.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "LoggedWriter.h"
+#include "card/LoggedWriter.h"
 
-#include "FakeKestly.h"
+#include "fake/FakeKestly.h"
 
-#include "RowName.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 namespace {
 
+using brenlow::LoggedWriter;
 using fake::Call;
 using fake::Fn;
-using ostrine::LoggedWriter;
 
 class OstrineLoggedWriter : public testing::Test {
 protected:
@@ -41,7 +41,7 @@ class StatusPrefixTest : public OstrineLoggedWriter,
 // The prefix of the status alone, and the failure a write with that status
 // leaves behind.
 TEST_P(StatusPrefixTest, PrefixAndFailure) {
-    EXPECT_EQ(ostrine::statusPrefix(GetParam().status), GetParam().prefix);
+    EXPECT_EQ(brenlow::statusPrefix(GetParam().status), GetParam().prefix);
     fake::script().writeStatus = GetParam().status;
     writer.writeMemoryDword(0, 0x64, 1, "what it does");
     EXPECT_EQ(lines, std::vector<std::string>{std::string(GetParam().prefix) +

@@ -1,9 +1,11 @@
-#include "LineReadings.h"
+#include "card/LineCounts.h"
 
-#include "CardRegisters.h"
-#include "FakeKestly.h"
-#include "RowName.h"
-#include "ScriptedLine.h"
+#include "card/CardRegisters.h"
+#include "card/LinePins.h"
+#include "card/ReadingTexts.h"
+#include "fake/FakeKestly.h"
+#include "support/RowName.h"
+#include "support/ScriptedLine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-using namespace vantrel;
+using namespace brenlow;
 using fake::Call;
 using fake::Fn;
 
@@ -114,55 +116,88 @@ INSTANTIATE_TEST_SUITE_P(Table, PulseDurationTextTest,
                                          DurationCase{"LongestCount", 65535, "524ms"}),
                          rowName<DurationCase>);
 
-TEST(LineAddressTest, BlockBaseAndPortPerLine) {
+TEST(LineAddressTest, BlockBaseAndPinNamePerLine) {
     struct Row {
         int line;
         uint32_t base;
         char port;
+        const char* pin;
     };
     for (const Row row :
-         {Row{0, 0x100, 'A'}, Row{7, 0x800, 'A'}, Row{8, 0x900, 'B'}, Row{9, 0xA00, 'B'},
-          Row{15, 0x1000, 'B'}, Row{16, 0x1100, 'C'}, Row{23, 0x1800, 'C'}}) {
+         {Row{0, 0x100, 'A', "A0"}, Row{7, 0x800, 'A', "A7"}, Row{8, 0x900, 'B', "B0"},
+          Row{9, 0xA00, 'B', "B1"}, Row{15, 0x1000, 'B', "B7"}, Row{16, 0x1100, 'C', "C0"},
+          Row{20, 0x1500, 'C', "C4"}, Row{23, 0x1800, 'C', "C7"}}) {
         SCOPED_TRACE(row.line);
-        EXPECT_EQ(brenlow::lineBlockBase(row.line), row.base);
+        EXPECT_EQ(lineBlockBase(row.line), row.base);
         EXPECT_EQ(portLetter(row.line), row.port);
+        EXPECT_EQ(pinName(row.line), row.pin);
     }
 }
 
-TEST(CountToFrequencyTest, OneCountIsEightNanoseconds) {
-    EXPECT_EQ(countToFrequency(0), 0.0);
-    EXPECT_EQ(countToFrequency(1), 125'000'000.0);
+TEST(LineAddressTest, PinPairsAreNamedByTheirLines) {
+    EXPECT_EQ(pinPairName(PinPair::C4C5), "C4 & C5");
+    EXPECT_EQ(pinPairName(PinPair::C6C7), "C6 & C7");
+}
+
+TEST(FrequencyOfPeriodTest, OneTickIsEightNanoseconds) {
+    EXPECT_EQ(frequencyOfPeriod(0), 0.0);
+    EXPECT_EQ(frequencyOfPeriod(1), 125'000'000.0);
     // Exact at the unit thresholds, so they fall in the upper unit.
-    EXPECT_EQ(countToFrequency(125), 1'000'000.0);
-    EXPECT_EQ(countToFrequency(125000), 1000.0);
+    EXPECT_EQ(frequencyOfPeriod(125), 1'000'000.0);
+    EXPECT_EQ(frequencyOfPeriod(125000), 1000.0);
+    EXPECT_EQ(frequencyOfPeriod(0, 1000.0), 0.0);
+    EXPECT_EQ(frequencyOfPeriod(1250, 1000.0), 100.0);
+    EXPECT_EQ(ticksToMicroseconds(1250), 10.0);
+    EXPECT_EQ(ticksToMicroseconds(1), 0.008);
+}
+
+// In kHz the clock's rate is divided once, so the result is the double
+// nearest the exact quotient: 125000 / 39 is 3205.128205128205...
+TEST(FrequencyOfPeriodTest, KilohertzAreRoundedOnce) {
+    EXPECT_EQ(frequencyOfPeriod(39, 1000.0), 125000.0 / 39.0);
+    EXPECT_EQ(frequencyOfPeriod(403, 1000.0), 125000.0 / 403.0);
+}
+
+TEST(LineValuesTest, PhysicalValuesOfTheCounts) {
+    const LineValues values =
+        lineValues({.period = 1250, .lowPulse = 625, .highPulse = 1, .dutyLow = 1, .dutyHigh = 3});
+    EXPECT_EQ(values.frequencyHz, 100000.0);
+    EXPECT_EQ(values.dutyPercent, 75.0);
+    EXPECT_EQ(values.lowSeconds, 0.005);
+    EXPECT_EQ(values.highSeconds, 0.000008);
+
+    const LineValues none = lineValues({});
+    EXPECT_EQ(none.frequencyHz, std::nullopt);
+    EXPECT_EQ(none.dutyPercent, std::nullopt);
+    EXPECT_EQ(none.lowSeconds, 0.0);
 }
 
 // --- Reads -------------------------------------------------------------------
 
 using ReadingsTest = FakeDriverTest;
 
-TEST_F(ReadingsTest, EachReadingReadsItsRegistersInOrder) {
+TEST_F(ReadingsTest, ALineIsReadInTheCardsOrder) {
     scriptLine9(31, 1, 126, 125, 126);
 
-    EXPECT_EQ(readDutyCycle(1, 9, "."), "3.13%");
-    EXPECT_EQ(readFrequency(1, 9, ","), "992,063 KHz");
-    const PulseDurationTexts pulses = readPulseDurations(1, 9);
-    EXPECT_EQ(pulses.low, "1000\u00b5s");
-    EXPECT_EQ(pulses.high, "1ms");
+    const LineCounts counts = readLineCounts(1, 9);
+    EXPECT_EQ(counts,
+              (LineCounts{
+                  .period = 126, .lowPulse = 125, .highPulse = 126, .dutyLow = 31, .dutyHigh = 1}));
+    EXPECT_EQ(lineReadingTexts(counts, "."),
+              (LineReadingTexts{"3.13%", "992.063 KHz", "1000\u00b5s", "1ms"}));
+    EXPECT_EQ(lineReadingTexts(counts, ",").frequency, "992,063 KHz");
 
     EXPECT_EQ(fake::calls(), lineReads(1, kLine9Block, 31, 1, 126, 125, 126));
 }
 
 TEST_F(ReadingsTest, NoCardSelectedIsPassedOn) {
-    EXPECT_EQ(readDutyCycle(-1, 23, "."), "- -");
-    ASSERT_EQ(fake::calls().size(), 2u);
-    EXPECT_EQ(fake::calls()[0], (Call{Fn::RelInPort, -1, 0x1830, 0, 0}));
-    EXPECT_EQ(fake::calls()[1], (Call{Fn::RelInPort, -1, 0x1834, 0, 0}));
+    EXPECT_EQ(lineReadingTexts(readLineCounts(-1, 23), ".").dutyCycle, "- -");
+    EXPECT_EQ(fake::calls(), lineReads(-1, 0x1800, 0, 0, 0, 0, 0));
 }
 
 TEST_F(ReadingsTest, PeriodIsReadAs32Bits) {
     scriptLine9(0, 0, 0xFFFFFFFF, 0, 0);
-    EXPECT_EQ(readFrequency(0, 9, "."), "0 Hz");
+    EXPECT_EQ(frequencyText(readLineCounts(0, 9).period, "."), "0 Hz");
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// One run of the motor-control update: programs the card's motor-control
+// output block for one output pin pair and says what happened.
+#pragma once
+
+#include "card/CardRegisters.h"
+#include "card/LoggedWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brenlow {
+
+// The pin pair at a position of the tools' pin list; nothing for -1 (no
+// selection) or any other position outside it.
+std::optional<PinPair> pinPairAt(int index);
+
+// The settings of one update, as values.
+struct MotorControlInputs {
+    // Card number; -1 when no card is selected.
+    int32_t card = -1;
+    // Pulse count as typed: decimal, or hexadecimal after "$".
+    std::string pulseText;
+    // Nothing when no pin pair is selected.
+    std::optional<PinPair> pinPair;
+    bool select = false;
+    bool ctrl = false;
+    bool direction = false;
+    // Period register value, in clock ticks (1 .. 65535).
+    int32_t period = 1;
+    // Count register value (-32767 .. 32767).
+    int32_t count = 0;
+    // The user's decimal separator, for the frequency in the log.
+    std::string decimalSep = ".";
+};
+
+enum class MotorControlResult {
+    // All five writes answered status 0.
+    Written,
+    // All five writes were made and at least one answered a failing status.
+    Failed,
+    // Not run, nothing written or logged: no card selected,
+    NoCard,
+    // the pulse count is 0 in its low 16 bits,
+    NoPulses,
+    // or no pin pair selected.
+    NoPinPair,
+};
+
+struct MotorControlOutcome {
+    MotorControlResult result = MotorControlResult::NoCard;
+    // For an update that ran: "Generated 3 pulses, 1250/0, on pin C4 & C5"
+    // (pulses, period/count, pin pair), or the same after "Failed to generate "
+    // when any write failed. Empty when it did not run.
+    std::string summary;
+
+    bool ran() const {
+        return result == MotorControlResult::Written || result == MotorControlResult::Failed;
+    }
+};
+
+// Runs the update through writer, which logs every write. A pulse text that
+// is not an integer throws ConversionError before anything is written or
+// logged. Once it runs, all five writes are made whatever each returns.
+MotorControlOutcome runMotorControlUpdate(const MotorControlInputs& inputs, LoggedWriter& writer);
+
+} // namespace brenlow
