@@ -1,3 +1,4 @@
+#include "card/LinePins.h"
 #include "cli/logic/CommandLine.h"
 
 #include "card/StartingSettings.h"

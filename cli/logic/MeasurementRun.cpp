@@ -1,3 +1,4 @@
+#include "card/LinePins.h"
 #include "cli/logic/MeasurementRun.h"
 
 #include "cli/logic/LineList.h"

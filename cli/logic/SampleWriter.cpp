@@ -1,3 +1,4 @@
+#include "card/LinePins.h"
 #include "cli/logic/SampleWriter.h"
 
 #include "cli/logic/LineList.h"

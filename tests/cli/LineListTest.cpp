@@ -1,5 +1,7 @@
 #include "cli/logic/LineList.h"
 
+#include "card/LinePins.h"
+
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@ namespace {
 
 using brenlow::cli::parseLine;
 using brenlow::cli::parseLineList;
-using brenlow::cli::pinName;
+using brenlow::pinName;
 
 struct ListCase {
     const char* name;
