@@ -2,9 +2,9 @@
 // unless a display is asked for, and the simulated driver gets private cards
 // so a run neither disturbs nor depends on the user's shared ones (the
 // start-up probes started from here inherit both settings).
-#include <QApplication>
+#include "RunBenchmarks.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
 
 #include <cstdlib>
 
@@ -14,11 +14,5 @@ int main(int argc, char** argv) {
     }
     setenv("KESTLY_SIM_PRIVATE", "1", 1);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -18,6 +18,8 @@
 #include "fake/FakeKestly.h"
 #include "kestly.h"
 
+#include "RunBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -227,11 +229,5 @@ int main(int argc, char** argv) {
     // The processes get cards of their own, neither disturbing nor depending on
     // the user's shared ones.
     setenv("KESTLY_SIM_PRIVATE", "1", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -12,6 +12,8 @@
 #include "SimState.h"
 #include "kestly.h"
 
+#include "RunBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -85,11 +87,5 @@ int main(int argc, char** argv) {
     unsetenv("KESTLY_SIM_PRIVATE");
     setenv("KESTLY_SIM_CARDS", "1", 1);
     GetNumCards();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
