@@ -61,7 +61,7 @@ BENCHMARK(BM_ReadRegisterBehindTheCheck);
 void BM_LookAtTheFile(benchmark::State& state) {
     const sim::MappedState card = OpenCard();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(card.Moved());
+        benchmark::DoNotOptimize(card.Changed());
     }
 }
 BENCHMARK(BM_LookAtTheFile);
