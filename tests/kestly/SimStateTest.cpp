@@ -140,8 +140,7 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
         {"card number changed under the checksum",
          header([](sim::StateHeader& h) { h.card = 1; }, false), "corrupt (header checksum)"},
         {"identity changed under the checksum",
-         header([](sim::StateHeader& h) { h.identity ^= 1; }, false),
-         "corrupt (header checksum)"},
+         header([](sim::StateHeader& h) { h.identity ^= 1; }, false), "corrupt (header checksum)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,10 +166,11 @@ TEST(StateVersion, NamesTheFile) {
 // folder {s}/home, {s} the scratch directory, {u} the user id the call is
 // made for, {me} the user running the test.
 std::string Fill(std::string text, const std::string& scratch, uid_t uid) {
-    const std::pair<std::string, std::string> marks[] = {{"{f}", "{s}/home/.local/state/kestly-sim"},
-                                                         {"{s}", scratch},
-                                                         {"{u}", std::to_string(uid)},
-                                                         {"{me}", std::to_string(getuid())}};
+    const std::pair<std::string, std::string> marks[] = {
+        {"{f}", "{s}/home/.local/state/kestly-sim"},
+        {"{s}", scratch},
+        {"{u}", std::to_string(uid)},
+        {"{me}", std::to_string(getuid())}};
     for (const auto& [mark, value] : marks) {
         for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
             text.replace(at, mark.size(), value);
@@ -189,9 +189,9 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAFallbackInTheHomeFolder) {
     struct Case {
         const char* name;
         std::function<void(const std::string& scratch, uid_t uid)> plant;
-        std::optional<std::string> runtime;   // nothing: XDG_RUNTIME_DIR unset
-        bool otherUser;                       // the call is made for a user id that is not ours
-        const char* dir;                      // nullptr: no directory, private cards
+        std::optional<std::string> runtime; // nothing: XDG_RUNTIME_DIR unset
+        bool otherUser;                     // the call is made for a user id that is not ours
+        const char* dir;                    // nullptr: no directory, private cards
         std::vector<std::string> messages;
         std::optional<std::string> stateHome = std::nullopt; // XDG_STATE_HOME; nothing: unset
         std::optional<std::string> home = "{s}/home";
@@ -326,9 +326,9 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAFallbackInTheHomeFolder) {
          [&](const std::string& s, uid_t) {
              stateHome(s);
              elsewhere(s);
-             ASSERT_EQ(symlink((s + "/elsewhere").c_str(),
-                               (s + "/home/.local/state/kestly-sim").c_str()),
-                       0);
+             ASSERT_EQ(
+                 symlink((s + "/elsewhere").c_str(), (s + "/home/.local/state/kestly-sim").c_str()),
+                 0);
          },
          std::nullopt,
          false,
@@ -365,15 +365,14 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAFallbackInTheHomeFolder) {
          [&](const std::string& s, uid_t) {
              stateHome(s);
              elsewhere(s);
-             ASSERT_EQ(symlink((s + "/elsewhere").c_str(),
-                               (s + "/home/.local/state/kestly-sim").c_str()),
-                       0);
+             ASSERT_EQ(
+                 symlink((s + "/elsewhere").c_str(), (s + "/home/.local/state/kestly-sim").c_str()),
+                 0);
          },
          "{s}/gone",
          false,
          nullptr,
-         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {f}",
-          unsafeFallback}},
+         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {f}", unsafeFallback}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +423,8 @@ TEST(PrepareStateDirectory, AnotherUserCannotTakeTheFallbackFirst) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0) {
+        if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
             _exit(2);
         }
         // What another user would do: make the folders first, open to all.
@@ -437,8 +437,8 @@ TEST(PrepareStateDirectory, AnotherUserCannotTakeTheFallbackFirst) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user made it; 2: no user switch";
 
     std::vector<std::string> messages;
-    const auto dir = sim::PrepareStateDirectory("/nonexistent", nullptr, home.c_str(), getuid(),
-                                                messages);
+    const auto dir =
+        sim::PrepareStateDirectory("/nonexistent", nullptr, home.c_str(), getuid(), messages);
     ASSERT_EQ(dir, home + "/.local/state/kestly-sim");
     EXPECT_EQ(messages, std::vector<std::string>{"kestly-sim: /nonexistent/kestly-sim: No such "
                                                  "file or directory; using " +
@@ -668,8 +668,7 @@ TEST_F(StateDir, EachCardHasItsOwnFile) {
     auto card3 = sim::MappedState::Open(fDir, 3, messages);
     ASSERT_TRUE(card0 && card3);
     EXPECT_EQ(messages, (std::vector<std::string>{Afresh("missing"),
-                                                  "kestly-sim: " + fDir +
-                                                      "/card3.v" +
+                                                  "kestly-sim: " + fDir + "/card3.v" +
                                                       sim::VersionText(sim::kStateVersion) +
                                                       ".state: missing; the card starts afresh"}));
     EXPECT_STREQ(card3->Card().name, "Brenlow simulated card 3");
