@@ -3,6 +3,8 @@
 // calls it makes. Bad input makes none.
 #include "Run.h"
 
+#include "CardList.h"
+
 #include "FakeClock.h"
 #include "FakeKestly.h"
 #include "RowName.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -507,6 +511,37 @@ INSTANTIATE_TEST_SUITE_P(
     rowName<CommandCase>);
 
 // --- help and version -------------------------------------------------------------
+
+// A driver's card count beyond kMaxCards is cut, with one line, and nothing
+// grows with it: at most kMaxCards queries, entries and "no card" replies.
+TEST_F(BrenlowCommandLine, AnImpossibleCardCountIsCutWithOneLine) {
+    for (const int32_t reported : {std::numeric_limits<int32_t>::max(), brenlow::kMaxCards + 1}) {
+        SCOPED_TRACE(reported);
+        const std::string warning = "brenlow: the driver reports " + std::to_string(reported) +
+                                    " cards; only the first 64 are used (a PC holds a handful of "
+                                    "cards)\n";
+        fake::Reset();
+        fake::script().numCards = reported;
+        out.str("");
+        err.str("");
+        EXPECT_EQ(runArgs({"cards", "--json"}), 0);
+        EXPECT_EQ(err.str(), warning);
+        const auto list = nlohmann::json::parse(out.str());
+        ASSERT_EQ(list.size(), 64u);
+        EXPECT_EQ(list.back()["index"], 63);
+        EXPECT_EQ(std::count_if(fake::calls().begin(), fake::calls().end(),
+                                [](const Call& call) { return call.fn == Fn::QueryCardInfo; }),
+                  64);
+
+        fake::calls().clear();
+        out.str("");
+        err.str("");
+        EXPECT_EQ(runArgs({"--card", "64", "read", "mem", "0"}), 3);
+        EXPECT_EQ(err.str(), warning + "brenlow: no card 64 (the driver knows 64 cards)\n");
+        EXPECT_EQ(fake::calls(),
+                  (std::vector<Call>{{Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(reported)}}));
+    }
+}
 
 TEST_F(BrenlowCommandLine, HelpAndVersionGoToStdoutWithoutCardCalls) {
     for (const auto& args : std::vector<std::vector<std::string>>{
