@@ -1,6 +1,7 @@
 #include "MeasurementRun.h"
 
 #include "LineList.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -104,8 +105,9 @@ void MeasurementRun::check(LineState& state, const Sample& sample) {
         err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
             << pinName(state.line) << "): " << quantityName(rule->quantity) << " "
             << (value ? figure(*value) + " " + unit : "no reading") << " ("
-            << shownText(sample, rule->quantity) << "), expected " << rule->text << " ("
-            << figure(rule->minimum) << " to " << figure(rule->maximum) << " " << unit << ")\n";
+            << shownText(sample, rule->quantity) << "), expected " << printableText(rule->text)
+            << " (" << figure(rule->minimum) << " to " << figure(rule->maximum) << " " << unit
+            << ")\n";
         state.broken = true;
         return;
     }

@@ -512,6 +512,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- help and version -------------------------------------------------------------
 
+// Arguments are echoed in messages with every terminal control and
+// bidirectional formatting character replaced.
+TEST_F(BrenlowCommandLine, MessagesAboutArgumentsEscapeTerminalControls) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string gist;
+    };
+    const std::string r = "\uFFFD";
+    const Case cases[] = {
+        {"OSC setting the title",
+         {"measure", "--lines", "\x1B]0;x\a"},
+         "--lines: '" + r + "]0;x" + r + "'"},
+        {"lone C1 CSI byte",
+         {"measure", "--count",
+          "\x9B"
+          "2J"},
+         "--count: '" + r + "2J'"},
+        {"C1 CSI code point", {"read", "\u009B2J", "0"}, "SPACE: '" + r + "2J'"},
+        {"DEL", {"pulse", "--pins", "C4\x7F"}, "--pins: 'C4" + r + "'"},
+        {"right-to-left override",
+         {"measure", "--expect", "C4:freq=\u202E1kHz"},
+         "--expect: 'C4:freq=" + r + "1kHz'"},
+        {"unknown command with an isolate", {"pe\u2067ek"}, "'pe" + r + "ek' is not a command"},
+        {"unknown option with a newline", {"measure", "--rate\nbrenlow: forged"}, "--rate" + r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        err.str("");
+        EXPECT_EQ(runArgs(c.args), 2);
+        const std::string text = err.str();
+        EXPECT_NE(text.find(c.gist), std::string::npos) << text;
+        for (const std::string raw :
+             {"\x1B", "\x9B", "\u009B", "\x7F", "\u202E", "\u2067", "\a", "forged\n"}) {
+            EXPECT_EQ(text.find(raw), std::string::npos) << text;
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << "the message and the hint";
+        EXPECT_TRUE(fake::calls().empty());
+    }
+}
+
 // A driver's card count beyond kMaxCards is cut, with one line, and nothing
 // grows with it: at most kMaxCards queries, entries and "no card" replies.
 TEST_F(BrenlowCommandLine, AnImpossibleCardCountIsCutWithOneLine) {
