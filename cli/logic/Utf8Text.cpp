@@ -66,8 +66,9 @@ std::string replaced(std::string_view bytes, bool controls) {
         const size_t length = sequenceLength(bytes);
         const bool control = length > 0 && isTerminalControl(codePoint(bytes, length));
         if (length == 0 || (controls && control)) {
+            // One per stray byte, one per control character.
             text.append(kReplacement);
-            bytes.remove_prefix(1);
+            bytes.remove_prefix(length == 0 ? 1 : length);
         } else {
             text.append(bytes.substr(0, length));
             bytes.remove_prefix(length);
