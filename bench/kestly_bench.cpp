@@ -6,7 +6,8 @@
 //    that decides whether the file is due for a look (SharedCard::Card);
 //  - one look at the file (what runs at most every 100 ms);
 //  - for scale, a read through libkestly.so.1 on a shared card, the whole
-//    access path of a tool.
+//    access path of a tool, against the library's most trivial call
+//    (GetNumCards: the driver's lock and a return).
 // Everything runs in a runtime directory of its own under the build tree.
 #include "SimCard.h"
 #include "SimState.h"
@@ -63,7 +64,7 @@ BENCHMARK(BM_ReadRegisterBehindTheCheck);
 void BM_LookAtTheFile(benchmark::State& state) {
     const sim::MappedState card = OpenCard();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(card.Moved());
+        benchmark::DoNotOptimize(card.Changed());
     }
 }
 BENCHMARK(BM_LookAtTheFile);
@@ -74,6 +75,13 @@ void BM_LibraryReadOnASharedCard(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibraryReadOnASharedCard);
+
+void BM_LibraryTrivialCall(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GetNumCards());
+    }
+}
+BENCHMARK(BM_LibraryTrivialCall);
 
 } // namespace
 

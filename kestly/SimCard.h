@@ -27,7 +27,12 @@ namespace sim {
 
 inline constexpr std::size_t kSpaceSize = 0x10000;
 inline constexpr std::size_t kSpaceWords = kSpaceSize / 4;
-inline constexpr std::size_t kNameCapacity = 64;
+#ifndef KESTLY_SIM_NAME_CAPACITY
+// A build may set another, which changes the state file's layout: the tests
+// run two such builds side by side.
+#define KESTLY_SIM_NAME_CAPACITY 64
+#endif
+inline constexpr std::size_t kNameCapacity = KESTLY_SIM_NAME_CAPACITY;
 inline constexpr int32_t kMaxCards = 16;
 
 // Statuses of the simulated driver besides 0 (written). Both differ from

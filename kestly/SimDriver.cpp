@@ -9,6 +9,7 @@
 #include "SimSettings.h"
 #include "SimState.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,17 @@ void Print(const std::vector<std::string>& messages) {
     for (const auto& message : messages) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
+}
+
+// The user's home folder: HOME, or the password database's entry when HOME
+// is unset or empty. Null when neither names one.
+const char* HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        return home;
+    }
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr ? entry->pw_dir : nullptr;
 }
 
 struct Driver {
@@ -92,8 +104,9 @@ private:
             sim::ReadSettings([](const char* name) { return std::getenv(name); }, messages);
         std::optional<std::string> stateDir;
         if (!driver->settings.privateCards && driver->settings.cards > 0) {
-            stateDir = sim::PrepareStateDirectory(std::getenv("XDG_RUNTIME_DIR"), getuid(), "/tmp",
-                                                  messages);
+            stateDir = sim::PrepareStateDirectory(std::getenv("XDG_RUNTIME_DIR"),
+                                                  std::getenv("XDG_STATE_HOME"), HomeFolder(),
+                                                  getuid(), messages);
         }
         // One lock for all the cards, so that a process holding it too long
         // costs a start at most one wait.

@@ -2,6 +2,8 @@
 
 #include "SimCard.h"
 
+#include <utility>
+
 namespace sim {
 namespace {
 
@@ -36,6 +38,44 @@ std::optional<uint32_t> Setting(const EnvLookup& lookup, const char* name, uint3
     warnings.push_back(std::string("kestly-sim: ignoring ") + name + "='" + Echo(text) + "': not " +
                        expected);
     return std::nullopt;
+}
+
+// The code point at the start of text and its length in bytes. A byte that
+// does not start a well-formed UTF-8 sequence stands for itself, as a
+// terminal reading 8-bit text takes it: a lone 0x9B is the one-byte CSI.
+std::pair<char32_t, std::size_t> DecodeOne(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t codePoint = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {lead, 1};
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return {lead, 1};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return {lead, 1};
+        }
+        codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
+    }
+    return {codePoint, length};
 }
 
 } // namespace
@@ -74,15 +114,20 @@ std::string Echo(std::string_view value) {
     return shown;
 }
 
+bool IsTerminalControl(char32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C ||
+           codePoint == 0x200E || codePoint == 0x200F ||
+           (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 bool HasControlCharacters(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (byte < 0x20 || byte == 0x7F || c1) {
+    while (!text.empty()) {
+        const auto [codePoint, length] = DecodeOne(text);
+        if (IsTerminalControl(codePoint)) {
             return true;
         }
+        text.remove_prefix(length);
     }
     return false;
 }

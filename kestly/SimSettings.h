@@ -21,13 +21,22 @@ struct SimSettings {
 };
 
 // How a message shows a value from the environment: control characters,
-// backslashes and bytes outside ASCII escaped (\n, \t, \r, \\, \x1B, ...), so
-// that a value can neither forge another line nor drive the terminal, and
-// cut after its first kEchoLength characters with "…".
+// backslashes and every byte outside ASCII escaped (\n, \t, \r, \\, \x1B,
+// \x9B, ...), so that neither a C1 control, as a byte or in UTF-8, nor a
+// bidirectional override such as U+202E (\xE2\x80\xAE) gets through: a value
+// can neither forge another line nor drive or reorder the terminal. Cut after
+// its first kEchoLength bytes with "…".
 inline constexpr std::size_t kEchoLength = 64;
 std::string Echo(std::string_view value);
 
-// Whether text holds a control character: C0, DEL, or C1 in UTF-8.
+// Whether a code point drives a terminal or reorders what it shows: C0 and C1
+// controls, DEL, and the bidirectional formatting characters (U+061C,
+// U+200E, U+200F, U+202A-U+202E, U+2066-U+2069).
+bool IsTerminalControl(char32_t codePoint);
+
+// Whether text holds such a code point, in UTF-8 or as a lone byte (a byte
+// that starts no well-formed UTF-8 sequence counts as the code point of its
+// value: 0x9B is the one-byte CSI).
 bool HasControlCharacters(std::string_view text);
 
 // A decimal number, or "0x" / "0X" followed by hexadecimal digits, whose value

@@ -3,16 +3,20 @@
 #include "SimSettings.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -63,6 +67,123 @@ std::optional<std::string> MakeDirectory(const std::string& dir, uid_t uid) {
         return ErrorText(errno);
     }
     return DirectoryProblem(dir, uid);
+}
+
+// Makes the missing folders leading to dir, each 0700 as the XDG base
+// directory rules ask; folders already there are left as they are.
+void MakeParents(const std::string& dir) {
+    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
+        const std::string parent = dir.substr(0, slash);
+        if (mkdir(parent.c_str(), 0700) == 0) {
+            chmod(parent.c_str(), 0700); // whatever the umask took away
+        }
+    }
+}
+
+// Why a folder named by the environment cannot be used in the paths every
+// message names, or nothing.
+std::optional<std::string> UnfitPath(const std::string& path) {
+    if (path.front() != '/') {
+        return "not an absolute path";
+    }
+    if (HasControlCharacters(path)) {
+        return "holds control characters";
+    }
+    if (path.size() > static_cast<std::size_t>(PATH_MAX)) {
+        return "longer than " + std::to_string(PATH_MAX) + " bytes";
+    }
+    return std::nullopt;
+}
+
+// The mappings of state files in this process, for the SIGBUS handler. A
+// file cut short under its mapping (truncate, or cp, which truncates the
+// file it writes over) makes every access past its new end fault. The
+// handler puts zero pages of the process in the place of the whole mapping,
+// so the access that faulted, and every one after it, succeeds; the card
+// notices at its next check and follows its path. Entries are claimed and
+// freed with atomics, since the handler may run at any moment.
+struct Guard {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<bool> faulted{false};
+};
+constexpr int kGuards = 64;
+Guard gGuards[kGuards];
+struct sigaction gPreviousBusAction;
+
+// What SIGBUS would have done without this handler.
+void ChainBusSignal(int signal, siginfo_t* info, void* context) {
+    const struct sigaction& previous = gPreviousBusAction;
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous.sa_handler == SIG_IGN && info->si_code <= 0) {
+        return; // sent by a process, and ignored
+    }
+    if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGBUS, &fallback, nullptr);
+        // A fault repeats when the handler returns and then ends the process
+        // as it would have; a signal sent by a process is sent again.
+        if (info->si_code <= 0) {
+            raise(SIGBUS);
+        }
+        return;
+    }
+    previous.sa_handler(signal);
+}
+
+void OnBusSignal(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    // A positive code: raised by the kernel for this access, not sent.
+    if (info->si_code > 0) {
+        const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+        for (Guard& guard : gGuards) {
+            const uintptr_t begin = guard.begin.load(std::memory_order_acquire);
+            if (begin == 0 || address < begin || address - begin >= kStateFileSize) {
+                continue;
+            }
+            if (mmap(reinterpret_cast<void*>(begin), kStateFileSize, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+                guard.faulted.store(true, std::memory_order_release);
+                errno = savedErrno;
+                return;
+            }
+        }
+    }
+    errno = savedErrno;
+    ChainBusSignal(signal, info, context);
+}
+
+// Installs the handler once, before the first mapping, keeping the one it
+// replaces to chain to.
+void InstallBusHandler() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &gPreviousBusAction);
+    });
+}
+
+// Lets the handler know the mapping at file; its entry, or -1 when all are
+// taken (the mapping then works as any other).
+int GuardMapping(StateFile* file) {
+    InstallBusHandler();
+    const auto begin = reinterpret_cast<uintptr_t>(file);
+    for (int i = 0; i < kGuards; ++i) {
+        uintptr_t free = 0;
+        gGuards[i].faulted.store(false, std::memory_order_relaxed);
+        if (gGuards[i].begin.compare_exchange_strong(free, begin, std::memory_order_acq_rel)) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -119,8 +240,11 @@ std::optional<std::string> ForeignFileProblem(const struct stat& st) {
     if (st.st_uid != getuid()) {
         return "owned by user " + std::to_string(st.st_uid);
     }
-    if ((st.st_mode & 077) != 0) {
-        return "open to other users (mode " + ModeText(st.st_mode) + ")";
+    // Any other mode is not what this driver made: 0644 would let others
+    // read the card, 0000 or 0400 would keep a process of the user that is
+    // not root from opening it.
+    if ((st.st_mode & 07777) != 0600) {
+        return "mode " + ModeText(st.st_mode) + ", not 0600";
     }
     if (st.st_nlink > 1) {
         return "a file with " + std::to_string(st.st_nlink) + " links";
@@ -133,15 +257,36 @@ void* MapState(int fd) {
     return mmap(nullptr, kStateFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 }
 
-std::string MovedLine(const std::string& path, const std::string& moved) {
-    return "kestly-sim: " + path + ": " + moved + " while in use";
+std::string ChangedLine(const std::string& path, const std::string& changed) {
+    return "kestly-sim: " + path + ": " + changed + " while in use";
+}
+
+// A new file's identity: random, so that two files never share one.
+uint32_t NewIdentity() {
+    uint32_t identity = 0;
+    if (getrandom(&identity, sizeof identity, GRND_NONBLOCK) != sizeof identity) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        identity = static_cast<uint32_t>(ts.tv_nsec) ^ static_cast<uint32_t>(getpid() << 16);
+    }
+    return identity;
+}
+
+bool SameHeader(const StateHeader& a, const StateHeader& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
 
+std::string VersionText(uint32_t version) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(version));
+    return text;
+}
+
 uint32_t HeaderChecksum(const StateHeader& header) {
     const uint32_t fields[] = {header.magic, header.version, header.cardSize,
-                               static_cast<uint32_t>(header.card)};
+                               static_cast<uint32_t>(header.card), header.identity};
     uint32_t hash = 2166136261u;
     for (const uint32_t field : fields) {
         for (int i = 0; i < 4; ++i) {
@@ -153,7 +298,7 @@ uint32_t HeaderChecksum(const StateHeader& header) {
 }
 
 StateHeader MakeHeader(int32_t card) {
-    StateHeader header{kStateMagic, kStateVersion, sizeof(SimCard), card, 0, 0};
+    StateHeader header{kStateMagic, kStateVersion, sizeof(SimCard), card, 0, NewIdentity()};
     header.checksum = HeaderChecksum(header);
     return header;
 }
@@ -175,8 +320,8 @@ std::optional<std::string> StateProblem(const void* bytes, std::size_t size, int
         return "corrupt (header checksum)";
     }
     if (header.version != kStateVersion) {
-        return "layout version " + std::to_string(header.version) + ", not " +
-               std::to_string(kStateVersion);
+        return "layout version " + VersionText(header.version) + ", not " +
+               VersionText(kStateVersion);
     }
     if (header.cardSize != sizeof(SimCard)) {
         return "card state of " + std::to_string(header.cardSize) + " bytes, not " +
@@ -200,47 +345,74 @@ void InitStateFile(StateFile& file, int32_t card) {
 }
 
 std::string StateFileName(int32_t card) {
-    return "card" + std::to_string(card) + ".v" + std::to_string(kStateVersion) + ".state";
+    return "card" + std::to_string(card) + ".v" + VersionText(kStateVersion) + ".state";
 }
 
 std::string StatePath(const std::string& dir, int32_t card) {
     return dir + "/" + StateFileName(card);
 }
 
-std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, uid_t uid,
-                                                 const std::string& fallbackBase,
+std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, const char* stateHome,
+                                                 const char* home, uid_t uid,
                                                  std::vector<std::string>& messages) {
-    const std::string fallback = fallbackBase + "/kestly-sim-" + std::to_string(uid);
+    // The fallback, with the lines about what it was made from. Found only
+    // when needed, so that a usable runtime directory never reads the others.
+    std::vector<std::string> fallbackMessages;
+    const auto fallback = [&]() -> std::optional<std::string> {
+        if (stateHome != nullptr && *stateHome != '\0') {
+            const std::string base(stateHome);
+            const auto unfit = UnfitPath(base);
+            if (!unfit) {
+                return base + "/kestly-sim";
+            }
+            fallbackMessages.push_back("kestly-sim: ignoring XDG_STATE_HOME='" + Echo(base) +
+                                       "': " + *unfit);
+        }
+        if (home == nullptr || *home == '\0') {
+            fallbackMessages.push_back("kestly-sim: no home folder for the state files; the "
+                                       "cards are private to this process");
+            return std::nullopt;
+        }
+        const std::string base(home);
+        if (const auto unfit = UnfitPath(base)) {
+            fallbackMessages.push_back("kestly-sim: ignoring the home folder '" + Echo(base) +
+                                       "': " + *unfit + "; the cards are private to this process");
+            return std::nullopt;
+        }
+        return base + "/.local/state/kestly-sim";
+    };
+    std::optional<std::string> dir;
     if (runtimeDir != nullptr && *runtimeDir != '\0') {
         const std::string runtime(runtimeDir);
         // Every message about the cards names their files, so a directory
         // whose name could forge a line or drive the terminal is not used.
-        std::optional<std::string> unfit;
-        if (runtime.front() != '/') {
-            unfit = "not an absolute path";
-        } else if (HasControlCharacters(runtime)) {
-            unfit = "holds control characters";
-        } else if (runtime.size() > static_cast<std::size_t>(PATH_MAX)) {
-            unfit = "longer than " + std::to_string(PATH_MAX) + " bytes";
-        }
-        if (unfit) {
-            messages.push_back("kestly-sim: ignoring XDG_RUNTIME_DIR='" + Echo(runtime) +
-                               "': " + *unfit + "; using " + fallback);
+        std::string why;
+        if (const auto unfit = UnfitPath(runtime)) {
+            why = "kestly-sim: ignoring XDG_RUNTIME_DIR='" + Echo(runtime) + "': " + *unfit;
         } else {
-            const std::string dir = runtime + "/kestly-sim";
-            const auto problem = MakeDirectory(dir, uid);
+            const std::string made = runtime + "/kestly-sim";
+            const auto problem = MakeDirectory(made, uid);
             if (!problem) {
-                return dir;
+                return made;
             }
-            messages.push_back("kestly-sim: " + dir + ": " + *problem + "; using " + fallback);
+            why = "kestly-sim: " + made + ": " + *problem;
         }
+        dir = fallback();
+        messages.push_back(why + (dir ? "; using " + *dir : ""));
+    } else {
+        dir = fallback();
     }
-    if (const auto problem = MakeDirectory(fallback, uid)) {
-        messages.push_back("kestly-sim: " + fallback + ": " + *problem +
+    messages.insert(messages.end(), fallbackMessages.begin(), fallbackMessages.end());
+    if (!dir) {
+        return std::nullopt;
+    }
+    MakeParents(*dir);
+    if (const auto problem = MakeDirectory(*dir, uid)) {
+        messages.push_back("kestly-sim: " + *dir + ": " + *problem +
                            "; the cards are private to this process");
         return std::nullopt;
     }
-    return fallback;
+    return dir;
 }
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
@@ -330,8 +502,7 @@ MappedState::Opened MappedState::OpenLocked(const DirectoryLock& lock, int32_t c
     } else if (const auto foreign = ForeignFileProblem(st)) {
         opened.afresh = *foreign + " (removed)";
     } else {
-        const Descriptor fd(
-            openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        Descriptor fd(openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.Get() < 0) {
             opened.error = "open: " + ErrorText(errno);
             return opened;
@@ -357,7 +528,8 @@ MappedState::Opened MappedState::OpenLocked(const DirectoryLock& lock, int32_t c
             }
             opened.afresh = StateProblem(mapping.Get(), size, card);
             if (!opened.afresh) {
-                opened.state = MappedState(mapping.Release(), path, st.st_dev, st.st_ino);
+                opened.state =
+                    MappedState(mapping.Release(), fd.Release(), path, st.st_dev, st.st_ino);
                 return opened;
             }
         } else {
@@ -379,7 +551,7 @@ MappedState::Opened MappedState::OpenLocked(const DirectoryLock& lock, int32_t c
         opened.error = "removing " + fresh + ": " + ErrorText(errno);
         return opened;
     }
-    const Descriptor fd(
+    Descriptor fd(
         openat(dirFd, fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0) {
         opened.error = "create: " + ErrorText(errno);
@@ -410,7 +582,7 @@ MappedState::Opened MappedState::OpenLocked(const DirectoryLock& lock, int32_t c
     if (renameat(dirFd, fresh.c_str(), dirFd, name.c_str()) != 0) {
         return fail("replacing it: " + ErrorText(errno));
     }
-    opened.state = MappedState(mapping.Release(), path, made.st_dev, made.st_ino);
+    opened.state = MappedState(mapping.Release(), fd.Release(), path, made.st_dev, made.st_ino);
     return opened;
 }
 
@@ -441,8 +613,34 @@ std::optional<MappedState> MappedState::Open(const std::string& dir, int32_t car
     return Open(*lock, card, messages);
 }
 
-std::optional<std::string> MappedState::Moved() const {
+MappedState::MappedState(StateFile* file, int fd, std::string path, dev_t device, ino_t inode)
+    : fFile(file)
+    , fFd(fd)
+    , fPath(std::move(path))
+    , fDevice(device)
+    , fInode(inode)
+    , fHeader(file->header)
+    , fGuard(GuardMapping(file)) {}
+
+bool MappedState::Faulted() const {
+    return fGuard >= 0 && gGuards[fGuard].faulted.load(std::memory_order_acquire);
+}
+
+std::optional<std::string> MappedState::Changed() const {
+    if (Faulted()) {
+        return "truncated";
+    }
     struct stat st {};
+    if (fstat(fFd, &st) == 0 && static_cast<std::size_t>(st.st_size) != kStateFileSize) {
+        return static_cast<std::size_t>(st.st_size) < kStateFileSize ? "truncated" : "overwritten";
+    }
+    // Read through the mapping; should the file be cut short meanwhile, the
+    // handler makes this read zeros, which differ too.
+    StateHeader header{};
+    std::memcpy(&header, &fFile->header, sizeof header);
+    if (!SameHeader(header, fHeader)) {
+        return "overwritten";
+    }
     if (lstat(fPath.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return "removed";
@@ -455,29 +653,43 @@ std::optional<std::string> MappedState::Moved() const {
     return std::nullopt;
 }
 
+void MappedState::Unmap() {
+    if (fFile == nullptr) {
+        return;
+    }
+    // The handler forgets the range before it can hold anything else.
+    if (fGuard >= 0) {
+        gGuards[fGuard].begin.store(0, std::memory_order_release);
+    }
+    munmap(fFile, kStateFileSize);
+    close(fFd);
+}
+
 MappedState::MappedState(MappedState&& other) noexcept
     : fFile(std::exchange(other.fFile, nullptr))
+    , fFd(std::exchange(other.fFd, -1))
     , fPath(std::move(other.fPath))
     , fDevice(other.fDevice)
-    , fInode(other.fInode) {}
+    , fInode(other.fInode)
+    , fHeader(other.fHeader)
+    , fGuard(std::exchange(other.fGuard, -1)) {}
 
 MappedState& MappedState::operator=(MappedState&& other) noexcept {
     if (this != &other) {
-        if (fFile != nullptr) {
-            munmap(fFile, kStateFileSize);
-        }
+        Unmap();
         fFile = std::exchange(other.fFile, nullptr);
+        fFd = std::exchange(other.fFd, -1);
         fPath = std::move(other.fPath);
         fDevice = other.fDevice;
         fInode = other.fInode;
+        fHeader = other.fHeader;
+        fGuard = std::exchange(other.fGuard, -1);
     }
     return *this;
 }
 
 MappedState::~MappedState() {
-    if (fFile != nullptr) {
-        munmap(fFile, kStateFileSize);
-    }
+    Unmap();
 }
 
 std::chrono::nanoseconds CheckClock() {
@@ -494,20 +706,22 @@ SharedCard::SharedCard(std::string dir, int32_t card, MappedState state,
     , fNextCheck(now + kCheckInterval) {}
 
 void SharedCard::Follow(std::vector<std::string>& messages) {
-    const auto moved = fState.Moved();
-    if (!moved) {
+    const auto changed = fState.Changed();
+    if (!changed) {
         return;
     }
-    const std::string line = MovedLine(fState.Path(), *moved);
-    const std::string alone =
-        "; card " + std::to_string(fCard) + " goes on alone with its old file";
-    const auto stop = [&](const std::string& why) {
-        messages.push_back(line + ", and opening it again failed (" + why + ")" + alone);
-        fNextCheck = std::chrono::nanoseconds::max();
+    const std::string line = ChangedLine(fState.Path(), *changed);
+    // Said once; tried again at every check until it works.
+    const auto failed = [&](const std::string& why) {
+        if (!fFollowFailed) {
+            messages.push_back(line + ", and opening it again failed (" + why + "); card " +
+                               std::to_string(fCard) + " goes on alone and tries again");
+            fFollowFailed = true;
+        }
     };
     // Deleting the whole directory resets the cards too.
     if (const auto problem = MakeDirectory(fDir, getuid())) {
-        stop(fDir + ": " + *problem);
+        failed(fDir + ": " + *problem);
         return;
     }
     std::string problem;
@@ -515,16 +729,17 @@ void SharedCard::Follow(std::vector<std::string>& messages) {
     const auto lock = DirectoryLock::Take(fDir, std::chrono::milliseconds(0), problem, busy);
     if (!lock) {
         if (!busy) {
-            stop(fDir + ": " + problem);
+            failed(fDir + ": " + problem);
         }
         return;
     }
     MappedState::Opened opened = MappedState::OpenLocked(*lock, fCard);
     if (!opened.state) {
-        stop(opened.error);
+        failed(opened.error);
         return;
     }
     fState = std::move(*opened.state);
+    fFollowFailed = false;
     if (!opened.afresh) {
         messages.push_back(line + "; card " + std::to_string(fCard) +
                            " uses the file now at this path");

@@ -8,8 +8,11 @@
 // is never changed: a fresh card is built in a new file that then takes its
 // name, so a process that has the old file mapped keeps working. Such a
 // process notices, at most every kCheckInterval, that its file is no longer
-// the one at its path, and opens the path again. The checks are plain
-// functions over bytes so that tests reach every case.
+// the one at its path, or was cut short or overwritten in place, and opens
+// the path again. A file cut short under a mapping would make the next access
+// fail with SIGBUS; a handler puts zero pages in the place of such a mapping
+// instead (MappedState). The checks are plain functions over bytes so that
+// tests reach every case.
 #pragma once
 
 #include "SimCard.h"
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,10 +31,6 @@
 namespace sim {
 
 inline constexpr uint32_t kStateMagic = 0x4D49534B; // "KSIM" at the start of the file
-// Changes whenever the layout of StateFile or SimCard changes. It is part of
-// the file's name, so that a process of an older build never maps a newer
-// file's bytes as its own, and is checked again in the header.
-inline constexpr uint32_t kStateVersion = 1;
 
 // How long a starting process waits for another that holds the state
 // directory's lock before it gives up and keeps its cards to itself.
@@ -44,8 +44,10 @@ struct StateHeader {
     uint32_t version;
     uint32_t cardSize; // sizeof(SimCard)
     int32_t card;      // the card number the file holds
-    uint32_t checksum; // of the four fields above (HeaderChecksum)
-    uint32_t reserved; // 0; keeps the card 8-byte aligned
+    uint32_t checksum; // of the other fields (HeaderChecksum)
+    // Drawn at random when the file is made: a file copied over another in
+    // place keeps the name and the inode, but not this.
+    uint32_t identity;
 };
 
 struct StateFile {
@@ -55,35 +57,82 @@ struct StateFile {
 static_assert(std::is_trivially_copyable_v<StateFile> && std::is_standard_layout_v<StateFile>);
 inline constexpr std::size_t kStateFileSize = sizeof(StateFile);
 
-// FNV-1a over magic, version, cardSize and card, in that order.
+// FNV-1a over numbers, each as 8 little-endian bytes.
+constexpr uint32_t LayoutHash(std::initializer_list<uint64_t> numbers) {
+    uint32_t hash = 2166136261u;
+    for (const uint64_t number : numbers) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= static_cast<uint32_t>((number >> (8 * i)) & 0xFF);
+            hash *= 16777619u;
+        }
+    }
+    return hash;
+}
+
+// The layout version: a hash of the size and offset of every field of the
+// file, so that any change of StateFile or SimCard changes it without anyone
+// having to remember. It is part of the file's name, so that a process of
+// another build never maps this build's file as its own, and is checked again
+// in the header.
+inline constexpr uint32_t kStateVersion = LayoutHash({
+    kStateMagic,
+    sizeof(StateFile),
+    offsetof(StateFile, header),
+    offsetof(StateFile, card),
+    sizeof(StateHeader),
+    offsetof(StateHeader, magic),
+    offsetof(StateHeader, version),
+    offsetof(StateHeader, cardSize),
+    offsetof(StateHeader, card),
+    offsetof(StateHeader, checksum),
+    offsetof(StateHeader, identity),
+    sizeof(SimCard),
+    offsetof(SimCard, ident),
+    offsetof(SimCard, name),
+    sizeof(SimCard::name),
+    offsetof(SimCard, memory),
+    sizeof(SimCard::memory),
+    offsetof(SimCard, io),
+    sizeof(SimCard::io),
+});
+
+// A layout version as the file name and the messages show it: 8 hexadecimal
+// digits, lower case.
+std::string VersionText(uint32_t version);
+
+// FNV-1a over magic, version, cardSize, card and identity, in that order.
 uint32_t HeaderChecksum(const StateHeader& header);
 
-// The header of a valid file of this card.
+// The header of a valid file of this card, with a new random identity.
 StateHeader MakeHeader(int32_t card);
 
 // Why a state file of `size` bytes that starts with `bytes` is not a usable
 // state of card `card`; nothing when it is. Only the header is read: bytes
 // holds at least min(size, sizeof(StateHeader)) bytes. The reason completes
 // the sentence "<file>: ...", e.g. "truncated (12 of 262248 bytes)" or
-// "layout version 2, not 1".
+// "layout version 00000002, not 5c0e8a1f".
 std::optional<std::string> StateProblem(const void* bytes, std::size_t size, int32_t card);
 
 // Writes a fresh card `card` with its header.
 void InitStateFile(StateFile& file, int32_t card);
 
-// The name of card `card`'s file, "card<N>.v<layout version>.state", and its
-// path in the state directory `dir`.
+// The name of card `card`'s file, "card<N>.v<layout version>.state" (the
+// version as VersionText shows it), and its path in the state directory `dir`.
 std::string StateFileName(int32_t card);
 std::string StatePath(const std::string& dir, int32_t card);
 
 // The state directory to use, created 0700 when missing: "<runtimeDir>/kestly-sim"
-// when runtimeDir is an absolute path where that works, otherwise
-// "<fallbackBase>/kestly-sim-<uid>". Either is used only when it is a real
-// directory (no symbolic link), owned by uid, of mode 0700. Nothing when
-// neither is: the cards are then private to the process. Appends one line to
-// messages for each directory that is set but not usable.
-std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, uid_t uid,
-                                                 const std::string& fallbackBase,
+// when runtimeDir (XDG_RUNTIME_DIR) is an absolute path where that works,
+// otherwise the user's own "<stateHome>/kestly-sim", stateHome being
+// XDG_STATE_HOME when that is an absolute path, else "<home>/.local/state"
+// (home: the user's home folder). The fallback lies inside the user's home,
+// which no other user can enter to make it first; the folders leading to it
+// are made 0700 when missing. Either is used only when it is a real directory
+// (no symbolic link), owned by uid, of mode 0700. Nothing when neither is:
+// the cards are then private to the process. Appends one line to messages for
+// each directory that is set but not usable.
+std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, const char* stateHome,
+                                                 const char* home, uid_t uid,
                                                  std::vector<std::string>& messages);
 
 // The lock of a state directory, held while a process checks, replaces and
@@ -139,25 +188,32 @@ public:
     SimCard& Card() { return fFile->card; }
     const std::string& Path() const { return fPath; }
 
-    // Nothing while the mapped file is the one at its path; otherwise
-    // "removed" (nothing there) or "replaced" (another file there).
-    std::optional<std::string> Moved() const;
+    // Nothing while the mapped file is whole, as it was mapped, and the one at
+    // its path; otherwise "truncated" (cut short: the mapping reads zeros
+    // since, see below), "overwritten" (other bytes in its header: another
+    // file copied over it), "removed" (nothing at the path) or "replaced"
+    // (another file there).
+    std::optional<std::string> Changed() const;
+
+    // Whether an access faulted on this mapping because its file was cut
+    // short. The mapping holds zero pages of this process from then on.
+    bool Faulted() const;
 
 private:
     friend class SharedCard;
     struct Opened;
     static Opened OpenLocked(const DirectoryLock& lock, int32_t card);
 
-    MappedState(StateFile* file, std::string path, dev_t device, ino_t inode)
-        : fFile(file)
-        , fPath(std::move(path))
-        , fDevice(device)
-        , fInode(inode) {}
+    MappedState(StateFile* file, int fd, std::string path, dev_t device, ino_t inode);
+    void Unmap();
 
     StateFile* fFile;
+    int fFd; // the file mapped, to see its size whatever is at the path
     std::string fPath;
     dev_t fDevice;
     ino_t fInode;
+    StateHeader fHeader; // as mapped
+    int fGuard;          // its entry among the mappings the SIGBUS handler knows, or -1
 };
 
 // The clock SharedCard is given: the coarse monotonic clock, which costs no
@@ -177,8 +233,9 @@ public:
     // first looks whether the file is still the one at its path; when not,
     // it opens the path again and appends one line to messages. It never
     // waits for the lock: while another process holds it, it tries again at
-    // the next check. When the path cannot be opened again, it says so once
-    // and goes on with its old file.
+    // the next check. When the path cannot be opened again, it says so once,
+    // goes on with its old mapping and tries again at every check; the line
+    // of the opening that succeeds follows.
     SimCard& Card(std::chrono::nanoseconds now, std::vector<std::string>& messages) {
         if (now >= fNextCheck) {
             fNextCheck = now + kCheckInterval;
@@ -194,6 +251,7 @@ private:
     int32_t fCard;
     MappedState fState;
     std::chrono::nanoseconds fNextCheck;
+    bool fFollowFailed = false; // said so already
 };
 
 } // namespace sim

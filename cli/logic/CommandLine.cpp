@@ -1,8 +1,9 @@
-#include "card/LinePins.h"
 #include "cli/logic/CommandLine.h"
+#include "card/LinePins.h"
 
 #include "card/StartingSettings.h"
 #include "cli/logic/LineList.h"
+#include "cli/logic/Utf8Text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -291,13 +292,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const argv[], std::ostr
         // required; name the word.
         const std::vector<std::string> unknown = app.remaining();
         err << "brenlow: "
-            << (unknown.empty() ? std::string(error.what())
-                                : "'" + unknown.front() +
-                                      "' is not a command (cards, measure, read, write, pulse)")
+            << printableText(unknown.empty() ? std::string(error.what())
+                                             : "'" + unknown.front() +
+                                                   "' is not a command (cards, measure, read, "
+                                                   "write, pulse)")
             << "\nRun 'brenlow --help' for more information.\n";
         return {std::nullopt, kExitUsage};
     } catch (const std::exception& error) {
-        err << "brenlow: " << error.what() << "\nRun 'brenlow --help' for more information.\n";
+        // The message quotes the arguments as given.
+        err << "brenlow: " << printableText(error.what())
+            << "\nRun 'brenlow --help' for more information.\n";
         return {std::nullopt, kExitUsage};
     }
     return {command, kExitSuccess};

@@ -1,7 +1,8 @@
-#include "card/LinePins.h"
 #include "cli/logic/MeasurementRun.h"
+#include "card/LinePins.h"
 
 #include "cli/logic/LineList.h"
+#include "cli/logic/Utf8Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -105,8 +106,9 @@ void MeasurementRun::check(LineState& state, const Sample& sample) {
         err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
             << pinName(state.line) << "): " << quantityName(rule->quantity) << " "
             << (value ? figure(*value) + " " + unit : "no reading") << " ("
-            << shownText(sample, rule->quantity) << "), expected " << rule->text << " ("
-            << figure(rule->minimum) << " to " << figure(rule->maximum) << " " << unit << ")\n";
+            << shownText(sample, rule->quantity) << "), expected " << printableText(rule->text)
+            << " (" << figure(rule->minimum) << " to " << figure(rule->maximum) << " " << unit
+            << ")\n";
         state.broken = true;
         return;
     }

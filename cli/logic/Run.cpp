@@ -26,9 +26,19 @@ uint32_t readAt(int32_t card, uint16_t offset, int width) {
     return width == 32 ? value : value & ((1u << width) - 1u);
 }
 
+// The driver's card count, at most kMaxCards; one line on err when it was
+// cut.
+int32_t usedCardCount(std::ostream& err) {
+    const CardCount count = cardCount();
+    if (const std::string warning = cardCountWarning(count); !warning.empty()) {
+        err << "brenlow: " << warning << "\n";
+    }
+    return count.used;
+}
+
 // The cards as the measurement tool lists them, failures with their errno.
-int listCards(bool json, std::ostream& out) {
-    const int32_t count = GetNumCards();
+int listCards(bool json, std::ostream& out, std::ostream& err) {
+    const int32_t count = usedCardCount(err);
     if (!json) {
         for (int32_t card = 0; card < count; ++card) {
             out << printableText(cardListEntry(queryCard(card), CardQueryFailure::ErrorCode))
@@ -131,10 +141,10 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     }
     const Command& command = *parsed.command;
     if (command.kind == CommandKind::Cards) {
-        return listCards(command.json, out);
+        return listCards(command.json, out, err);
     }
 
-    const int32_t cards = GetNumCards();
+    const int32_t cards = usedCardCount(err);
     if (command.card >= cards) {
         err << "brenlow: no card " << command.card << " (the driver knows "
             << (cards > 0 ? cards : 0) << (cards == 1 ? " card" : " cards") << ")\n";

@@ -42,16 +42,33 @@ size_t sequenceLength(std::string_view bytes) {
     return length;
 }
 
+// The code point of a well-formed sequence of `length` bytes.
+char32_t codePoint(std::string_view sequence, size_t length) {
+    static constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = static_cast<uint8_t>(sequence[0]) & kLeadBits[length];
+    for (size_t i = 1; i < length; ++i) {
+        value = (value << 6) | (static_cast<uint8_t>(sequence[i]) & 0x3Fu);
+    }
+    return value;
+}
+
+// What drives a terminal or reorders what it shows: C0 and C1 controls, DEL,
+// and the bidirectional formatting characters.
+bool isTerminalControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::string replaced(std::string_view bytes, bool controls) {
     std::string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {
         const size_t length = sequenceLength(bytes);
-        const bool control =
-            length == 1 && (static_cast<uint8_t>(bytes[0]) < 0x20 || bytes[0] == 0x7F);
+        const bool control = length > 0 && isTerminalControl(codePoint(bytes, length));
         if (length == 0 || (controls && control)) {
+            // One per stray byte, one per control character.
             text.append(kReplacement);
-            bytes.remove_prefix(1);
+            bytes.remove_prefix(length == 0 ? 1 : length);
         } else {
             text.append(bytes.substr(0, length));
             bytes.remove_prefix(length);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iostream>
 
 namespace brenlow {
 
@@ -15,6 +16,21 @@ namespace {
 constexpr uint32_t kNameCapacity = 256;
 
 } // namespace
+
+CardCount cardCount() {
+    CardCount count;
+    count.reported = GetNumCards();
+    count.used = std::clamp(count.reported, 0, kMaxCards);
+    return count;
+}
+
+std::string cardCountWarning(const CardCount& count) {
+    if (count.reported <= kMaxCards) {
+        return {};
+    }
+    return "the driver reports " + std::to_string(count.reported) + " cards; only the first " +
+           std::to_string(kMaxCards) + " are used (a PC holds a handful of cards)";
+}
 
 CardQuery queryCard(int32_t card) {
     std::array<char, kNameCapacity> name{};
@@ -58,8 +74,11 @@ std::string queryFailureText(int error) {
 
 std::vector<std::string> cardListEntries(CardQueryFailure failure) {
     std::vector<std::string> entries;
-    const int32_t count = GetNumCards();
-    for (int32_t card = 0; card < count; ++card) {
+    const CardCount count = cardCount();
+    if (const std::string warning = cardCountWarning(count); !warning.empty()) {
+        std::cerr << warning << std::endl;
+    }
+    for (int32_t card = 0; card < count.used; ++card) {
         entries.push_back(cardListEntry(queryCard(card), failure));
     }
     return entries;

@@ -27,18 +27,43 @@ struct CardQuery {
     int error = 0;
 };
 
+// The most cards believed of a driver. A PC holds a handful of cards; a
+// driver that reports more (2^31 - 1, say) is cut to this, so that no list
+// grows with a number the driver made up.
+inline constexpr int32_t kMaxCards = 64;
+
+// The driver's card count (one GetNumCards call) as reported, and as used:
+// from 0 to kMaxCards.
+struct CardCount {
+    int32_t reported = 0;
+    int32_t used = 0;
+};
+
+CardCount cardCount();
+
+// For a count that was cut: "the driver reports 2147483647 cards; only the
+// first 64 are used (a PC holds a handful of cards)". Empty otherwise.
+std::string cardCountWarning(const CardCount& count);
+
 // Queries one card (one QueryCardInfo call).
 CardQuery queryCard(int32_t card);
 
 // "[i] name [ident]" for a card that answered, else the failure entry.
 std::string cardListEntry(const CardQuery& query, CardQueryFailure failure);
 
+<<<<<<< HEAD:shared/card/CardList.h
 // "Error <errno> Querying Card", errno in unsigned decimal.
 std::string queryFailureText(int error);
 
 // Queries every card the driver knows, in card number order. Entries are
 // 8-bit text as the driver gave the names; a failing card still gets its
 // entry so positions and card numbers stay equal.
+=======
+// Queries every card the driver knows, at most kMaxCards, in card number
+// order. Entries are 8-bit text as the driver gave the names; a failing card
+// still gets its entry so positions and card numbers stay equal. A count that
+// was cut is said on stderr, the tools' log, in one line.
+>>>>>>> issue17:shared/core/CardList.h
 std::vector<std::string> cardListEntries(CardQueryFailure failure);
 
 } // namespace brenlow

@@ -3,6 +3,8 @@
 // calls it makes. Bad input makes none.
 #include "cli/logic/Run.h"
 
+#include "card/CardList.h"
+
 #include "FakeClock.h"
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -507,6 +511,78 @@ INSTANTIATE_TEST_SUITE_P(
     rowName<CommandCase>);
 
 // --- help and version -------------------------------------------------------------
+
+// Arguments are echoed in messages with every terminal control and
+// bidirectional formatting character replaced.
+TEST_F(BrenlowCommandLine, MessagesAboutArgumentsEscapeTerminalControls) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string gist;
+    };
+    const std::string r = "\uFFFD";
+    const Case cases[] = {
+        {"OSC setting the title",
+         {"measure", "--lines", "\x1B]0;x\a"},
+         "--lines: '" + r + "]0;x" + r + "'"},
+        {"lone C1 CSI byte",
+         {"measure", "--count",
+          "\x9B"
+          "2J"},
+         "--count: '" + r + "2J'"},
+        {"C1 CSI code point", {"read", "\u009B2J", "0"}, "SPACE: '" + r + "2J'"},
+        {"DEL", {"pulse", "--pins", "C4\x7F"}, "--pins: 'C4" + r + "'"},
+        {"right-to-left override",
+         {"measure", "--expect", "C4:freq=\u202E1kHz"},
+         "--expect: 'C4:freq=" + r + "1kHz'"},
+        {"unknown command with an isolate", {"pe\u2067ek"}, "'pe" + r + "ek' is not a command"},
+        {"unknown option with a newline", {"measure", "--rate\nbrenlow: forged"}, "--rate" + r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        err.str("");
+        EXPECT_EQ(runArgs(c.args), 2);
+        const std::string text = err.str();
+        EXPECT_NE(text.find(c.gist), std::string::npos) << text;
+        for (const std::string raw : {"\x1B", "\x9B", "\u009B", "\x7F", "\u202E", "\u2067", "\a"}) {
+            EXPECT_EQ(text.find(raw), std::string::npos) << text;
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << "the message and the hint";
+        EXPECT_TRUE(fake::calls().empty());
+    }
+}
+
+// A driver's card count beyond kMaxCards is cut, with one line, and nothing
+// grows with it: at most kMaxCards queries, entries and "no card" replies.
+TEST_F(BrenlowCommandLine, AnImpossibleCardCountIsCutWithOneLine) {
+    for (const int32_t reported : {std::numeric_limits<int32_t>::max(), brenlow::kMaxCards + 1}) {
+        SCOPED_TRACE(reported);
+        const std::string warning = "brenlow: the driver reports " + std::to_string(reported) +
+                                    " cards; only the first 64 are used (a PC holds a handful of "
+                                    "cards)\n";
+        fake::Reset();
+        fake::script().numCards = reported;
+        out.str("");
+        err.str("");
+        EXPECT_EQ(runArgs({"cards", "--json"}), 0);
+        EXPECT_EQ(err.str(), warning);
+        const auto list = nlohmann::json::parse(out.str());
+        ASSERT_EQ(list.size(), 64u);
+        EXPECT_EQ(list.back()["index"], 63);
+        EXPECT_EQ(std::count_if(fake::calls().begin(), fake::calls().end(),
+                                [](const Call& call) { return call.fn == Fn::QueryCardInfo; }),
+                  64);
+
+        fake::calls().clear();
+        out.str("");
+        err.str("");
+        EXPECT_EQ(runArgs({"--card", "64", "read", "mem", "0"}), 3);
+        EXPECT_EQ(err.str(), warning + "brenlow: no card 64 (the driver knows 64 cards)\n");
+        EXPECT_EQ(fake::calls(),
+                  (std::vector<Call>{{Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(reported)}}));
+    }
+}
 
 TEST_F(BrenlowCommandLine, HelpAndVersionGoToStdoutWithoutCardCalls) {
     for (const auto& args : std::vector<std::vector<std::string>>{

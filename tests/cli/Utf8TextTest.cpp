@@ -50,7 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CutAtTheEnd", "ab\xE2\x82", "ab" + R + R, "ab" + R + R},
         TextCase{"ControlsOnlyForTheTerminal", "a\nb\x1B[0m\x7F", "a\nb\x1B[0m\x7F",
                  "a" + R + "b" + R + "[0m" + R},
-        TextCase{"ZeroByte", std::string("a\0b", 3), std::string("a\0b", 3), "a" + R + "b"}),
+        TextCase{"ZeroByte", std::string("a\0b", 3), std::string("a\0b", 3), "a" + R + "b"},
+        TextCase{"LoneC1ByteIsNoText",
+                 "a\x9B"
+                 "2J",
+                 "a" + R + "2J", "a" + R + "2J"},
+        TextCase{"C1CodePointsOnlyForTheTerminal", "a\u009B2J\u0085", "a\u009B2J\u0085",
+                 "a" + R + "2J" + R},
+        TextCase{"BidiFormattingOnlyForTheTerminal", "1\u202E0\u2066\u200F\u061C",
+                 "1\u202E0\u2066\u200F\u061C", "1" + R + "0" + R + R + R},
+        TextCase{"NeighboursOfTheBidiCharactersKept", "\u202F\u2065\u200D\u00A0",
+                 "\u202F\u2065\u200D\u00A0", "\u202F\u2065\u200D\u00A0"}),
     rowName<TextCase>);
 
 } // namespace

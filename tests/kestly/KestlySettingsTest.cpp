@@ -7,6 +7,7 @@
 
 #include "CaptureStderr.h"
 #include "SimCard.h"
+#include "SimState.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,8 @@ protected:
     // The line the driver writes when it makes the state file of a card.
     static std::string Missing(int32_t card) {
         const auto runtime = TestRuntimeDir();
-        return "kestly-sim: " + (runtime ? runtime->string() : std::string("?")) +
-               "/kestly-sim/card" + std::to_string(card) + ".v1.state: missing; the card starts " +
-               "afresh\n";
+        return "kestly-sim: " + (runtime ? runtime->string() : std::string("?")) + "/kestly-sim/" +
+               sim::StateFileName(card) + ": missing; the card starts " + "afresh\n";
     }
 
 private:
@@ -256,7 +256,7 @@ TEST_F(PrivateMalformed, SaysSoAndSharesTheCards) {
                                     Missing(0) + Missing(1));
     const auto runtime = TestRuntimeDir();
     ASSERT_TRUE(runtime.has_value());
-    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / "card1.v1.state"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / sim::StateFileName(1)));
     EXPECT_EQ(RelInPortL(1, 0x11C), 3u) << "card 1 as it starts";
 }
 

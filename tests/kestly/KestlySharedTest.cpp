@@ -45,6 +45,8 @@ const fs::path kChildStderr = kRuntime / "child-stderr.txt";
 constexpr const char* kUpdateFlag = "--update-motor-control";
 constexpr const char* kStartFlag = "--start";
 constexpr const char* kMirrorFlag = "--mirror";
+constexpr const char* kSpinFlag = "--spin";
+constexpr const char* kKeepFlag = "--keep";
 
 // Registers of card 0 the processes talk through.
 constexpr uint32_t kMarker = 0x4000;
@@ -93,6 +95,35 @@ int Mirror() {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return 1;
+}
+
+// The child: as Mirror, in a tight loop with no pause between accesses, so
+// that an access falls while the state file is cut short.
+int Spin() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const uint32_t value = RelInPortL(0, kMarker);
+        if (value == kStop) {
+            return 0;
+        }
+        RelOutPortL(0, kMirror, ~value);
+    }
+    return 1;
+}
+
+// The child: for `ms` milliseconds writes a count to card 0's kMarker and
+// reads it back; exits 0 when every read gave what was written.
+int Keep(long ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    uint32_t count = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ++count;
+        if (RelOutPortL(0, kMarker, count) != 0 || RelInPortL(0, kMarker) != count) {
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
 }
 
 // A copy of this program started as a child, its stdout and stderr in
@@ -302,8 +333,9 @@ TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
     EXPECT_EQ(ChildStderr(),
               "kestly-sim: " + path + ": corrupt (header checksum); the card " + "starts afresh\n");
     EXPECT_GT(ownReads, 0) << "the holder read its own values while the other started";
-    EXPECT_EQ(holderStderr, "kestly-sim: " + path + ": replaced while in use; card 0 uses the " +
-                                "file now at this path\n");
+    EXPECT_EQ(holderStderr, "kestly-sim: " + path + ": overwritten while in use; card 0 uses " +
+                                "the file now at this path\n")
+        << "the header damaged in place";
 
     std::string old(damaged.size() + 1, '\0');
     const ssize_t got = pread(oldFd, old.data(), old.size(), 0);
@@ -378,6 +410,123 @@ TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
                         std::string::npos);
     }
     EXPECT_EQ(startedAfresh, 1);
+}
+
+// Runs a command of the system (cp, truncate) and returns its exit status.
+int RunCommand(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// cp and truncate -s 0 change the file at the path in place, under the
+// mappings of a process reading in a tight loop and of this one: each says so
+// in one line, neither dies of SIGBUS, and both share the path's card again,
+// with a newcomer too.
+TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
+    Child spinner({kSpinFlag});
+    // Writes the marker until the other process mirrors it, for at most 10 s.
+    const auto mirrored = [](uint32_t value) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            RelOutPortL(0, kMarker, value);
+            if (RelInPortL(0, kMirror) == ~value) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(mirrored(1)) << "sharing at first";
+    const std::string path = sim::StatePath(kStateDir.string(), 0);
+    const std::string other = sim::StatePath(kStateDir.string(), 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"cp of card 1's file over card 0's", {"cp", other, path}},
+        {"truncate -s 0", {"truncate", "-s", "0", path}},
+    };
+    uint32_t value = 2;
+    std::size_t spinnerSeen = ReadText(kChildStderr).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string holderStderr;
+        std::string spinnerStderr;
+        {
+            const StderrRecorder recorder;
+            ASSERT_EQ(RunCommand(c.command), 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((holderStderr.empty() || spinnerStderr.empty()) &&
+                   std::chrono::steady_clock::now() < deadline && !spinner.Exited()) {
+                RelInPortL(0, kMarker);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                holderStderr = recorder.Text();
+                spinnerStderr = ReadText(kChildStderr).substr(spinnerSeen);
+            }
+            ASSERT_FALSE(spinner.Exited()) << "the spinner died";
+            EXPECT_TRUE(mirrored(value++)) << "sharing again";
+            holderStderr = recorder.Text();
+        }
+        const std::string all = ReadText(kChildStderr);
+        spinnerStderr = all.substr(spinnerSeen);
+        spinnerSeen = all.size();
+        const std::string prefix = "kestly-sim: " + path + ": ";
+        for (const std::string& text : {holderStderr, spinnerStderr}) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line";
+            EXPECT_EQ(text.rfind(prefix, 0), 0u);
+            EXPECT_NE(text.find(" while in use"), std::string::npos);
+        }
+    }
+    Child newcomer({kStartFlag});
+    ASSERT_EQ(newcomer.Wait(), 0);
+    EXPECT_EQ(RelInPortL(0, kStarted), kStartedValue) << "a newcomer shares the card";
+    ASSERT_EQ(RelOutPortL(0, kMarker, kStop), 0);
+    EXPECT_EQ(spinner.Wait(), 0) << "the spinner ran to its end (-1: killed, as by SIGBUS)";
+}
+
+// A build whose state file has another layout (a longer name field) names
+// its files otherwise: the two run side by side, each on its own card,
+// without ever starting the other's card afresh.
+TEST(SharedCard, TwoBuildsOfDifferentLayoutsNeverResetEachOther) {
+    const std::string before = ReadText(kChildStderr);
+    Child wide({kKeepFlag, "1500"}, {{"LD_LIBRARY_PATH", KESTLY_WIDE_LAYOUT_DIR}});
+    std::string holderStderr;
+    {
+        const StderrRecorder recorder;
+        uint32_t count = 0x10000;
+        bool kept = true;
+        while (!wide.Exited()) {
+            ++count;
+            kept = kept && RelOutPortL(0, kMarker, count) == 0 && RelInPortL(0, kMarker) == count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(kept) << "this build read back every write";
+        holderStderr = recorder.Text();
+    }
+    EXPECT_EQ(wide.Wait(), 0) << "the other build read back every write";
+    EXPECT_EQ(holderStderr, "");
+    // Its first use makes its own two files, and that is all it says.
+    const std::string wideStderr = ChildStderr();
+    EXPECT_EQ(std::count(wideStderr.begin(), wideStderr.end(), '\n'), 2) << wideStderr;
+    EXPECT_EQ(wideStderr.find(sim::StateFileName(0)), std::string::npos) << wideStderr;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(kStateDir)) {
+        files += entry.path().extension() == ".state" ? 1 : 0;
+    }
+    EXPECT_EQ(files, 4) << "two cards of each layout";
 }
 
 // A runtime directory of its own for a child, with its kestly-sim directory.
@@ -459,6 +608,12 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], kMirrorFlag) == 0) {
         return Mirror();
+    }
+    if (argc == 2 && std::strcmp(argv[1], kSpinFlag) == 0) {
+        return Spin();
+    }
+    if (argc == 3 && std::strcmp(argv[1], kKeepFlag) == 0) {
+        return Keep(std::strtol(argv[2], nullptr, 10));
     }
     setenv("XDG_RUNTIME_DIR", kRuntime.c_str(), 1);
     unsetenv("KESTLY_SIM_PRIVATE");

@@ -170,6 +170,13 @@ TEST(Echo, EscapesWhatCouldForgeALineOrDriveTheTerminalAndCutsLongValues) {
         {"backslash, so an escape stays unambiguous", "a\\nb", "a\\\\nb"},
         {"bytes outside ASCII, C1 CSI among them", "\xC2\x9B\xE2\x80\xA6",
          "\\xC2\\x9B\\xE2\\x80\\xA6"},
+        {"a lone C1 byte, the one-byte CSI",
+         "\x9B"
+         "2J",
+         "\\x9B2J"},
+        {"a right-to-left override", "1\u202E0", "1\\xE2\\x80\\xAE0"},
+        {"a first strong isolate and an Arabic letter mark", "\u2068\u061C",
+         "\\xE2\\x81\\xA8\\xD8\\x9C"},
         {"exactly 64 characters", sixtyFour, sixtyFour},
         {"65 characters", sixtyFour + "y", sixtyFour + "…"},
         {"100 KB", std::string(100000, 'x'), sixtyFour + "…"},
@@ -185,6 +192,41 @@ TEST(Echo, EscapesWhatCouldForgeALineOrDriveTheTerminalAndCutsLongValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sim::Echo(c.value), c.shown);
+    }
+}
+
+// What a path in a message may not hold: controls as bytes and as code
+// points, DEL, and the bidirectional formatting characters.
+TEST(HasControlCharacters, FindsControlsAsBytesAndCodePointsAndBidiFormatting) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool controls;
+    };
+    const Case cases[] = {
+        {"plain path", "/run/user/1000", false},
+        {"letters outside ASCII", "/home/j\u00FCrgen/\u20AC\U0001F600", false},
+        {"escape", "/run\x1B[2J", true},
+        {"DEL", "/run\x7F", true},
+        {"a lone C1 byte",
+         "/run\x9B"
+         "2J",
+         true},
+        {"C1 as a code point", "/run\u0085", true},
+        {"a byte of a letter, not a C1 control", "/\xC3\x9B", false},
+        {"U+202E right-to-left override", "/run/\u202Eevil", true},
+        {"U+202A left-to-right embedding", "/run/\u202A", true},
+        {"U+2066 left-to-right isolate", "/run/\u2066", true},
+        {"U+2069 pop directional isolate", "/run/\u2069", true},
+        {"U+200E left-to-right mark", "/run/\u200E", true},
+        {"U+200F right-to-left mark", "/run/\u200F", true},
+        {"U+061C Arabic letter mark", "/run/\u061C", true},
+        {"U+2065, beside the isolates", "/run/\u2065", false},
+        {"U+202F, beside the overrides", "/run/\u202F", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sim::HasControlCharacters(c.text), c.controls);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -126,7 +127,7 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
         {"another magic", header([](sim::StateHeader& h) { h.magic = 0x4D49534C; }, true),
          "not a card state file"},
         {"another layout version", header([](sim::StateHeader& h) { h.version = 2; }, true),
-         "layout version 2, not 1"},
+         "layout version 00000002, not " + sim::VersionText(sim::kStateVersion)},
         {"another card size", header([](sim::StateHeader& h) { h.cardSize += 4; }, true),
          "card state of " + std::to_string(sizeof(sim::SimCard) + 4) + " bytes, not " +
              std::to_string(sizeof(sim::SimCard))},
@@ -138,6 +139,8 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
          header([](sim::StateHeader& h) { h.cardSize = 0; }, false), "corrupt (header checksum)"},
         {"card number changed under the checksum",
          header([](sim::StateHeader& h) { h.card = 1; }, false), "corrupt (header checksum)"},
+        {"identity changed under the checksum",
+         header([](sim::StateHeader& h) { h.identity ^= 1; }, false), "corrupt (header checksum)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,13 +150,27 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
     }
     EXPECT_EQ(Problem(ValidState(1), 0), "holds card 1");
     EXPECT_EQ(Problem(ValidState(1), 1), "usable");
+    EXPECT_NE(HeaderOf(ValidState(0)).identity, HeaderOf(ValidState(0)).identity)
+        << "every file made has an identity of its own";
 }
 
-// Stands for the paths of a directory case: {s} the scratch directory, {u}
-// the user id the call is made for, {me} the user running the test.
+// The file name carries the layout version as 8 hexadecimal digits (that
+// another layout gets another name, two builds side by side show:
+// KestlySharedTest).
+TEST(StateVersion, NamesTheFile) {
+    EXPECT_EQ(sim::StateFileName(3), "card3.v" + sim::VersionText(sim::kStateVersion) + ".state");
+    EXPECT_EQ(sim::VersionText(0x0A0B0C0D), "0a0b0c0d");
+}
+
+// Stands for the paths of a directory case: {f} the fallback in the home
+// folder {s}/home, {s} the scratch directory, {u} the user id the call is
+// made for, {me} the user running the test.
 std::string Fill(std::string text, const std::string& scratch, uid_t uid) {
     const std::pair<std::string, std::string> marks[] = {
-        {"{s}", scratch}, {"{u}", std::to_string(uid)}, {"{me}", std::to_string(getuid())}};
+        {"{f}", "{s}/home/.local/state/kestly-sim"},
+        {"{s}", scratch},
+        {"{u}", std::to_string(uid)},
+        {"{me}", std::to_string(getuid())}};
     for (const auto& [mark, value] : marks) {
         for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
             text.replace(at, mark.size(), value);
@@ -168,7 +185,7 @@ void MakeDir(const std::string& path, mode_t mode) {
     ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
-TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
+TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAFallbackInTheHomeFolder) {
     struct Case {
         const char* name;
         std::function<void(const std::string& scratch, uid_t uid)> plant;
@@ -176,11 +193,19 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
         bool otherUser;                     // the call is made for a user id that is not ours
         const char* dir;                    // nullptr: no directory, private cards
         std::vector<std::string> messages;
+        std::optional<std::string> stateHome = std::nullopt; // XDG_STATE_HOME; nothing: unset
+        std::optional<std::string> home = "{s}/home";
     };
     const auto runDir = [](const std::string& s, uid_t) { MakeDir(s + "/run", 0755); };
     const auto elsewhere = [](const std::string& s) { MakeDir(s + "/elsewhere", 0700); };
-    const auto unsafeFallback = "kestly-sim: {s}/kestly-sim-{u}: a symbolic link; the cards are "
-                                "private to this process";
+    // The home folder with its .local/state, as a user's home has them.
+    const auto stateHome = [](const std::string& s) {
+        MakeDir(s + "/home", 0755);
+        MakeDir(s + "/home/.local", 0700);
+        MakeDir(s + "/home/.local/state", 0700);
+    };
+    const auto unsafeFallback = "kestly-sim: {f}: a symbolic link; the cards are private to this "
+                                "process";
     const Case cases[] = {
         {"runtime directory", runDir, "{s}/run", false, "{s}/run/kestly-sim", {}},
         {"runtime directory already holding kestly-sim",
@@ -192,43 +217,92 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          false,
          "{s}/run/kestly-sim",
          {}},
-        {"XDG_RUNTIME_DIR unset", {}, std::nullopt, false, "{s}/kestly-sim-{u}", {}},
-        {"XDG_RUNTIME_DIR empty", {}, "", false, "{s}/kestly-sim-{u}", {}},
+        {"XDG_RUNTIME_DIR unset", {}, std::nullopt, false, "{f}", {}},
+        {"XDG_RUNTIME_DIR empty", {}, "", false, "{f}", {}},
+        {"XDG_STATE_HOME", {}, std::nullopt, false, "{s}/state/kestly-sim", {}, "{s}/state"},
+        {"XDG_STATE_HOME relative",
+         {},
+         std::nullopt,
+         false,
+         "{f}",
+         {"kestly-sim: ignoring XDG_STATE_HOME='state': not an absolute path"},
+         "state"},
+        {"no home folder",
+         {},
+         std::nullopt,
+         false,
+         nullptr,
+         {"kestly-sim: no home folder for the state files; the cards are private to this "
+          "process"},
+         std::nullopt,
+         std::nullopt},
+        {"home folder with a bidirectional override",
+         {},
+         "run",
+         false,
+         nullptr,
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='run': not an absolute path",
+          "kestly-sim: ignoring the home folder '/home/\\xE2\\x80\\xAEuser': holds control "
+          "characters; the cards are private to this process"},
+         std::nullopt,
+         "/home/\u202Euser"},
         {"fallback already there",
-         [](const std::string& s, uid_t u) {
-             MakeDir(s + "/kestly-sim-" + std::to_string(u), 0700);
+         [&](const std::string& s, uid_t) {
+             stateHome(s);
+             MakeDir(s + "/home/.local/state/kestly-sim", 0700);
          },
          std::nullopt,
          false,
-         "{s}/kestly-sim-{u}",
+         "{f}",
          {}},
         {"relative runtime directory",
          {},
          "run",
          false,
-         "{s}/kestly-sim-{u}",
-         {"kestly-sim: ignoring XDG_RUNTIME_DIR='run': not an absolute path; using "
-          "{s}/kestly-sim-{u}"}},
+         "{f}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='run': not an absolute path; using {f}"}},
         {"runtime directory with a newline and an escape",
          {},
          "/run\n\x1B[2J",
          false,
-         "{s}/kestly-sim-{u}",
+         "{f}",
          {"kestly-sim: ignoring XDG_RUNTIME_DIR='/run\\n\\x1B[2J': holds control characters; "
-          "using {s}/kestly-sim-{u}"}},
+          "using {f}"}},
+        {"runtime directory with a lone C1 byte",
+         {},
+         "/run/\x9B"
+         "2J",
+         false,
+         "{f}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='/run/\\x9B2J': holds control characters; "
+          "using {f}"}},
+        {"runtime directory with a C1 code point",
+         {},
+         "/run/\u009B2J",
+         false,
+         "{f}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='/run/\\xC2\\x9B2J': holds control characters; "
+          "using {f}"}},
+        {"runtime directory with a right-to-left isolate",
+         {},
+         "/run/\u2067x",
+         false,
+         "{f}",
+         {"kestly-sim: ignoring XDG_RUNTIME_DIR='/run/\\xE2\\x81\\xA7x': holds control "
+          "characters; using {f}"}},
         {"runtime directory longer than a path can be",
          {},
          "/" + std::string(5000, 'r'),
          false,
-         "{s}/kestly-sim-{u}",
+         "{f}",
          {"kestly-sim: ignoring XDG_RUNTIME_DIR='/" + std::string(63, 'r') +
-          "…': longer than 4096 bytes; using {s}/kestly-sim-{u}"}},
+          "…': longer than 4096 bytes; using {f}"}},
         {"missing runtime directory",
          {},
          "{s}/gone",
          false,
-         "{s}/kestly-sim-{u}",
-         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {s}/kestly-sim-{u}"}},
+         "{f}",
+         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {f}"}},
         {"kestly-sim open to others",
          [&](const std::string& s, uid_t u) {
              runDir(s, u);
@@ -236,8 +310,8 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          },
          "{s}/run",
          false,
-         "{s}/kestly-sim-{u}",
-         {"kestly-sim: {s}/run/kestly-sim: mode 0755, not 0700; using {s}/kestly-sim-{u}"}},
+         "{f}",
+         {"kestly-sim: {s}/run/kestly-sim: mode 0755, not 0700; using {f}"}},
         {"kestly-sim a symbolic link to a good directory",
          [&](const std::string& s, uid_t u) {
              runDir(s, u);
@@ -246,58 +320,59 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
          },
          "{s}/run",
          false,
-         "{s}/kestly-sim-{u}",
-         {"kestly-sim: {s}/run/kestly-sim: a symbolic link; using {s}/kestly-sim-{u}"}},
+         "{f}",
+         {"kestly-sim: {s}/run/kestly-sim: a symbolic link; using {f}"}},
         {"fallback a symbolic link",
-         [&](const std::string& s, uid_t u) {
+         [&](const std::string& s, uid_t) {
+             stateHome(s);
              elsewhere(s);
-             ASSERT_EQ(symlink((s + "/elsewhere").c_str(),
-                               (s + "/kestly-sim-" + std::to_string(u)).c_str()),
-                       0);
+             ASSERT_EQ(
+                 symlink((s + "/elsewhere").c_str(), (s + "/home/.local/state/kestly-sim").c_str()),
+                 0);
          },
          std::nullopt,
          false,
          nullptr,
          {unsafeFallback}},
         {"fallback open to others",
-         [](const std::string& s, uid_t u) {
-             MakeDir(s + "/kestly-sim-" + std::to_string(u), 0777);
+         [&](const std::string& s, uid_t) {
+             stateHome(s);
+             MakeDir(s + "/home/.local/state/kestly-sim", 0777);
          },
          std::nullopt,
          false,
          nullptr,
-         {"kestly-sim: {s}/kestly-sim-{u}: mode 0777, not 0700; the cards are private to this "
-          "process"}},
+         {"kestly-sim: {f}: mode 0777, not 0700; the cards are private to this process"}},
         {"fallback a file",
-         [](const std::string& s, uid_t u) {
-             WriteBytes(s + "/kestly-sim-" + std::to_string(u), {'x'});
+         [&](const std::string& s, uid_t) {
+             stateHome(s);
+             WriteBytes(s + "/home/.local/state/kestly-sim", {'x'});
          },
          std::nullopt,
          false,
          nullptr,
-         {"kestly-sim: {s}/kestly-sim-{u}: not a directory; the cards are private to this "
-          "process"}},
+         {"kestly-sim: {f}: not a directory; the cards are private to this process"}},
         {"fallback of another user",
-         [](const std::string& s, uid_t u) {
-             MakeDir(s + "/kestly-sim-" + std::to_string(u), 0700);
+         [&](const std::string& s, uid_t) {
+             stateHome(s);
+             MakeDir(s + "/home/.local/state/kestly-sim", 0700);
          },
          std::nullopt,
          true,
          nullptr,
-         {"kestly-sim: {s}/kestly-sim-{u}: owned by user {me}; the cards are private to this "
-          "process"}},
+         {"kestly-sim: {f}: owned by user {me}; the cards are private to this process"}},
         {"neither usable",
-         [&](const std::string& s, uid_t u) {
+         [&](const std::string& s, uid_t) {
+             stateHome(s);
              elsewhere(s);
-             ASSERT_EQ(symlink((s + "/elsewhere").c_str(),
-                               (s + "/kestly-sim-" + std::to_string(u)).c_str()),
-                       0);
+             ASSERT_EQ(
+                 symlink((s + "/elsewhere").c_str(), (s + "/home/.local/state/kestly-sim").c_str()),
+                 0);
          },
          "{s}/gone",
          false,
          nullptr,
-         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {s}/kestly-sim-{u}",
-          unsafeFallback}},
+         {"kestly-sim: {s}/gone/kestly-sim: No such file or directory; using {f}", unsafeFallback}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,22 +384,69 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAPrivateFallback) {
             c.plant(s, uid);
         }
         const std::string runtime = c.runtime ? Fill(*c.runtime, s, uid) : "";
+        const std::string stateHomeText = c.stateHome ? Fill(*c.stateHome, s, uid) : "";
+        const std::string homeText = c.home ? Fill(*c.home, s, uid) : "";
         std::vector<std::string> messages;
-        const auto dir =
-            sim::PrepareStateDirectory(c.runtime ? runtime.c_str() : nullptr, uid, s, messages);
+        const auto dir = sim::PrepareStateDirectory(
+            c.runtime ? runtime.c_str() : nullptr, c.stateHome ? stateHomeText.c_str() : nullptr,
+            c.home ? homeText.c_str() : nullptr, uid, messages);
         std::vector<std::string> expected;
         for (const auto& message : c.messages) {
-            expected.push_back(Fill(message, s, uid));
+            expected.push_back(Fill(Fill(message, s, uid), s, uid));
         }
         EXPECT_EQ(messages, expected);
         if (c.dir == nullptr) {
             EXPECT_EQ(dir, std::nullopt);
             continue;
         }
-        ASSERT_EQ(dir, Fill(c.dir, s, uid));
+        ASSERT_EQ(dir, Fill(Fill(c.dir, s, uid), s, uid));
         struct stat st {};
         ASSERT_EQ(lstat(dir->c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, getuid());
+    }
+}
+
+// In a home folder of the usual mode 0755, another user can make nothing, so
+// the fallback cannot be taken first; where the folders leading to it are
+// missing, they are made 0700.
+TEST(PrepareStateDirectory, AnotherUserCannotTakeTheFallbackFirst) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    constexpr uid_t kNobody = 65534;
+    const Scratch scratch;
+    const std::string home = scratch.Path() + "/home";
+    MakeDir(home, 0755);
+    chmod(scratch.Path().c_str(), 0755);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+            _exit(2);
+        }
+        // What another user would do: make the folders first, open to all.
+        const bool made = mkdir((home + "/.local").c_str(), 0777) == 0;
+        _exit(made ? 1 : errno == EACCES ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user made it; 2: no user switch";
+
+    std::vector<std::string> messages;
+    const auto dir =
+        sim::PrepareStateDirectory("/nonexistent", nullptr, home.c_str(), getuid(), messages);
+    ASSERT_EQ(dir, home + "/.local/state/kestly-sim");
+    EXPECT_EQ(messages, std::vector<std::string>{"kestly-sim: /nonexistent/kestly-sim: No such "
+                                                 "file or directory; using " +
+                                                 *dir});
+    for (const std::string& folder : {home + "/.local", home + "/.local/state", *dir}) {
+        SCOPED_TRACE(folder);
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
         EXPECT_EQ(st.st_uid, getuid());
     }
@@ -334,7 +456,8 @@ TEST(PrepareStateDirectory, MakesItsDirectory0700WhateverTheUmask) {
     const Scratch scratch;
     const mode_t saved = umask(0277);
     std::vector<std::string> messages;
-    const auto dir = sim::PrepareStateDirectory(nullptr, getuid(), scratch.Path(), messages);
+    const auto dir =
+        sim::PrepareStateDirectory(nullptr, nullptr, scratch.Path().c_str(), getuid(), messages);
     umask(saved);
     ASSERT_TRUE(dir.has_value());
     EXPECT_TRUE(messages.empty());
@@ -415,7 +538,7 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
              h.checksum = sim::HeaderChecksum(h);
              SetHeader(b, h);
          }),
-         "layout version 2, not 1"},
+         "layout version 00000002, not " + sim::VersionText(sim::kStateVersion)},
         {"corrupt checksum", plantBytes([](Bytes& b) {
              sim::StateHeader h = HeaderOf(b);
              h.checksum ^= 0x80000000u;
@@ -426,7 +549,13 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
          "not a card state file"},
         {"another card's file", [this] { WriteBytes(fPath, ValidState(1)); }, "holds card 1"},
         {"readable by others", [this] { WriteBytes(fPath, ValidState(0, 0xC0FFEE), 0644); },
-         "open to other users (mode 0644) (removed)"},
+         "mode 0644, not 0600 (removed)"},
+        {"mode 0000", [this] { WriteBytes(fPath, ValidState(0, 0xC0FFEE), 0000); },
+         "mode 0000, not 0600 (removed)"},
+        {"read-only", [this] { WriteBytes(fPath, ValidState(0, 0xC0FFEE), 0400); },
+         "mode 0400, not 0600 (removed)"},
+        {"set-user-id", [this] { WriteBytes(fPath, ValidState(0, 0xC0FFEE), 04600); },
+         "mode 4600, not 0600 (removed)"},
         {"a symbolic link to a valid state file", linkTo(victim), "a symbolic link (removed)"},
         {"a dangling symbolic link", linkTo(fScratch.Path() + "/nowhere"),
          "a symbolic link (removed)"},
@@ -539,9 +668,9 @@ TEST_F(StateDir, EachCardHasItsOwnFile) {
     auto card3 = sim::MappedState::Open(fDir, 3, messages);
     ASSERT_TRUE(card0 && card3);
     EXPECT_EQ(messages, (std::vector<std::string>{Afresh("missing"),
-                                                  "kestly-sim: " + fDir +
-                                                      "/card3.v1.state: missing; the card starts "
-                                                      "afresh"}));
+                                                  "kestly-sim: " + fDir + "/card3.v" +
+                                                      sim::VersionText(sim::kStateVersion) +
+                                                      ".state: missing; the card starts afresh"}));
     EXPECT_STREQ(card3->Card().name, "Brenlow simulated card 3");
     ASSERT_EQ(sim::WriteRegister(card0->Card(), kMem, 0x4000, 4, 7), 0);
     EXPECT_EQ(sim::ReadRegister(card3->Card(), kMem, 0x4000, 4), 0u);
@@ -625,7 +754,7 @@ protected:
 };
 
 TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
-    // Damaged in place; the holders do not look at the header again.
+    // Damaged in place: the holders notice at their next check.
     {
         std::fstream file(fPath, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(offsetof(sim::StateHeader, checksum));
@@ -652,7 +781,7 @@ TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
     close(oldFd);
 
     const std::string follows =
-        Line("replaced while in use; card 0 uses the file now at this path");
+        Line("overwritten while in use; card 0 uses the file now at this path");
     EXPECT_EQ(Read(*fFirst, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
     EXPECT_EQ(Read(*fSecond, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
     ASSERT_EQ(Write(*fFirst, kDue, 0xF00D), std::vector<std::string>{});
@@ -706,17 +835,181 @@ TEST_F(Following, AnAccessNeverWaitsForTheLock) {
                                      Line("removed while in use; the card starts afresh")}));
 }
 
-TEST_F(Following, APathThatCannotBeOpenedAgainIsSaidOnceAndTheOldFileKept) {
+TEST_F(Following, APathThatCannotBeOpenedAgainIsSaidOnceAndTriedUntilItCan) {
     fs::remove(fPath);
     MakeDir(fPath, 0700);
     EXPECT_EQ(Read(*fFirst, kDue),
               std::make_pair(0x600Du, std::vector<std::string>{Line(
                                           "replaced while in use, and opening it again failed (a "
-                                          "directory); card 0 goes on alone with its old file")}));
+                                          "directory); card 0 goes on alone and tries again")}));
     EXPECT_EQ(Read(*fFirst, kDue + 10 * sim::kCheckInterval),
-              std::make_pair(0x600Du, std::vector<std::string>{}));
+              std::make_pair(0x600Du, std::vector<std::string>{}))
+        << "tried again, and said nothing";
     ASSERT_EQ(Write(*fFirst, kDue, 7), std::vector<std::string>{});
     EXPECT_EQ(Read(*fSecond, kStart).first, 7u) << "the two holders still share the old file";
+
+    fs::remove(fPath);
+    EXPECT_EQ(Read(*fFirst, kDue + 11 * sim::kCheckInterval),
+              std::make_pair(0u, std::vector<std::string>{
+                                     Line("removed while in use; the card starts afresh")}));
+    EXPECT_EQ(Read(*fSecond, kDue).second,
+              std::vector<std::string>{
+                  Line("replaced while in use; card 0 uses the file now at this path")});
+}
+
+// What cp and truncate do: the file at the path stays the same, its bytes
+// change under the mappings. An access to a mapping whose file was cut short
+// reads zeros instead of faulting; at the next check the card follows the path.
+TEST_F(Following, AFileCutShortOrOverwrittenInPlaceIsFollowed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        bool accessInBetween; // an access before the check, while the file is short
+        std::string line;
+        uint32_t marker; // read after following
+    };
+    const auto copyOver = [](const Bytes& bytes) {
+        return [bytes](const std::string& path) {
+            // As cp writes over an existing file: truncated, then written.
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            close(fd);
+        };
+    };
+    const auto cut = [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); };
+    const Case cases[] = {
+        {"truncate -s 0, then an access", cut, true,
+         "truncated while in use, now empty; the card starts afresh", 0},
+        {"truncate -s 0, no access", cut, false,
+         "truncated while in use, now empty; the card starts afresh", 0},
+        {"cp of another card's file", copyOver(ValidState(1, 0xBEEF)), true,
+         "overwritten while in use, now holds card 1; the card starts afresh", 0},
+        {"cp of another file of this card", copyOver(ValidState(0, 0xBEEF)), true,
+         "overwritten while in use; card 0 uses the file now at this path", 0xBEEF},
+        {"cut to half", [](const std::string& path) { truncate(path.c_str(), 4096); }, true,
+         "truncated while in use, now truncated (4096 of " + kSize +
+             " bytes); the card starts afresh",
+         0},
+    };
+    milliseconds now = kDue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Write(*fFirst, now - milliseconds(1), 0x600D), std::vector<std::string>{});
+        c.change(fPath);
+        if (c.accessInBetween) {
+            EXPECT_EQ(Read(*fFirst, now - milliseconds(1)).second, std::vector<std::string>{})
+                << "no line before the check";
+        }
+        EXPECT_EQ(Read(*fFirst, now),
+                  std::make_pair(c.marker, std::vector<std::string>{Line(c.line)}));
+        const std::string how = c.line.substr(0, c.line.find(' '));
+        EXPECT_EQ(Read(*fSecond, now),
+                  std::make_pair(c.marker, std::vector<std::string>{Line(
+                                               how + " while in use; card 0 uses the file now at "
+                                                     "this path")}));
+        ASSERT_EQ(Write(*fFirst, now, 0xF00D), std::vector<std::string>{});
+        EXPECT_EQ(Read(*fSecond, now).first, 0xF00Du) << "the two share the path's file again";
+        std::vector<std::string> messages;
+        auto newcomer = sim::MappedState::Open(fDir, 0, messages);
+        ASSERT_TRUE(newcomer.has_value());
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_EQ(sim::ReadRegister(newcomer->Card(), kMem, kMarker, 4), 0xF00Du)
+            << "and with a newcomer";
+        ExpectUsableFile(*newcomer);
+        now += sim::kCheckInterval;
+    }
+}
+
+// A tmpfs of `size` mounted at `at` for as long as it lives.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::string at, const std::string& size)
+        : fAt(std::move(at)) {
+        mkdir(fAt.c_str(), 0700);
+        const std::string options = "size=" + size + ",mode=0700";
+        if (mount("tmpfs", fAt.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            fError = std::strerror(errno);
+        }
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~SmallFileSystem() {
+        if (fError.empty()) {
+            umount2(fAt.c_str(), MNT_DETACH);
+        }
+        rmdir(fAt.c_str());
+    }
+
+    // Why it could not be mounted; empty when it was.
+    const std::string& Error() const { return fError; }
+
+private:
+    std::string fAt;
+    std::string fError;
+};
+
+TEST(FollowingOnAFullDisk, AFailedOpeningIsTriedAgainUntilThereIsSpace) {
+    const Scratch scratch;
+    ASSERT_FALSE(scratch.Path().empty());
+    const SmallFileSystem small(scratch.Path() + "/small", "1m");
+    if (!small.Error().empty()) {
+        GTEST_SKIP() << "mounting a small tmpfs failed (" << small.Error()
+                     << "); it needs root or CAP_SYS_ADMIN";
+    }
+    const std::string dir = scratch.Path() + "/small/kestly-sim";
+    MakeDir(dir, 0700);
+    const std::string path = sim::StatePath(dir, 0);
+    std::vector<std::string> messages;
+    auto first = sim::MappedState::Open(dir, 0, messages);
+    auto second = sim::MappedState::Open(dir, 0, messages);
+    ASSERT_TRUE(first && second);
+    const milliseconds start{1000};
+    sim::SharedCard holder(dir, 0, std::move(*first), start);
+    sim::SharedCard other(dir, 0, std::move(*second), start);
+    const auto read = [](sim::SharedCard& card, milliseconds now) {
+        std::vector<std::string> lines;
+        const uint32_t value = sim::ReadRegister(card.Card(now, lines), kMem, kMarker, 4);
+        return std::make_pair(value, lines);
+    };
+    messages.clear();
+    sim::WriteRegister(holder.Card(start, messages), kMem, kMarker, 4, 0x600D);
+
+    // The deleted file stays while it is mapped; the rest of the space goes.
+    const std::string filler = scratch.Path() + "/small/filler";
+    {
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> block(65536, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const std::string line = "kestly-sim: " + path + ": removed while in use";
+    milliseconds now = start + sim::kCheckInterval;
+    EXPECT_EQ(read(holder, now),
+              std::make_pair(0x600Du,
+                             std::vector<std::string>{
+                                 line + ", and opening it again failed (reserving space: No space "
+                                        "left on device); card 0 goes on alone and tries again"}));
+    for (int check = 0; check < 3; ++check) {
+        now += sim::kCheckInterval;
+        EXPECT_EQ(read(holder, now), std::make_pair(0x600Du, std::vector<std::string>{}))
+            << "tried again, said once";
+    }
+    EXPECT_FALSE(fs::exists(path + ".new")) << "nothing half made is left";
+
+    ASSERT_EQ(unlink(filler.c_str()), 0);
+    now += sim::kCheckInterval;
+    EXPECT_EQ(read(holder, now),
+              std::make_pair(0u, std::vector<std::string>{line + "; the card starts afresh"}));
+    EXPECT_EQ(read(other, now).second,
+              std::vector<std::string>{"kestly-sim: " + path +
+                                       ": replaced while in use; card 0 uses the file now at this "
+                                       "path"});
+    sim::WriteRegister(holder.Card(now, messages), kMem, kMarker, 4, 0xF00D);
+    EXPECT_EQ(read(other, now).first, 0xF00Du) << "shared again";
 }
 
 // Registers the two processes write at once: an aligned 32-bit register, an

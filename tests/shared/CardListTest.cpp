@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -42,6 +44,37 @@ TEST_F(CardListTest, NoCardsGivesNoEntriesAndNoQuery) {
         for (const fake::Call& call : fake::calls()) {
             EXPECT_EQ(call.fn, fake::Fn::GetNumCards);
         }
+    }
+}
+
+// A PC holds a handful of cards: a count beyond kMaxCards is cut, said in
+// one line, and queries and entries stop there.
+TEST_F(CardListTest, AnImpossibleCardCountIsCutWithOneLine) {
+    struct Case {
+        const char* name;
+        int32_t reported;
+        std::size_t entries;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"2^31 - 1", std::numeric_limits<int32_t>::max(), 64,
+         "the driver reports 2147483647 cards; only the first 64 are used (a PC holds a handful "
+         "of cards)\n"},
+        {"one too many", brenlow::kMaxCards + 1, 64,
+         "the driver reports 65 cards; only the first 64 are used (a PC holds a handful of "
+         "cards)\n"},
+        {"exactly the most", brenlow::kMaxCards, 64, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::script().numCards = c.reported;
+        testing::internal::CaptureStderr();
+        const Entries entries = brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        ASSERT_EQ(entries.size(), c.entries);
+        EXPECT_EQ(entries.back(), "[63] ???") << "unscripted cards fail their query";
+        EXPECT_EQ(fake::calls().size(), 1 + c.entries) << "one count, one query per entry";
     }
 }
 
