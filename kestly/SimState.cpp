@@ -186,46 +186,6 @@ int GuardMapping(StateFile* file) {
     return -1;
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fFd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fFd >= 0) {
-            close(fFd);
-        }
-    }
-
-    int Get() const { return fFd; }
-    int Release() { return std::exchange(fFd, -1); }
-
-private:
-    int fFd;
-};
-
-// Unmaps a state file's mapping when it goes out of scope, unless kept.
-class Mapping {
-public:
-    explicit Mapping(void* address)
-        : fAddress(address == MAP_FAILED ? nullptr : address) {}
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() {
-        if (fAddress != nullptr) {
-            munmap(fAddress, kStateFileSize);
-        }
-    }
-
-    StateFile* Get() const { return static_cast<StateFile*>(fAddress); }
-    StateFile* Release() { return static_cast<StateFile*>(std::exchange(fAddress, nullptr)); }
-
-private:
-    void* fAddress;
-};
-
 // Why a directory entry may not be mapped as the card's state: anything but
 // a regular file of this user, with no other name, that nobody else can read
 // or write. A second name could be any file of the user's, which the card's
@@ -415,24 +375,58 @@ std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, const c
     return dir;
 }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : fDir(std::move(other.fDir))
-    , fFd(std::exchange(other.fFd, -1)) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     if (this != &other) {
-        if (fFd >= 0) {
-            close(fFd);
-        }
-        fDir = std::move(other.fDir);
-        fFd = std::exchange(other.fFd, -1);
+        Descriptor old(std::exchange(fFd, other.Release()));
     }
     return *this;
 }
 
-DirectoryLock::~DirectoryLock() {
+Descriptor::~Descriptor() {
     if (fFd >= 0) {
         close(fFd);
+    }
+}
+
+Mapping::Mapping(void* address)
+    : fFile(address == MAP_FAILED ? nullptr : static_cast<StateFile*>(address)) {}
+
+Mapping& Mapping::operator=(Mapping&& other) noexcept {
+    if (this != &other) {
+        Mapping old(std::move(*this));
+        fFile = std::exchange(other.fFile, nullptr);
+    }
+    return *this;
+}
+
+Mapping::~Mapping() {
+    if (fFile != nullptr) {
+        munmap(fFile, kStateFileSize);
+    }
+}
+
+GuardedMapping::GuardedMapping(Mapping mapping)
+    : fMapping(std::move(mapping))
+    , fGuard(fMapping.Get() != nullptr ? GuardMapping(fMapping.Get()) : -1) {}
+
+GuardedMapping& GuardedMapping::operator=(GuardedMapping&& other) noexcept {
+    if (this != &other) {
+        Forget();
+        fMapping = std::move(other.fMapping);
+        fGuard = std::exchange(other.fGuard, -1);
+    }
+    return *this;
+}
+
+bool GuardedMapping::Faulted() const {
+    return fGuard >= 0 && gGuards[fGuard].faulted.load(std::memory_order_acquire);
+}
+
+void GuardedMapping::Forget() {
+    // The handler forgets the range before it can hold anything else.
+    if (fGuard >= 0) {
+        gGuards[fGuard].begin.store(0, std::memory_order_release);
+        fGuard = -1;
     }
 }
 
@@ -451,7 +445,7 @@ std::optional<DirectoryLock> DirectoryLock::Take(const std::string& dir,
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
-            return DirectoryLock(dir, fd.Release());
+            return DirectoryLock(dir, std::move(fd));
         }
         if (errno == EINTR) {
             continue;
@@ -529,7 +523,7 @@ MappedState::Opened MappedState::OpenLocked(const DirectoryLock& lock, int32_t c
             opened.afresh = StateProblem(mapping.Get(), size, card);
             if (!opened.afresh) {
                 opened.state =
-                    MappedState(mapping.Release(), fd.Release(), path, st.st_dev, st.st_ino);
+                    MappedState(std::move(mapping), std::move(fd), path, st.st_dev, st.st_ino);
                 return opened;
             }
         } else {
@@ -582,7 +576,7 @@ MappedState::Opened MappedState::OpenLocked(const DirectoryLock& lock, int32_t c
     if (renameat(dirFd, fresh.c_str(), dirFd, name.c_str()) != 0) {
         return fail("replacing it: " + ErrorText(errno));
     }
-    opened.state = MappedState(mapping.Release(), fd.Release(), path, made.st_dev, made.st_ino);
+    opened.state = MappedState(std::move(mapping), std::move(fd), path, made.st_dev, made.st_ino);
     return opened;
 }
 
@@ -613,31 +607,27 @@ std::optional<MappedState> MappedState::Open(const std::string& dir, int32_t car
     return Open(*lock, card, messages);
 }
 
-MappedState::MappedState(StateFile* file, int fd, std::string path, dev_t device, ino_t inode)
-    : fFile(file)
-    , fFd(fd)
+MappedState::MappedState(Mapping mapping, Descriptor fd, std::string path, dev_t device,
+                         ino_t inode)
+    : fMapping(std::move(mapping))
+    , fFd(std::move(fd))
     , fPath(std::move(path))
     , fDevice(device)
     , fInode(inode)
-    , fHeader(file->header)
-    , fGuard(GuardMapping(file)) {}
-
-bool MappedState::Faulted() const {
-    return fGuard >= 0 && gGuards[fGuard].faulted.load(std::memory_order_acquire);
-}
+    , fHeader(fMapping.Get()->header) {}
 
 std::optional<std::string> MappedState::Changed() const {
     if (Faulted()) {
         return "truncated";
     }
     struct stat st {};
-    if (fstat(fFd, &st) == 0 && static_cast<std::size_t>(st.st_size) != kStateFileSize) {
+    if (fstat(fFd.Get(), &st) == 0 && static_cast<std::size_t>(st.st_size) != kStateFileSize) {
         return static_cast<std::size_t>(st.st_size) < kStateFileSize ? "truncated" : "overwritten";
     }
     // Read through the mapping; should the file be cut short meanwhile, the
     // handler makes this read zeros, which differ too.
     StateHeader header{};
-    std::memcpy(&header, &fFile->header, sizeof header);
+    std::memcpy(&header, &fMapping.Get()->header, sizeof header);
     if (!SameHeader(header, fHeader)) {
         return "overwritten";
     }
@@ -651,45 +641,6 @@ std::optional<std::string> MappedState::Changed() const {
         return "replaced";
     }
     return std::nullopt;
-}
-
-void MappedState::Unmap() {
-    if (fFile == nullptr) {
-        return;
-    }
-    // The handler forgets the range before it can hold anything else.
-    if (fGuard >= 0) {
-        gGuards[fGuard].begin.store(0, std::memory_order_release);
-    }
-    munmap(fFile, kStateFileSize);
-    close(fFd);
-}
-
-MappedState::MappedState(MappedState&& other) noexcept
-    : fFile(std::exchange(other.fFile, nullptr))
-    , fFd(std::exchange(other.fFd, -1))
-    , fPath(std::move(other.fPath))
-    , fDevice(other.fDevice)
-    , fInode(other.fInode)
-    , fHeader(other.fHeader)
-    , fGuard(std::exchange(other.fGuard, -1)) {}
-
-MappedState& MappedState::operator=(MappedState&& other) noexcept {
-    if (this != &other) {
-        Unmap();
-        fFile = std::exchange(other.fFile, nullptr);
-        fFd = std::exchange(other.fFd, -1);
-        fPath = std::move(other.fPath);
-        fDevice = other.fDevice;
-        fInode = other.fInode;
-        fHeader = other.fHeader;
-        fGuard = std::exchange(other.fGuard, -1);
-    }
-    return *this;
-}
-
-MappedState::~MappedState() {
-    Unmap();
 }
 
 std::chrono::nanoseconds CheckClock() {

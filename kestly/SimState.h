@@ -135,6 +135,69 @@ std::optional<std::string> PrepareStateDirectory(const char* runtimeDir, const c
                                                  const char* home, uid_t uid,
                                                  std::vector<std::string>& messages);
 
+// Closes a file descriptor when destroyed; a move hands it on.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : fFd(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : fFd(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+
+    int Get() const { return fFd; }
+    int Release() { return std::exchange(fFd, -1); }
+
+private:
+    int fFd;
+};
+
+// A state file's shared mapping, unmapped when destroyed; a move hands it on.
+class Mapping {
+public:
+    // Takes what mmap returned; MAP_FAILED makes an empty mapping.
+    explicit Mapping(void* address);
+    Mapping(Mapping&& other) noexcept
+        : fFile(std::exchange(other.fFile, nullptr)) {}
+    Mapping& operator=(Mapping&& other) noexcept;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping();
+
+    StateFile* Get() const { return fFile; }
+
+private:
+    StateFile* fFile;
+};
+
+// A mapping that the SIGBUS handler knows while it lasts, so that an access
+// to it after its file was cut short reads zeros instead of ending the
+// process. The handler forgets it before it is unmapped.
+class GuardedMapping {
+public:
+    explicit GuardedMapping(Mapping mapping);
+    GuardedMapping(GuardedMapping&& other) noexcept
+        : fMapping(std::move(other.fMapping))
+        , fGuard(std::exchange(other.fGuard, -1)) {}
+    GuardedMapping& operator=(GuardedMapping&& other) noexcept;
+    GuardedMapping(const GuardedMapping&) = delete;
+    GuardedMapping& operator=(const GuardedMapping&) = delete;
+    ~GuardedMapping() { Forget(); }
+
+    StateFile* Get() const { return fMapping.Get(); }
+    // Whether an access faulted on this mapping because its file was cut
+    // short. The mapping holds zero pages of this process from then on.
+    bool Faulted() const;
+
+private:
+    void Forget();
+
+    Mapping fMapping;
+    int fGuard; // its entry among the mappings the handler knows, or -1
+};
+
 // The lock of a state directory, held while a process checks, replaces and
 // starts the files in it, so that two tools starting together never both
 // start a card afresh. Released when destroyed.
@@ -146,22 +209,16 @@ public:
     static std::optional<DirectoryLock> Take(const std::string& dir, std::chrono::milliseconds wait,
                                              std::string& problem, bool& busy);
 
-    DirectoryLock(DirectoryLock&& other) noexcept;
-    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
-    ~DirectoryLock();
-
     const std::string& Dir() const { return fDir; }
-    int Fd() const { return fFd; }
+    int Fd() const { return fFd.Get(); }
 
 private:
-    DirectoryLock(std::string dir, int fd)
+    DirectoryLock(std::string dir, Descriptor fd)
         : fDir(std::move(dir))
-        , fFd(fd) {}
+        , fFd(std::move(fd)) {}
 
     std::string fDir;
-    int fFd;
+    Descriptor fFd;
 };
 
 // A card's state file mapped into this process, shared with every other
@@ -179,13 +236,7 @@ public:
     static std::optional<MappedState> Open(const std::string& dir, int32_t card,
                                            std::vector<std::string>& messages);
 
-    MappedState(MappedState&& other) noexcept;
-    MappedState& operator=(MappedState&& other) noexcept;
-    MappedState(const MappedState&) = delete;
-    MappedState& operator=(const MappedState&) = delete;
-    ~MappedState();
-
-    SimCard& Card() { return fFile->card; }
+    SimCard& Card() { return fMapping.Get()->card; }
     const std::string& Path() const { return fPath; }
 
     // Nothing while the mapped file is whole, as it was mapped, and the one at
@@ -197,23 +248,21 @@ public:
 
     // Whether an access faulted on this mapping because its file was cut
     // short. The mapping holds zero pages of this process from then on.
-    bool Faulted() const;
+    bool Faulted() const { return fMapping.Faulted(); }
 
 private:
     friend class SharedCard;
     struct Opened;
     static Opened OpenLocked(const DirectoryLock& lock, int32_t card);
 
-    MappedState(StateFile* file, int fd, std::string path, dev_t device, ino_t inode);
-    void Unmap();
+    MappedState(Mapping mapping, Descriptor fd, std::string path, dev_t device, ino_t inode);
 
-    StateFile* fFile;
-    int fFd; // the file mapped, to see its size whatever is at the path
+    GuardedMapping fMapping;
+    Descriptor fFd; // the file mapped, to see its size whatever is at the path
     std::string fPath;
     dev_t fDevice;
     ino_t fInode;
     StateHeader fHeader; // as mapped
-    int fGuard;          // its entry among the mappings the SIGBUS handler knows, or -1
 };
 
 // The clock SharedCard is given: the coarse monotonic clock, which costs no

@@ -51,19 +51,13 @@ CardQuery queryCard(int32_t card);
 // "[i] name [ident]" for a card that answered, else the failure entry.
 std::string cardListEntry(const CardQuery& query, CardQueryFailure failure);
 
-<<<<<<< HEAD:shared/card/CardList.h
 // "Error <errno> Querying Card", errno in unsigned decimal.
 std::string queryFailureText(int error);
 
-// Queries every card the driver knows, in card number order. Entries are
-// 8-bit text as the driver gave the names; a failing card still gets its
-// entry so positions and card numbers stay equal.
-=======
 // Queries every card the driver knows, at most kMaxCards, in card number
 // order. Entries are 8-bit text as the driver gave the names; a failing card
 // still gets its entry so positions and card numbers stay equal. A count that
 // was cut is said on stderr, the tools' log, in one line.
->>>>>>> issue17:shared/core/CardList.h
 std::vector<std::string> cardListEntries(CardQueryFailure failure);
 
 } // namespace brenlow
