@@ -1,5 +1,6 @@
 #include "cli/logic/CommandLine.h"
 
+#include "card/LinePins.h"
 #include "card/StartingSettings.h"
 #include "cli/logic/LineList.h"
 

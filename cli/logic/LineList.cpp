@@ -110,9 +110,4 @@ std::vector<int> parseLineList(std::string_view text) {
     return lines;
 }
 
-std::string pinName(int line) {
-    return {static_cast<char>('A' + line / kLinesPerPort),
-            static_cast<char>('0' + line % kLinesPerPort)};
-}
-
 } // namespace brenlow::cli

@@ -1,7 +1,6 @@
 // The lines a command names: line numbers, ranges, pins and ports.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +14,5 @@ std::vector<int> parseLineList(std::string_view text);
 
 // One line, as a number or a pin: "20" or "C4". Throws std::invalid_argument.
 int parseLine(std::string_view text);
-
-// The pin name of a line: "A0" for line 0, "C4" for line 20.
-std::string pinName(int line);
 
 } // namespace brenlow::cli

@@ -1,6 +1,6 @@
 #include "cli/logic/MeasurementRun.h"
 
-#include "cli/logic/LineList.h"
+#include "card/LinePins.h"
 
 #include <cmath>
 #include <cstdio>

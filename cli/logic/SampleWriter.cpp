@@ -1,6 +1,6 @@
 #include "cli/logic/SampleWriter.h"
 
-#include "cli/logic/LineList.h"
+#include "card/LinePins.h"
 
 #include <nlohmann/json.hpp>
 
