@@ -2,6 +2,7 @@
 
 #include "kestly.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,8 @@ std::string callLogPath() {
             name += "_" + argument.substr(filter.size());
         }
     }
+    // A parameterised test's name has slashes; the file stays in dir.
+    std::replace(name.begin(), name.end(), '/', '_');
     return std::string(dir) + "/" + name + ".log";
 }
 
