@@ -118,18 +118,18 @@ BENCHMARK(BM_SweepFloor)->Iterations(kSweeps);
 void BM_BrenlowSweep(benchmark::State& state) {
     scriptCard();
     changing = state.range(0) != 0;
-    MeasureCommand command;
+    MeasureOptions options;
     for (int line = 0; line < brenlow::kLineCount; ++line) {
-        command.lines.push_back(line);
+        options.lines.push_back(line);
     }
-    command.statistics = true;
-    command.rules.push_back(parseExpectRule("C4:freq=100kHz±1%"));
+    options.statistics = true;
+    options.rules.push_back(parseExpectRule("C4:freq=100kHz±1%"));
     NullBuffer discard;
     std::ostream out(&discard);
     std::ostream err(&discard);
     const auto writer = makeSampleWriter(OutputFormat::Csv, out);
     SystemClock clock;
-    MeasurementRun run(command, 0, *writer, err, clock);
+    MeasurementRun run(options, 0, *writer, err, clock);
     const std::string name = changing ? "sweep_brenlow_changing" : "sweep_brenlow_steady";
     COUNT_FROM_HERE;
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 // brenlow: the Brenlow card from a shell and a test script.
 #include "cli/logic/Clock.h"
-#include "cli/logic/CommandLine.h"
+#include "cli/logic/Command.h"
 #include "cli/logic/Run.h"
 
 #include <exception>

@@ -1,7 +1,6 @@
 // The lines a command names: line numbers, ranges, pins and ports.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "cli/logic/MeasurementRun.h"
 #include "card/LinePins.h"
 
-#include "cli/logic/LineList.h"
 #include "cli/logic/Utf8Text.h"
 
 #include <cmath>
@@ -53,21 +52,21 @@ double secondsSince(Clock::Instant start, Clock::Instant now) {
 
 } // namespace
 
-MeasurementRun::MeasurementRun(const MeasureCommand& measureCommand, int32_t cardNumber,
+MeasurementRun::MeasurementRun(const MeasureOptions& measureOptions, int32_t cardNumber,
                                SampleWriter& sampleWriter, std::ostream& errors, Clock& runClock)
-    : command(measureCommand)
+    : options(measureOptions)
     , card(cardNumber)
     , writer(sampleWriter)
     , err(errors)
     , clock(runClock)
     , start(runClock.now()) {
-    lines.reserve(command.lines.size());
-    for (const int line : command.lines) {
+    lines.reserve(options.lines.size());
+    for (const int line : options.lines) {
         LineState state;
         state.line = line;
         state.summary.card = card;
         state.summary.line = line;
-        for (const ExpectRule& rule : command.rules) {
+        for (const ExpectRule& rule : options.rules) {
             if (rule.line == line) {
                 state.rules.push_back(&rule);
             }
@@ -87,7 +86,7 @@ void MeasurementRun::sweep() {
         sample.time = clock.wallTime();
         sample.secondsSinceStart = secondsSince(start, clock.now());
         writer.write(sample);
-        if (command.statistics) {
+        if (options.statistics) {
             state.summary.add(sample);
         }
         if (!state.broken && !state.rules.empty()) {
@@ -115,8 +114,8 @@ void MeasurementRun::check(LineState& state, const Sample& sample) {
 }
 
 int MeasurementRun::run() {
-    const Clock::Instant end = command.duration ? start + *command.duration : Clock::Instant::max();
-    const int64_t sweeps = command.count.value_or(command.duration ? 0 : 1);
+    const Clock::Instant end = options.duration ? start + *options.duration : Clock::Instant::max();
+    const int64_t sweeps = options.count.value_or(options.duration ? 0 : 1);
     Clock::Instant next = start;
     for (int64_t made = 0; !clock.stopRequested();) {
         sweep();
@@ -126,7 +125,7 @@ int MeasurementRun::run() {
         }
         // On time when the sweeps keep up; when one ran late, the next starts
         // at once and the schedule continues from there.
-        next += command.interval;
+        next += options.interval;
         const Clock::Instant now = clock.now();
         if (next < now) {
             next = now;
@@ -135,7 +134,7 @@ int MeasurementRun::run() {
             break;
         }
     }
-    if (command.statistics) {
+    if (options.statistics) {
         std::vector<LineSummary> summaries;
         for (const LineState& state : lines) {
             summaries.push_back(state.summary);

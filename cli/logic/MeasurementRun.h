@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/logic/Clock.h"
-#include "cli/logic/CommandLine.h"
+#include "cli/logic/MeasureCommand.h"
 #include "cli/logic/SampleWriter.h"
 
 #include <cstdint>
@@ -16,9 +16,9 @@ namespace brenlow::cli {
 
 class MeasurementRun {
 public:
-    // err receives each line's first broken limit. The command's lines must be
-    // card lines and its rules name only those lines.
-    MeasurementRun(const MeasureCommand& command, int32_t card, SampleWriter& writer,
+    // err receives each line's first broken limit. The options' lines must be
+    // card lines and their rules name only those lines.
+    MeasurementRun(const MeasureOptions& options, int32_t card, SampleWriter& writer,
                    std::ostream& err, Clock& clock);
 
     // Sweeps until the count or duration is reached or a stop is requested,
@@ -43,7 +43,7 @@ private:
 
     void check(LineState& state, const Sample& sample);
 
-    const MeasureCommand& command;
+    const MeasureOptions& options;
     int32_t card;
     SampleWriter& writer;
     std::ostream& err;

@@ -1,7 +1,7 @@
-#include "card/LinePins.h"
 #include "cli/logic/SampleWriter.h"
+#include "card/LinePins.h"
 
-#include "cli/logic/LineList.h"
+#include "card/LinePins.h"
 
 #include <nlohmann/json.hpp>
 

@@ -14,7 +14,6 @@ namespace {
 
 using brenlow::cli::parseLine;
 using brenlow::cli::parseLineList;
-using brenlow::pinName;
 
 struct ListCase {
     const char* name;
@@ -74,11 +73,14 @@ TEST(LineList, SingleLineTakesNumbersAndPinsOnly) {
     EXPECT_THROW(parseLine("0-1"), std::invalid_argument);
 }
 
-TEST(LineList, PinNames) {
-    EXPECT_EQ(pinName(0), "A0");
-    EXPECT_EQ(pinName(15), "B7");
-    EXPECT_EQ(pinName(20), "C4");
-    EXPECT_EQ(pinName(23), "C7");
+// The names brenlow prints are the ones it reads back.
+TEST(LineList, EveryPinNameReadsBackAsItsLine) {
+    for (int line = 0; line < 24; ++line) {
+        const std::string pin = brenlow::pinName(line);
+        SCOPED_TRACE(pin);
+        EXPECT_EQ(parseLine(pin), line);
+        EXPECT_EQ(parseLineList(pin), std::vector<int>{line});
+    }
 }
 
 } // namespace

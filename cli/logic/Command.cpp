@@ -1,0 +1,25 @@
+#include "cli/logic/Command.h"
+
+#include "card/CardList.h"
+
+namespace brenlow::cli {
+
+int32_t usedCardCount(std::ostream& err) {
+    const CardCount count = cardCount();
+    if (const std::string warning = cardCountWarning(count); !warning.empty()) {
+        err << "brenlow: " << warning << "\n";
+    }
+    return count.used;
+}
+
+bool cardExists(const CommandContext& context) {
+    const int32_t cards = usedCardCount(context.err);
+    if (context.card < cards) {
+        return true;
+    }
+    context.err << "brenlow: no card " << context.card << " (the driver knows "
+                << (cards > 0 ? cards : 0) << (cards == 1 ? " card" : " cards") << ")\n";
+    return false;
+}
+
+} // namespace brenlow::cli

@@ -1,0 +1,119 @@
+#include "cli/logic/MeasureCommand.h"
+
+#include "card/LinePins.h"
+#include "cli/logic/LineList.h"
+#include "cli/logic/MeasurementRun.h"
+#include "cli/logic/OptionValues.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace brenlow::cli {
+
+namespace {
+
+// The options as given, converted once the command line has its shape.
+struct MeasureTexts {
+    std::string lines = "0-23";
+    std::string interval = "1";
+    std::string count;
+    std::string duration;
+    std::string format;
+    std::vector<std::string> rules;
+};
+
+void takeMeasureOptions(const MeasureTexts& texts, const CLI::App& measure,
+                        MeasureOptions& options) {
+    try {
+        options.lines = parseLineList(texts.lines);
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument("--lines: '" + texts.lines + "': " + error.what());
+    }
+    options.interval = numberOfSeconds("--interval", texts.interval, true);
+    if (measure.count("--count") > 0) {
+        options.count = wholeNumber("--count", texts.count, 1, std::numeric_limits<int64_t>::max());
+    }
+    if (measure.count("--duration") > 0) {
+        options.duration = numberOfSeconds("--duration", texts.duration, false);
+    }
+    if (measure.count("--format") > 0) {
+        options.format = oneOf<OutputFormat>("--format", texts.format,
+                                             {{"table", OutputFormat::Table},
+                                              {"csv", OutputFormat::Csv},
+                                              {"jsonl", OutputFormat::JsonLines}});
+    }
+    for (const std::string& text : texts.rules) {
+        ExpectRule rule;
+        try {
+            rule = parseExpectRule(text);
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument(std::string("--expect: ") + error.what());
+        }
+        if (!std::binary_search(options.lines.begin(), options.lines.end(), rule.line)) {
+            throw BadValue("--expect", text,
+                           "names line " + std::to_string(rule.line) + " (" + pinName(rule.line) +
+                               "), which --lines does not measure");
+        }
+        options.rules.push_back(std::move(rule));
+    }
+}
+
+} // namespace
+
+CommandSetup setupMeasureCommand(CLI::App& app) {
+    auto options = std::make_shared<MeasureOptions>();
+    auto texts = std::make_shared<MeasureTexts>();
+    CLI::App* measure = app.add_subcommand(
+        "measure", "Measure lines: duty cycle, frequency and pulse durations, one row a sample");
+    measure
+        ->add_option("--lines", texts->lines,
+                     "Lines, pins and ports, comma-separated: 0-7,20 or C4 or B (default: all 24)")
+        ->type_name("LIST");
+    measure
+        ->add_option("--interval", texts->interval,
+                     "Seconds from one sweep's start to the next (default 1; 0: back to back)")
+        ->type_name("SECONDS");
+    CLI::Option* count =
+        measure->add_option("--count", texts->count, "Sweeps to make (default 1)")->type_name("N");
+    CLI::Option* duration =
+        measure->add_option("--duration", texts->duration, "Sweep for this many seconds")
+            ->type_name("SECONDS");
+    count->excludes(duration);
+    measure
+        ->add_option("--format", texts->format,
+                     "table (default on a terminal), csv (default otherwise) or jsonl")
+        ->type_name("table|csv|jsonl");
+    measure->add_flag("--stats", options->statistics,
+                      "At the end, per line: min, max, mean, standard deviation and largest "
+                      "deviation from the first sample of frequency and duty cycle");
+    measure
+        ->add_option("--expect", texts->rules,
+                     "Limit every sample keeps, repeatable: LINE:QUANTITY=VALUE±TOL, e.g. "
+                     "C4:freq=100kHz±1% or 20:duty=50%±0.5 (quantity freq, duty, low or high; "
+                     "TOL in VALUE's unit, or with % a share of VALUE)")
+        ->type_name("RULE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    return {
+        measure, [options, texts, measure] { takeMeasureOptions(*texts, *measure, *options); },
+        [options](const CommandContext& context) { return runMeasureCommand(*options, context); }};
+}
+
+int runMeasureCommand(const MeasureOptions& options, const CommandContext& context) {
+    if (!cardExists(context)) {
+        return kExitNoSuchCard;
+    }
+    const OutputFormat format =
+        options.format.value_or(context.outIsTerminal ? OutputFormat::Table : OutputFormat::Csv);
+    const auto writer = makeSampleWriter(format, context.out);
+    writer->begin();
+    MeasurementRun measurement(options, context.card, *writer, context.err, context.clock);
+    return measurement.run();
+}
+
+} // namespace brenlow::cli
