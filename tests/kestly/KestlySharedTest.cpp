@@ -330,12 +330,22 @@ TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
     int ownReads = 0;
     const std::string holderStderr = ReadUntilFollowed(child, 0x600D, 0, ownReads);
     EXPECT_EQ(child.Wait(), 0);
-    EXPECT_EQ(ChildStderr(),
-              "kestly-sim: " + path + ": corrupt (header checksum); the card " + "starts afresh\n");
-    EXPECT_GT(ownReads, 0) << "the holder read its own values while the other started";
-    EXPECT_EQ(holderStderr, "kestly-sim: " + path + ": overwritten while in use; card 0 uses " +
-                                "the file now at this path\n")
-        << "the header damaged in place";
+    // The holder looks at its file's header every 100 ms, so either process
+    // may be the first to find the damage: that one starts the card afresh
+    // and the other uses the new file.
+    const std::string childStderr = ChildStderr();
+    if (childStderr.empty()) {
+        EXPECT_EQ(holderStderr, "kestly-sim: " + path +
+                                    ": overwritten while in use, now corrupt (header checksum); "
+                                    "the card starts afresh\n");
+    } else {
+        EXPECT_EQ(childStderr,
+                  "kestly-sim: " + path + ": corrupt (header checksum); the card starts afresh\n");
+        EXPECT_GT(ownReads, 0) << "the holder read its own values while the other started";
+        EXPECT_EQ(holderStderr, "kestly-sim: " + path + ": overwritten while in use; card 0 uses " +
+                                    "the file now at this path\n")
+            << "the header damaged in place";
+    }
 
     std::string old(damaged.size() + 1, '\0');
     const ssize_t got = pread(oldFd, old.data(), old.size(), 0);

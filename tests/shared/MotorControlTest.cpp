@@ -163,10 +163,10 @@ std::ostream& operator<<(std::ostream& os, const PeriodCase& c) {
     return os << c.name;
 }
 
-class FrequencyTextTest : public OstrineMotorControl,
-                          public testing::WithParamInterface<PeriodCase> {};
+class MotorControlFrequencyLogTest : public OstrineMotorControl,
+                                     public testing::WithParamInterface<PeriodCase> {};
 
-TEST_P(FrequencyTextTest, LogsTheRateOfThePeriod) {
+TEST_P(MotorControlFrequencyLogTest, LogsTheRateOfThePeriod) {
     const PeriodCase& c = GetParam();
     MotorControlInputs in = starting();
     in.period = c.period;
@@ -181,7 +181,7 @@ TEST_P(FrequencyTextTest, LogsTheRateOfThePeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ostrine, FrequencyTextTest,
+    Ostrine, MotorControlFrequencyLogTest,
     testing::Values(PeriodCase{"Shortest", 1, ".", "00000001", "125000"},
                     PeriodCase{"Starting", 1250, ".", "000004E2", "100"},
                     PeriodCase{"RepeatingDecimals", 3, ".", "00000003", "41666.6666666667"},
