@@ -28,7 +28,7 @@ int runCardsCommand(const CardsOptions& options, const CommandContext& context) 
             out << printableText(cardListEntry(queryCard(card), CardQueryFailure::ErrorCode))
                 << '\n';
         }
-        return out.good() ? kExitSuccess : kExitFailed;
+        return withOutputWritten(context, kExitSuccess);
     }
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int32_t card = 0; card < count; ++card) {
@@ -44,7 +44,7 @@ int runCardsCommand(const CardsOptions& options, const CommandContext& context) 
         list.push_back(std::move(entry));
     }
     out << list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    return out.good() ? kExitSuccess : kExitFailed;
+    return withOutputWritten(context, kExitSuccess);
 }
 
 } // namespace brenlow::cli

@@ -4,6 +4,15 @@
 
 namespace brenlow::cli {
 
+int withOutputWritten(const CommandContext& context, int status) {
+    context.out.flush();
+    if (context.out.good()) {
+        return status;
+    }
+    context.err << "brenlow: the output could not be written\n";
+    return kExitFailed;
+}
+
 int32_t usedCardCount(std::ostream& err) {
     const CardCount count = cardCount();
     if (const std::string warning = cardCountWarning(count); !warning.empty()) {

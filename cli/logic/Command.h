@@ -49,6 +49,10 @@ struct CommandSetup {
 // err for the caller to exit with kExitNoSuchCard. One driver call.
 bool cardExists(const CommandContext& context);
 
+// Flushes context.out; when it could not be written, says so on err and
+// gives kExitFailed, otherwise status.
+int withOutputWritten(const CommandContext& context, int status);
+
 // The driver's card count (one GetNumCards call), at most kMaxCards; one line
 // on err when it was cut.
 int32_t usedCardCount(std::ostream& err);

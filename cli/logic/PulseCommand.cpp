@@ -82,8 +82,8 @@ int runPulseCommand(const PulseOptions& options, const CommandContext& context) 
     LoggedWriter writer([&out](const std::string& line) { out << line << '\n'; });
     const MotorControlOutcome outcome = runMotorControlUpdate(settings, writer);
     out << outcome.summary << std::endl;
-    return outcome.result != MotorControlResult::Written || !out.good() ? kExitFailed
-                                                                        : kExitSuccess;
+    return withOutputWritten(context, outcome.result == MotorControlResult::Written ? kExitSuccess
+                                                                                    : kExitFailed);
 }
 
 } // namespace brenlow::cli

@@ -25,6 +25,13 @@ void takeRegisterOptions(const RegisterTexts& texts, RegisterOptions& options) {
     options.space = oneOf<uint8_t>("SPACE", texts.space, {{"mem", kMemorySpace}, {"io", kIoSpace}});
     options.width = oneOf<int>("--width", texts.width, {{"8", 8}, {"16", 16}, {"32", 32}});
     options.offset = static_cast<uint16_t>(hexNumber("OFFSET", texts.offset, 0xFFFF, "16 bits"));
+    // The space ends at FFFF: an access's last byte must lie within it too.
+    const int lastByte = options.offset + options.width / 8 - 1;
+    if (lastByte > 0xFFFF) {
+        throw BadValue("OFFSET", texts.offset,
+                       "leaves no room for " + std::to_string(options.width) +
+                           " bits before the end of the space at FFFF");
+    }
     if (options.direction == AccessDirection::Write) {
         const uint32_t maximum = options.width == 32 ? 0xFFFFFFFFu : (1u << options.width) - 1u;
         options.value = hexNumber("VALUE", texts.value, maximum,
@@ -101,13 +108,13 @@ int runRegisterCommand(const RegisterOptions& options, const CommandContext& con
         err << "brenlow: selecting the " << spaceName(options.space) << " space answered status "
             << hexText(selection, 4) << "; nothing was "
             << (direction == AccessDirection::Read ? "read" : "written") << "\n";
-        return kExitFailed;
+        return withOutputWritten(context, kExitFailed);
     }
     if (direction == AccessDirection::Read) {
         const uint32_t value = readAt(card, options.offset, options.width);
         out << logAccessText(options.space, direction, options.width, options.offset, value, 0)
             << std::endl;
-        return out.good() ? kExitSuccess : kExitFailed;
+        return withOutputWritten(context, kExitSuccess);
     }
 
     const uint16_t status =
@@ -117,7 +124,7 @@ int runRegisterCommand(const RegisterOptions& options, const CommandContext& con
         << std::endl;
     if (status != 0) {
         err << "brenlow: the write answered status " << hexText(status, 4) << "\n";
-        return kExitFailed;
+        return withOutputWritten(context, kExitFailed);
     }
     if (options.verify) {
         const uint32_t readBack = readAt(card, options.offset, options.width);
@@ -127,10 +134,10 @@ int runRegisterCommand(const RegisterOptions& options, const CommandContext& con
         if (readBack != options.value) {
             err << "brenlow: verify: wrote " << hexText(options.value, options.width / 4)
                 << ", read back " << hexText(readBack, options.width / 4) << "\n";
-            return kExitFailed;
+            return withOutputWritten(context, kExitFailed);
         }
     }
-    return out.good() ? kExitSuccess : kExitFailed;
+    return withOutputWritten(context, kExitSuccess);
 }
 
 } // namespace brenlow::cli

@@ -53,7 +53,7 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
             chosen->takeOptions();
         }
     } catch (const CLI::Success& success) {
-        return app.exit(success, out, err);
+        return withOutputWritten(context, app.exit(success, out, err));
     } catch (const CLI::RequiredError& error) {
         // A word that names no command leaves CLI11 saying only that one is
         // required; name the word.

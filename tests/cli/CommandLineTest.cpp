@@ -335,16 +335,45 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {kCount, {Fn::RelChangeMapping, 0, 0, 1, 0}, {Fn::RelInPortB, 0, 3, 0, 0x80}}},
         CommandCase{"Read32BitsByDefault",
-                    {"read", "mem", "0xFFFF"},
+                    {"read", "mem", "0xFFFC"},
                     [] {
-                        fake::script().reads = {{0xFFFF, 0xFFFFFFFF}};
+                        fake::script().reads = {{0xFFFC, 0xFFFFFFFF}};
                     },
-                    "Mem +FFFF > FFFFFFFF Status: 0000\n",
+                    "Mem +FFFC > FFFFFFFF Status: 0000\n",
                     "",
                     0,
                     {kCount,
                      {Fn::RelChangeMapping, 0, 0, 0, 0},
-                     {Fn::RelInPortL, 0, 0xFFFF, 0, 0xFFFFFFFF}}},
+                     {Fn::RelInPortL, 0, 0xFFFC, 0, 0xFFFFFFFF}}},
+        CommandCase{
+            "LastByteOfTheSpace",
+            {"read", "io", "FFFF", "--width", "8"},
+            nullptr,
+            "IO +FFFF > 00 Status: 0000\n",
+            "",
+            0,
+            {kCount, {Fn::RelChangeMapping, 0, 0, 1, 0}, {Fn::RelInPortB, 0, 0xFFFF, 0, 0}}},
+        CommandCase{"SixteenBitsPastTheEnd",
+                    {"read", "mem", "FFFF", "--width", "16"},
+                    nullptr,
+                    "",
+                    "OFFSET: 'FFFF' leaves no room for 16 bits before the end of the space at FFFF",
+                    2,
+                    {}},
+        CommandCase{"ThirtyTwoBitsPastTheEnd",
+                    {"read", "mem", "FFFD"},
+                    nullptr,
+                    "",
+                    "OFFSET: 'FFFD' leaves no room for 32 bits",
+                    2,
+                    {}},
+        CommandCase{"WritePastTheEnd",
+                    {"write", "io", "FFFE", "12345678"},
+                    nullptr,
+                    "",
+                    "OFFSET: 'FFFE' leaves no room for 32 bits",
+                    2,
+                    {}},
         CommandCase{"FailedSelectionMeansNoRead",
                     {"read", "io", "3"},
                     [] { fake::script().mappingStatus[true] = 0x12; },
@@ -668,5 +697,57 @@ TEST_F(BrenlowCommandLine, ScheduleKeepsItsPaceWhateverTheSweepTakes) {
     EXPECT_EQ(clock.waits,
               (std::vector<FakeClock::Instant::duration>{milliseconds(150), milliseconds(150)}));
 }
+
+// A stream that cannot be written, as stdout on a full disk.
+class FullStreamBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+struct UnwritableCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+std::ostream& operator<<(std::ostream& os, const UnwritableCase& c) {
+    return os << c.name;
+}
+
+class UnwritableOutput : public testing::TestWithParam<UnwritableCase> {
+protected:
+    void SetUp() override {
+        fake::Reset();
+        fake::script().numCards = 2;
+    }
+};
+
+// Every command says so when its output cannot be written, and fails.
+TEST_P(UnwritableOutput, IsSaidAndFails) {
+    FullStreamBuffer full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    FakeClock clock;
+    std::vector<const char*> argv{"brenlow"};
+    for (const std::string& arg : GetParam().args) {
+        argv.push_back(arg.c_str());
+    }
+    const int status =
+        brenlow::cli::run(static_cast<int>(argv.size()), argv.data(), out, err, clock, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("brenlow: the output could not be written\n"), std::string::npos)
+        << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, UnwritableOutput,
+    testing::Values(
+        UnwritableCase{"Cards", {"cards"}}, UnwritableCase{"CardsJson", {"cards", "--json"}},
+        UnwritableCase{"Read", {"read", "mem", "40"}},
+        UnwritableCase{"Write", {"write", "mem", "40", "1"}}, UnwritableCase{"Pulse", {"pulse"}},
+        UnwritableCase{"Measure", {"measure", "--count", "1", "--interval", "0"}},
+        UnwritableCase{"Help", {"--help"}}, UnwritableCase{"CommandHelp", {"read", "--help"}},
+        UnwritableCase{"Version", {"--version"}}),
+    rowName<UnwritableCase>);
 
 } // namespace
