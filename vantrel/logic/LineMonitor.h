@@ -1,7 +1,7 @@
 // Keeps one line's last counts and texts, so that a poll whose counts did not
-// change formats nothing and reports nothing to show: the window polls every
-// line once a second and most lines are steady, so the common poll of a line
-// is 5 reads and 5 compares.
+// change formats nothing and reports nothing to show: the measurement session
+// polls every line once a second and most lines are steady, so the common poll
+// of a line is 5 reads and 5 compares.
 #pragma once
 
 #include "card/LineCounts.h"
