@@ -14,11 +14,9 @@
 #include "fake/FakeKestly.h"
 #include "kestly.h"
 #include "vantrel/ui/LabeledEdit.h"
-#include "vantrel/ui/LinePanel.h"
 #include "vantrel/ui/MeasurementWindow.h"
 
 #include <QApplication>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -193,9 +191,9 @@ std::unique_ptr<PlainEdits> plainEditsLike(const MeasurementWindow& window) {
             texts.push_back(text(brenlow::pulseDurationText(count16(reg::kHighPulse))));
         }
     }
-    const QLayout* grid = linePanelGrid(window)->layout();
     for (int line = 0; line < brenlow::kLineCount; ++line) {
-        const QWidget* panel = grid->itemAt(line)->widget();
+        const auto* panel =
+            window.findChild<const QWidget*>(QStringLiteral("linePanel%1").arg(line));
         for (const char* name :
              {"dutyCycleEdit", "frequencyEdit", "lowPulseEdit", "highPulseEdit"}) {
             const auto* like = panel->findChild<const QLineEdit*>(QLatin1String(name));

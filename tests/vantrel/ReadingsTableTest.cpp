@@ -1,19 +1,18 @@
 #include "vantrel/logic/ReadingsTable.h"
 
 #include "fake/FakeKestly.h"
-#include "vantrel/logic/LineMonitor.h"
+#include "vantrel/logic/MeasurementSession.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using vantrel::LineMonitor;
-using vantrel::LineText;
 using vantrel::LineTexts;
 
 std::vector<std::string> rowsOf(const std::string& table) {
@@ -52,22 +51,16 @@ TEST(ReadingsTableTest, LineNotYetReadHasEmptyCells) {
     EXPECT_EQ(vantrel::readingsTable(lines), std::string(kHeader) + "\n0\tA0\t\t\t\t\n");
 }
 
-// The texts the panels show for a scripted card, copied: line 20 carries the
-// pulse output at 100 kHz, 50 %, every other line is idle.
+// The texts the panels show after a poll of a scripted card, copied: line 20
+// carries the pulse output at 100 kHz, 50 %, every other line is idle.
 TEST(ReadingsTableTest, ScriptedCardAsThePanelsShowIt) {
     fake::Reset();
     fake::script().reads = {
         {0x1530, 625}, {0x1534, 625}, {0x151C, 1250}, {0x1520, 1}, {0x1524, 126}};
-    std::array<LineMonitor, 24> monitors;
-    std::array<LineTexts, 24> lines;
-    for (int n = 0; n < 24; ++n) {
-        LineMonitor& monitor = monitors[static_cast<std::size_t>(n)];
-        monitor.update(0, n, ",");
-        lines[static_cast<std::size_t>(n)] = {
-            monitor.text(LineText::DutyCycle), monitor.text(LineText::Frequency),
-            monitor.text(LineText::LowPulse), monitor.text(LineText::HighPulse)};
-    }
-    const std::vector<std::string> rows = rowsOf(vantrel::readingsTable(lines));
+    vantrel::MeasurementSession session(1);
+    session.poll(0, ",", std::chrono::milliseconds(0));
+
+    const std::vector<std::string> rows = rowsOf(vantrel::readingsTable(session.lineTexts()));
 
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[21], "20\tC4\t50,00%\t100 KHz\t8\u00b5s\t1ms");

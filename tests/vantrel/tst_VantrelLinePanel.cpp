@@ -1,6 +1,7 @@
 #include "PaintCounter.h"
 #include "fake/FakeKestly.h"
 #include "support/ScriptedLine.h"
+#include "vantrel/logic/LineMonitor.h"
 #include "vantrel/ui/LabeledEdit.h"
 #include "vantrel/ui/LinePanel.h"
 
@@ -12,10 +13,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using vantrel::LabeledEdit;
+using vantrel::LineMonitor;
 using vantrel::LinePanel;
 
 class tst_VantrelLinePanel : public QObject {
@@ -24,6 +28,7 @@ class tst_VantrelLinePanel : public QObject {
 private slots:
     void init() {
         fake::Reset();
+        monitor = LineMonitor();
         panel = std::make_unique<LinePanel>(nullptr);
     }
     void cleanup() { panel.reset(); }
@@ -32,39 +37,24 @@ private slots:
         QCOMPARE(caption()->text(), QStringLiteral("Bit 0  (Port A0 Pin 37)"));
     }
 
-    void lineSetsPortAndCaption_data() {
+    void lineSetsCaption_data() {
         QTest::addColumn<int>("line");
-        QTest::addColumn<int>("port");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("first line of port A") << 0 << 0 << "Bit 0 (Port A0)";
-        QTest::newRow("second line of port B") << 9 << 1 << "Bit 9 (Port B1)";
-        QTest::newRow("last line of port B") << 15 << 1 << "Bit 15 (Port B7)";
-        QTest::newRow("first line of port C") << 16 << 2 << "Bit 16 (Port C0)";
-        QTest::newRow("last line") << 23 << 2 << "Bit 23 (Port C7)";
+        QTest::newRow("first line of port A") << 0 << "Bit 0 (Port A0)";
+        QTest::newRow("second line of port B") << 9 << "Bit 9 (Port B1)";
+        QTest::newRow("last line of port B") << 15 << "Bit 15 (Port B7)";
+        QTest::newRow("first line of port C") << 16 << "Bit 16 (Port C0)";
+        QTest::newRow("last line") << 23 << "Bit 23 (Port C7)";
     }
-    void lineSetsPortAndCaption() {
+    void lineSetsCaption() {
         QFETCH(int, line);
-        QFETCH(int, port);
         QFETCH(QString, caption);
 
         panel->setLineNumber(line);
 
         QCOMPARE(panel->lineNumber(), line);
-        QCOMPARE(panel->port(), port);
         QCOMPARE(this->caption()->text(), caption);
         QCOMPARE(panel->accessibleName(), caption);
-    }
-
-    void portAndRegisterBankAreKeptButNotShown() {
-        panel->setLineNumber(15);
-        panel->setPort(2);
-        QCOMPARE(caption()->text(), QStringLiteral("Bit 15 (Port B7)"));
-        panel->setRegisterBank(0x1234);
-        QCOMPARE(caption()->text(), QStringLiteral("Bit 15 (Port B7)"));
-
-        QCOMPARE(panel->port(), 2);
-        QCOMPARE(panel->registerBank(), 0x1234);
-        QCOMPARE(panel->lineNumber(), 15);
     }
 
     void readingBoxes_data() {
@@ -159,11 +149,11 @@ private slots:
         QVERIFY(edit("dutyCycleEdit")->palette().color(QPalette::Base) != QColor(Qt::darkCyan));
     }
 
-    void updateReadingsShowsTheFourTextsFromItsLine() {
-        panel->setLineNumber(9);
+    // The panel shows what the line's monitor read; the card calls are the
+    // monitor's alone.
+    void showsTheMonitorsFourTexts() {
         scriptLine9(31, 1, 126, 125, 126);
-
-        panel->updateReadings(2, ".");
+        showLine9(2, ".");
 
         QCOMPARE(edit("dutyCycleEdit")->text(), QStringLiteral("3.13%"));
         QCOMPARE(edit("frequencyEdit")->text(), QStringLiteral("992.063 KHz"));
@@ -173,21 +163,19 @@ private slots:
     }
 
     void commaSeparator() {
-        panel->setLineNumber(9);
         scriptLine9(31, 1, 126, 0, 0);
 
-        panel->updateReadings(0, ",");
+        showLine9(0, ",");
 
         QCOMPARE(edit("dutyCycleEdit")->text(), QStringLiteral("3,13%"));
         QCOMPARE(edit("frequencyEdit")->text(), QStringLiteral("992,063 KHz"));
     }
 
     void steadyLineSetsNoTextAndPaintsNothing() {
-        panel->setLineNumber(9);
         scriptLine9(1, 2, 128, 10, 20);
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        panel->updateReadings(0, ".");
+        showLine9(0, ".");
         QCoreApplication::processEvents();
 
         const std::vector<LabeledEdit*> edits{edit("dutyCycleEdit"), edit("frequencyEdit"),
@@ -199,7 +187,7 @@ private slots:
             paints.push_back(new PaintCounter(box));
         }
 
-        panel->updateReadings(0, ".");
+        QCOMPARE(showLine9(0, "."), 0u);
         QCoreApplication::processEvents();
 
         for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -210,16 +198,15 @@ private slots:
     }
 
     void oneChangedRegisterSetsOneTextOnce() {
-        panel->setLineNumber(9);
         scriptLine9(1, 2, 128, 10, 20);
-        panel->updateReadings(0, ".");
+        showLine9(0, ".");
         QSignalSpy duty(edit("dutyCycleEdit"), &QLineEdit::textChanged);
         QSignalSpy frequency(edit("frequencyEdit"), &QLineEdit::textChanged);
         QSignalSpy low(edit("lowPulseEdit"), &QLineEdit::textChanged);
         QSignalSpy high(edit("highPulseEdit"), &QLineEdit::textChanged);
 
         fake::script().reads[kLine9Block + 0x1C] = 125;
-        panel->updateReadings(0, ".");
+        showLine9(0, ".");
 
         QCOMPARE(frequency.count(), 1);
         QCOMPARE(frequency.at(0).at(0).toString(), QStringLiteral("1 MHz"));
@@ -229,12 +216,21 @@ private slots:
     }
 
 private:
+    // Line 9 as a poll shows it: its monitor reads it on `card`, then the
+    // panel shows the texts that changed, which are returned.
+    unsigned showLine9(int32_t card, std::string_view separator) {
+        const unsigned changed = monitor.update(card, 9, separator);
+        panel->showTexts(monitor.texts(), changed);
+        return changed;
+    }
     QLabel* caption() const { return panel->findChild<QLabel*>(QStringLiteral("captionLabel")); }
     LabeledEdit* edit(const char* name) const {
         return panel->findChild<LabeledEdit*>(QLatin1String(name));
     }
 
     std::unique_ptr<LinePanel> panel;
+    // The line's monitor, as the measurement session keeps it for line 9.
+    LineMonitor monitor;
 };
 
 QTEST_MAIN(tst_VantrelLinePanel)

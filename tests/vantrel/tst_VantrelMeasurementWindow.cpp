@@ -19,8 +19,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -56,9 +58,8 @@ QComboBox* cardCombo(const QWidget& window) {
     return child<QComboBox>(window, "cardCombo");
 }
 
-LinePanel* panelAt(const QWidget& window, int index) {
-    QLayoutItem* item = linePanelGrid(window)->layout()->itemAt(index);
-    return item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
+LinePanel* panelAt(const QWidget& window, int line) {
+    return window.findChild<LinePanel*>(QStringLiteral("linePanel%1").arg(line));
 }
 QString reading(const QWidget& window, int index, const char* box) {
     return child<QLineEdit>(*panelAt(window, index), box)->text();
@@ -346,9 +347,9 @@ private slots:
         startStopButton(*form)->click();
     }
 
-    void itemThatIsNotAPanelShowsTheErrorBox() {
-        auto* stranger = new QLabel(QStringLiteral("stranger"), linePanelGrid(*form));
-        linePanelGrid(*form)->layout()->addWidget(stranger);
+    void failingPollShowsTheErrorBox() {
+        form->setTickClock(
+            []() -> std::chrono::milliseconds { throw std::runtime_error("clock failed"); });
         QSignalSpy polled(form.get(), &MeasurementWindow::linesPolled);
         startStopButton(*form)->click();
         MessageBoxCatcher catcher([this] { pollTimer(*form)->stop(); });
@@ -356,14 +357,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 5000);
 
         QCOMPARE(catcher.last().title, kAppTitle);
-        QCOMPARE(catcher.last().text,
-                 QStringLiteral("Line panel grid: item 0 is a QLabel, not a line panel"));
+        QCOMPARE(catcher.last().text, QStringLiteral("clock failed"));
         QCOMPARE(polled.count(), 0);
         // The window goes on.
         startStopButton(*form)->click();
         QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Stop Reading"));
         startStopButton(*form)->click();
         QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Start Reading"));
+    }
+
+    void pollBeforeTheFirstStartReadsNothing() {
+        QSignalSpy polled(form.get(), &MeasurementWindow::linesPolled);
+
+        form->pollLines();
+
+        QVERIFY(fake::calls().empty());
+        QCOMPARE(polled.count(), 0);
+        QCOMPARE(form->cardNumber(), -1);
+        QVERIFY(form->session() == nullptr);
     }
 
     // --- Register console ----------------------------------------------------

@@ -14,7 +14,6 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -65,9 +64,8 @@ template <class Widget> Widget* child(const QObject& parent, const char* name) {
     return parent.findChild<Widget*>(QLatin1String(name));
 }
 
-LinePanel* panelAt(const QWidget& window, int index) {
-    QLayoutItem* item = child<QWidget>(window, "linePanelGrid")->layout()->itemAt(index);
-    return item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
+LinePanel* panelAt(const QWidget& window, int line) {
+    return window.findChild<LinePanel*>(QStringLiteral("linePanel%1").arg(line));
 }
 
 QString statistic(const TrendWindow& window, const char* name) {
@@ -109,8 +107,8 @@ private slots:
             expected.insert(expected.end(), reads.begin(), reads.end());
         }
         QCOMPARE(fake::calls(), expected);
-        const vantrel::TrendHistory* history = form->trendHistory();
-        QVERIFY(history != nullptr);
+        QVERIFY(form->session() != nullptr);
+        const vantrel::TrendHistory* history = &form->session()->history();
         QCOMPARE(history->size(), 1u);
         QCOMPARE(history->time(0), std::chrono::milliseconds(7000));
         QCOMPARE(history->card(0), 0);
@@ -132,7 +130,7 @@ private slots:
         QCOMPARE(fake::calls().size(), 120u);
     }
 
-    void historyBeforeTheFirstStartIsNone() { QVERIFY(form->trendHistory() == nullptr); }
+    void historyBeforeTheFirstStartIsNone() { QVERIFY(form->session() == nullptr); }
 
     void ticksJoinAsTheReadingWent_data() {
         QTest::addColumn<bool>("restart");
@@ -160,7 +158,7 @@ private slots:
 
         form->pollLines();
 
-        const vantrel::TrendHistory& history = *form->trendHistory();
+        const vantrel::TrendHistory& history = form->session()->history();
         QCOMPARE(history.size(), 2u);
         QCOMPARE(history.join(0), TickJoin::NewCard);
         QCOMPARE(int(history.join(1)), join);

@@ -34,7 +34,7 @@ unsigned LineMonitor::update(int32_t card, int line, std::string_view decimalSep
 }
 
 unsigned LineMonitor::store(LineText which, std::string newText) {
-    std::string& shown = texts[static_cast<std::size_t>(which)];
+    std::string& shown = shownTexts[static_cast<std::size_t>(which)];
     if (newText == shown) {
         return 0;
     }

@@ -2,15 +2,12 @@
 // spreadsheet or a test report.
 #pragma once
 
-#include <array>
+#include "vantrel/logic/LineMonitor.h"
+
 #include <span>
 #include <string>
 
 namespace vantrel {
-
-// The four texts a line's panel shows, in the order of LineText: duty cycle,
-// frequency, low and high pulse duration.
-using LineTexts = std::array<std::string, 4>;
 
 // A header row "Line\tPort\tDuty Cycle\tFrequency\tLo Pulse Duration\tHi Pulse
 // Duration", then one row per line, line n being lines[n]: its number, its

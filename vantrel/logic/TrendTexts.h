@@ -1,6 +1,6 @@
 // Texts of trend statistics: in the units, spelling and rounding of the line
-// panels (LineReadings), so a trend's current value reads exactly as the
-// panel beside it.
+// panels (card/ReadingTexts.h), so a trend's current value reads exactly as
+// the panel beside it.
 #pragma once
 
 #include "vantrel/logic/TrendStatistics.h"

@@ -1,6 +1,5 @@
 #include "vantrel/ui/LinePanel.h"
 
-#include "card/CardRegisters.h"
 #include "card/LinePins.h"
 #include "vantrel/ui/LabeledEdit.h"
 #include "vantrel/ui/MonospaceFont.h"
@@ -123,17 +122,6 @@ LinePanel::LinePanel(QWidget* parent)
 
 void LinePanel::setLineNumber(int newLine) {
     line = newLine;
-    portNumber = newLine / brenlow::kLinesPerPort;
-    updateCaption();
-}
-
-void LinePanel::setPort(int newPort) {
-    portNumber = newPort;
-    updateCaption();
-}
-
-void LinePanel::setRegisterBank(uint16_t newBank) {
-    bank = newBank;
     updateCaption();
 }
 
@@ -147,14 +135,10 @@ void LinePanel::setColor(const QColor& newColor) {
     setPalette(colours);
 }
 
-void LinePanel::updateReadings(int32_t card, std::string_view decimalSeparator) {
-    const unsigned changed = monitor.update(card, line, decimalSeparator);
-    if (changed == 0) {
-        return;
-    }
-    const auto show = [this, changed](LineText which, LabeledEdit* edit) {
+void LinePanel::showTexts(const LineTexts& texts, unsigned changed) {
+    const auto show = [&texts, changed](LineText which, LabeledEdit* edit) {
         if ((changed & LineMonitor::bit(which)) != 0) {
-            const std::string& text = monitor.text(which);
+            const std::string& text = texts[static_cast<std::size_t>(which)];
             edit->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         }
     };

@@ -5,9 +5,6 @@
 #include "vantrel/logic/LineMonitor.h"
 #include "vantrel/ui/BevelFrame.h"
 
-#include <cstdint>
-#include <string_view>
-
 class QGroupBox;
 class QLabel;
 
@@ -21,30 +18,18 @@ class LinePanel : public BevelFrame {
 public:
     explicit LinePanel(QWidget* parent);
 
-    // The line the panel reads, 0-23; setting it also sets port() to the
-    // line's port (line / 8) and shows "Bit <line> (Port <letter><pin>)".
+    // The line the panel shows, 0-23; setting it shows "Bit <line> (Port <pin>)".
     int lineNumber() const { return line; }
     void setLineNumber(int newLine);
-
-    // Kept for the panel's owner and shown nowhere: the caption shows the line
-    // alone, and the readings use the line alone. Setting either rebuilds the
-    // caption all the same.
-    int port() const { return portNumber; }
-    void setPort(int newPort);
-    uint16_t registerBank() const { return bank; }
-    void setRegisterBank(uint16_t newBank);
 
     // The panel's background, shown around its controls.
     QColor color() const;
     void setColor(const QColor& newColor);
 
-    // Reads this line on the given card and shows the four texts. A box whose
-    // text would not change is left alone, so a steady line costs 5 reads and
-    // no repaint.
-    void updateReadings(int32_t card, std::string_view decimalSeparator);
-
-    // The counts and texts of the last update.
-    const LineMonitor& readings() const { return monitor; }
+    // Shows the texts of `texts` whose bits (LineMonitor::bit) are set in
+    // `changed`, and leaves the other boxes alone: a steady line repaints
+    // nothing.
+    void showTexts(const LineTexts& texts, unsigned changed);
 
     static constexpr int kWidth = 166;
     static constexpr int kHeight = 123;
@@ -73,9 +58,6 @@ private:
     LabeledEdit* eventCountEdit;
 
     int line = 0;
-    int portNumber = 0;
-    uint16_t bank = 0;
-    LineMonitor monitor;
 };
 
 } // namespace vantrel

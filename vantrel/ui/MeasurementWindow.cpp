@@ -31,7 +31,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 #include <utility>
 
 namespace vantrel {
@@ -45,30 +44,6 @@ constexpr int kPollMilliseconds = 1000;
 // conversion read it so, and its error names the text with the "$".
 int32_t hexEditValue(const QLineEdit* edit) {
     return brenlow::parseInteger("$" + edit->text().toStdString());
-}
-
-[[noreturn]] void throwNotALinePanel(int index, const QLayoutItem* item) {
-    std::string what = "Line panel grid: item " + std::to_string(index);
-    if (item == nullptr) {
-        what += " is missing";
-    } else if (item->widget() == nullptr) {
-        what += " is not a line panel";
-    } else {
-        what += " is a ";
-        what += item->widget()->metaObject()->className();
-        what += ", not a line panel";
-    }
-    throw std::runtime_error(what);
-}
-
-// Item `line` of the grid's layout; throws when it is not a line panel.
-LinePanel* linePanelAt(const QLayout* flow, int line) {
-    const QLayoutItem* item = flow->itemAt(line);
-    auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr;
-    if (panel == nullptr) {
-        throwNotALinePanel(line, item);
-    }
-    return panel;
 }
 
 } // namespace
@@ -243,13 +218,12 @@ void MeasurementWindow::buildRegisterConsole() {
 void MeasurementWindow::toggleReading() {
     if (pollTimer->isActive()) {
         pollTimer->stop();
-        history->pause();
+        measurement->pause();
         startStopButton->setText(QStringLiteral("&Start Reading"));
         return;
     }
-    // The panels of a Start after a Stop are still there: polling expects
-    // exactly lines 0-23 as the first 24 items of the grid, so they are reused.
-    if (!linePanelsCreated) {
+    // A Start after a Stop goes on with the same panels and session.
+    if (!measurement) {
         createLinePanels();
     }
     pollTimer->start();
@@ -264,15 +238,15 @@ void MeasurementWindow::createLinePanels() {
         panel->setVisible(true);
         panel->setObjectName(QStringLiteral("linePanel%1").arg(line));
         panel->setLineNumber(line);
+        linePanels[static_cast<std::size_t>(line)] = panel;
         connect(
             panel, &LinePanel::customContextMenuRequested, this,
             [this, panel, line](const QPoint& at) { showLineMenu(line, panel->mapToGlobal(at)); });
         connect(panel, &LinePanel::trendRequested, this,
                 brenlow::guarded(this, [this, line] { showTrend(line); }));
     }
-    linePanelsCreated = true;
     colourPortB();
-    history.emplace();
+    measurement.emplace();
     copyReadingsAction->setEnabled(true);
 }
 
@@ -289,14 +263,14 @@ void MeasurementWindow::showLineMenu(int line, const QPoint& globalPosition) {
 }
 
 TrendWindow* MeasurementWindow::showTrend(int line) {
-    if (!history || line < 0 || line >= brenlow::kLineCount) {
+    if (!measurement || line < 0 || line >= brenlow::kLineCount) {
         return nullptr;
     }
     TrendWindow*& window = trendWindows[static_cast<std::size_t>(line)];
     if (window == nullptr) {
         window = new TrendWindow(line, this);
     }
-    window->showHistory(*history, decimalSeparator);
+    window->showHistory(measurement->history(), decimalSeparator);
     window->show();
     window->raise();
     window->activateWindow();
@@ -304,18 +278,10 @@ TrendWindow* MeasurementWindow::showTrend(int line) {
 }
 
 void MeasurementWindow::copyReadings() {
-    if (!linePanelsCreated) {
+    if (!measurement) {
         return;
     }
-    std::array<LineTexts, brenlow::kLineCount> lines;
-    const QLayout* flow = linePanelGrid->layout();
-    for (int line = 0; line < brenlow::kLineCount; ++line) {
-        const LineMonitor& readings = linePanelAt(flow, line)->readings();
-        lines[static_cast<std::size_t>(line)] = {
-            readings.text(LineText::DutyCycle), readings.text(LineText::Frequency),
-            readings.text(LineText::LowPulse), readings.text(LineText::HighPulse)};
-    }
-    const std::string table = readingsTable(lines);
+    const std::string table = readingsTable(measurement->lineTexts());
     QGuiApplication::clipboard()->setText(
         QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size())));
 }
@@ -326,34 +292,26 @@ void MeasurementWindow::setTickClock(std::function<std::chrono::milliseconds()> 
 
 void MeasurementWindow::colourPortB() {
     const QColor portB = portBColour(palette());
-    const QLayout* flow = linePanelGrid->layout();
-    // Runs from a palette change too, outside any guarded handler: a grid that
-    // is not as expected is left for the next poll to report, not thrown here.
     for (int line = brenlow::kLinesPerPort; line < 2 * brenlow::kLinesPerPort; ++line) {
-        const QLayoutItem* item = flow->itemAt(line);
-        if (auto* panel = item != nullptr ? qobject_cast<LinePanel*>(item->widget()) : nullptr) {
-            panel->setColor(portB);
-        }
+        linePanels[static_cast<std::size_t>(line)]->setColor(portB);
     }
 }
 
 void MeasurementWindow::pollLines() {
-    polledCard = cardCombo->currentIndex();
-    // The history takes the counts the panels have just read: no card call
-    // of its own.
-    TickSamples samples;
-    const QLayout* flow = linePanelGrid->layout();
-    for (int line = 0; line < brenlow::kLineCount; ++line) {
-        LinePanel* panel = linePanelAt(flow, line);
-        panel->updateReadings(polledCard, decimalSeparator);
-        samples[static_cast<std::size_t>(line)] = panel->readings().counts();
+    if (!measurement) {
+        return;
     }
-    if (history) {
-        history->record(tickClock(), polledCard, samples);
-        for (TrendWindow* window : trendWindows) {
-            if (window != nullptr && window->isVisible()) {
-                window->showHistory(*history, decimalSeparator);
-            }
+    polledCard = cardCombo->currentIndex();
+    const ChangedTexts changed = measurement->poll(polledCard, decimalSeparator, tickClock());
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        const auto index = static_cast<std::size_t>(line);
+        if (changed[index] != 0) {
+            linePanels[index]->showTexts(measurement->line(line).texts(), changed[index]);
+        }
+    }
+    for (TrendWindow* window : trendWindows) {
+        if (window != nullptr && window->isVisible()) {
+            window->showHistory(measurement->history(), decimalSeparator);
         }
     }
     emit linesPolled();
@@ -406,7 +364,7 @@ void MeasurementWindow::resizeEvent(QResizeEvent* event) {
 
 void MeasurementWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && linePanelsCreated) {
+    if (event->type() == QEvent::PaletteChange && measurement) {
         colourPortB();
     }
 }

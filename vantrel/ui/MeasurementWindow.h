@@ -1,12 +1,12 @@
 // The measurement window: the card list, Start/Stop, the grid of 24 line
-// panels polled once a second, the history of every line's counts behind the
-// trend windows, and the register console (built complete but hidden;
+// panels and the trend windows showing the measurement session that its timer
+// polls once a second, and the register console (built complete but hidden;
 // automation reaches it through the accessibility tree).
 #pragma once
 
 #include "card/CardRegisters.h"
 #include "card/RegisterAccess.h"
-#include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/MeasurementSession.h"
 
 #include <QWidget>
 
@@ -30,6 +30,7 @@ class QTimer;
 namespace vantrel {
 
 class BevelFrame;
+class LinePanel;
 class TrendWindow;
 
 class MeasurementWindow : public QWidget {
@@ -42,14 +43,16 @@ public:
     // moment, -1 when nothing was selected (and before the first poll).
     int32_t cardNumber() const { return polledCard; }
 
-    // One poll, as every tick of the poll timer makes it: the card from the
-    // card list, then the line panels of the grid in line order. An item of
-    // the grid that is not a line panel throws. Public so that tests and
-    // benchmarks can poll at their own pace.
+    // One poll, as every tick of the poll timer makes it: the session reads
+    // every line of the card selected in the card list, then the panels show
+    // the texts that changed and the open trend windows the new tick. Does
+    // nothing before the first Start. Public so that tests and benchmarks can
+    // poll at their own pace.
     void pollLines();
 
-    // The counts of every poll since the first Start; nothing before it.
-    const TrendHistory* trendHistory() const { return history ? &*history : nullptr; }
+    // The readings and the history of every poll since the first Start;
+    // nothing before it.
+    const MeasurementSession* session() const { return measurement ? &*measurement : nullptr; }
 
     // The clock a poll is stamped with in the history, in milliseconds: by
     // default a steady clock started with the window. Benchmarks and tests
@@ -80,8 +83,9 @@ protected:
 
 private:
     void buildRegisterConsole();
-    // Start: creates the 24 line panels on the first press only, then starts
-    // the poll timer. Stop: halts the timer; the panels keep their last texts.
+    // Start: creates the 24 line panels and the session on the first press
+    // only, then starts the poll timer. Stop: halts the timer; the panels keep
+    // their last texts.
     void toggleReading();
     void createLinePanels();
     // The menu of a line panel: "Show Trend" and "Copy Readings".
@@ -115,13 +119,16 @@ private:
     BevelFrame* linePanelGrid;
     QTimer* pollTimer;
     QAction* copyReadingsAction;
+    // Line n's panel and trend window at index n; the panels are made on the
+    // first Start, each trend window on its first request.
+    std::array<LinePanel*, brenlow::kLineCount> linePanels{};
     std::array<TrendWindow*, brenlow::kLineCount> trendWindows{};
 
     std::string decimalSeparator;
-    bool linePanelsCreated = false;
     int32_t polledCard = -1;
-    // Made on the first Start: a program that never starts keeps no history.
-    std::optional<TrendHistory> history;
+    // Made with the panels on the first Start: a program that never starts
+    // keeps no history.
+    std::optional<MeasurementSession> measurement;
     std::function<std::chrono::milliseconds()> tickClock;
 };
 
