@@ -1,10 +1,12 @@
 #include "cli/logic/ExpectRule.h"
 
+#include "card/ExactValues.h"
+#include "card/ReadingTexts.h"
 #include "cli/logic/LineList.h"
+#include "cli/logic/Utf8Text.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace brenlow::cli {
@@ -14,50 +16,222 @@ namespace {
 struct Unit {
     std::string_view name;
     Quantity family;
-    double scale;
+    // The unit is 10^powerOfTen of its quantity's base unit.
+    int powerOfTen;
 };
 
-// Frequency, duty and time units; "KHz" as the readings write it.
-constexpr std::array<Unit, 10> kUnits{{{"Hz", Quantity::Frequency, 1.0},
-                                       {"kHz", Quantity::Frequency, 1e3},
-                                       {"KHz", Quantity::Frequency, 1e3},
-                                       {"MHz", Quantity::Frequency, 1e6},
-                                       {"%", Quantity::Duty, 1.0},
-                                       {"s", Quantity::LowPulse, 1.0},
-                                       {"ms", Quantity::LowPulse, 1e-3},
-                                       {"us", Quantity::LowPulse, 1e-6},
-                                       {"\u00b5s", Quantity::LowPulse, 1e-6},
-                                       // The micro sign's look-alike, Greek mu.
-                                       {"\u03bcs", Quantity::LowPulse, 1e-6}}};
+// Matched in any case: "KHz" as the readings write it, "khz" as people do.
+constexpr std::array<Unit, 9> kUnits{{{"Hz", Quantity::Frequency, 0},
+                                      {"kHz", Quantity::Frequency, 3},
+                                      {"MHz", Quantity::Frequency, 6},
+                                      {"%", Quantity::Duty, 0},
+                                      {"s", Quantity::LowPulse, 0},
+                                      {"ms", Quantity::LowPulse, -3},
+                                      {"us", Quantity::LowPulse, -6},
+                                      {"\u00b5s", Quantity::LowPulse, -6},
+                                      // The micro sign's look-alike, Greek mu.
+                                      {"\u03bcs", Quantity::LowPulse, -6}}};
+
+// Every figure of a rule has at most this many significant digits, and its
+// magnitude lies within 10^-kMaxMagnitude to 10^kMaxMagnitude: far past what
+// the card measures, and small enough for the limits' exact arithmetic.
+constexpr int kMaxDigits = 18;
+constexpr int kMaxMagnitude = 30;
+
+// Digits of a figure shown in a message, where its exact value has more.
+constexpr int kShownDigits = 10;
 
 // Low and high pulses share the time units.
 Quantity unitFamily(Quantity quantity) {
     return quantity == Quantity::HighPulse ? Quantity::LowPulse : quantity;
 }
 
+std::string_view unitList(Quantity quantity) {
+    switch (unitFamily(quantity)) {
+    case Quantity::Frequency:
+        return "Hz, kHz or MHz";
+    case Quantity::Duty:
+        return "%";
+    default:
+        return "s, ms, us or \u00b5s";
+    }
+}
+
 [[noreturn]] void invalid(std::string_view rule, const std::string& why) {
     throw std::invalid_argument("'" + std::string(rule) + "': " + why);
 }
 
-// A non-negative decimal number at the front of text; the rest is left in text.
-std::optional<double> takeNumber(std::string_view& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (error != std::errc{} || !std::isfinite(value) || value < 0 || text.front() == '-') {
-        return std::nullopt;
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
     }
-    text.remove_prefix(static_cast<size_t>(next - text.data()));
-    return value;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const Unit* findUnit(std::string_view name) {
     for (const Unit& unit : kUnits) {
-        if (unit.name == name) {
+        if (sameIgnoringCase(unit.name, name)) {
             return &unit;
         }
     }
     return nullptr;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+enum class NumberError { None, NotANumber, Negative, TooManyDigits, OutOfRange };
+
+struct Number {
+    Decimal value;
+    NumberError error = NumberError::None;
+};
+
+// A figure at the front of text: digits with an optional point and an
+// optional exponent ("1e5", "2.5E-3"), read exactly; the rest, after any
+// spaces, is left in text.
+Number takeNumber(std::string_view& text) {
+    if (!text.empty() && text.front() == '-') {
+        return {{}, NumberError::Negative};
+    }
+    size_t at = 0;
+    int64_t significand = 0;
+    int significantDigits = 0;
+    int exponent = 0;
+    // Zeros not yet taken into the significand: only a later digit other
+    // than 0 needs them there, so a long run of trailing zeros still fits.
+    int pendingZeros = 0;
+    bool anyDigit = false;
+    bool afterPoint = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (!isDigit(c)) {
+            break;
+        }
+        anyDigit = true;
+        if (afterPoint) {
+            --exponent;
+        }
+        if (c == '0') {
+            ++pendingZeros;
+            continue;
+        }
+        significantDigits += (significand == 0 ? 0 : pendingZeros) + 1;
+        if (significantDigits > kMaxDigits) {
+            return {{}, NumberError::TooManyDigits};
+        }
+        for (; pendingZeros > 0; --pendingZeros) {
+            significand *= 10;
+        }
+        significand = significand * 10 + (c - '0');
+    }
+    if (!anyDigit) {
+        return {{}, NumberError::NotANumber};
+    }
+    // Zeros at the end were left out of the significand.
+    exponent += pendingZeros;
+    if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t digitsAt = at + 1;
+        const bool negative = text[digitsAt] == '-';
+        if (text[digitsAt] == '-' || text[digitsAt] == '+') {
+            ++digitsAt;
+        }
+        if (digitsAt < text.size() && isDigit(text[digitsAt])) {
+            int written = 0;
+            for (at = digitsAt; at < text.size() && isDigit(text[at]); ++at) {
+                written = written * 10 + (text[at] - '0');
+                if (written > 2 * kMaxMagnitude + kMaxDigits) {
+                    return {{}, NumberError::OutOfRange};
+                }
+            }
+            exponent += negative ? -written : written;
+        }
+    }
+    const Decimal value = decimal(significand, exponent);
+    if (value.significand != 0) {
+        int magnitude = value.exponent;
+        for (int64_t rest = value.significand; rest >= 10; rest /= 10) {
+            ++magnitude;
+        }
+        if (magnitude > kMaxMagnitude || magnitude < -kMaxMagnitude) {
+            return {{}, NumberError::OutOfRange};
+        }
+    }
+    text.remove_prefix(at);
+    text = trimmed(text);
+    return {value, NumberError::None};
+}
+
+// What is wrong with a figure, after "the value 'TEXT'" or "the tolerance".
+std::string numberProblem(NumberError error) {
+    switch (error) {
+    case NumberError::Negative:
+        return " is negative";
+    case NumberError::TooManyDigits:
+        return " has more than " + std::to_string(kMaxDigits) + " significant digits";
+    case NumberError::OutOfRange:
+        return " is out of range (1e-" + std::to_string(kMaxMagnitude) + " to 1e" +
+               std::to_string(kMaxMagnitude) + ")";
+    default:
+        return " is not a number";
+    }
+}
+
+Decimal timesPowerOfTen(Decimal value, int power) {
+    return decimal(value.significand, value.exponent + power);
+}
+
+std::optional<ExactValue> exactValue(const LineCounts& counts, Quantity quantity) {
+    switch (quantity) {
+    case Quantity::Frequency:
+        return exactFrequencyHz(counts.period);
+    case Quantity::Duty:
+        return exactDutyPercent(counts.dutyLow, counts.dutyHigh);
+    case Quantity::LowPulse:
+        return exactPulseSeconds(counts.lowPulse);
+    case Quantity::HighPulse:
+        break;
+    }
+    return exactPulseSeconds(counts.highPulse);
+}
+
+// The reading as the measurement tool shows it.
+std::string shownText(const LineCounts& counts, Quantity quantity) {
+    switch (quantity) {
+    case Quantity::Frequency:
+        return frequencyText(counts.period, ".");
+    case Quantity::Duty:
+        return dutyCycleText(counts.dutyLow, counts.dutyHigh, ".");
+    case Quantity::LowPulse:
+        return pulseDurationText(counts.lowPulse);
+    case Quantity::HighPulse:
+        break;
+    }
+    return pulseDurationText(counts.highPulse);
 }
 
 } // namespace
@@ -85,6 +259,25 @@ std::string_view baseUnit(Quantity quantity) {
     default:
         return "s";
     }
+}
+
+bool ExpectRule::accepts(const LineCounts& counts) const {
+    const auto value = exactValue(counts, quantity);
+    return value && compare(*value, minimum) >= 0 && compare(*value, maximum) <= 0;
+}
+
+std::string ExpectRule::breach(const LineCounts& counts) const {
+    const std::string unit(baseUnit(quantity));
+    std::string measured;
+    if (const auto value = exactValue(counts, quantity)) {
+        const Rounding away = compare(*value, minimum) < 0 ? Rounding::Down : Rounding::Up;
+        measured = decimalNumberText(roundedDecimal(*value, kShownDigits, away)) + " " + unit;
+    } else {
+        measured = "no reading";
+    }
+    return std::string(quantityName(quantity)) + " " + measured + " (" +
+           shownText(counts, quantity) + "), expected " + printableText(text) + " (" +
+           decimalNumberText(minimum) + " to " + decimalNumberText(maximum) + " " + unit + ")";
 }
 
 ExpectRule parseExpectRule(std::string_view text) {
@@ -126,39 +319,55 @@ ExpectRule parseExpectRule(std::string_view text) {
         invalid(text, "no tolerance (\u00b1 or +- followed by a number)");
     }
 
-    std::string_view valueText = rest.substr(0, plusMinus);
-    const auto value = takeNumber(valueText);
-    if (!value) {
-        invalid(text, "the value is not a number");
+    const std::string_view valueText = trimmed(rest.substr(0, plusMinus));
+    std::string_view valueUnitText = valueText;
+    const Number value = takeNumber(valueUnitText);
+    if (value.error != NumberError::None) {
+        invalid(text, "the value '" + std::string(valueText) + "'" + numberProblem(value.error));
     }
-    const Unit* valueUnit = findUnit(valueText);
+    const std::string unitNeeded = "the value needs a unit of " + std::string(name) + " (" +
+                                   std::string(unitList(rule.quantity)) + ")";
+    const Unit* valueUnit = findUnit(valueUnitText);
+    if (valueUnitText.empty()) {
+        invalid(text, unitNeeded);
+    }
+    if (valueUnitText == "mHz") {
+        invalid(text, unitNeeded + ", not millihertz ('mHz')");
+    }
     if (valueUnit == nullptr || valueUnit->family != unitFamily(rule.quantity)) {
-        invalid(text, "the value needs a unit of " + std::string(name) + " (" +
-                          (rule.quantity == Quantity::Frequency ? "Hz, kHz or MHz"
-                           : rule.quantity == Quantity::Duty    ? "%"
-                                                                : "s, ms, us or \u00b5s") +
-                          ")");
+        invalid(text, unitNeeded + ", not '" + std::string(valueUnitText) + "'");
     }
-    const double expected = *value * valueUnit->scale;
+    const Decimal expected = timesPowerOfTen(value.value, valueUnit->powerOfTen);
 
-    std::string_view toleranceText = rest.substr(plusMinus + signLength);
-    const auto tolerance = takeNumber(toleranceText);
-    if (!tolerance) {
-        invalid(text, "the tolerance is not a number");
+    const std::string_view toleranceText = trimmed(rest.substr(plusMinus + signLength));
+    std::string_view toleranceUnitText = toleranceText;
+    const Number tolerance = takeNumber(toleranceUnitText);
+    if (tolerance.error != NumberError::None) {
+        invalid(text, "the tolerance '" + std::string(toleranceText) + "'" +
+                          numberProblem(tolerance.error));
     }
-    double margin = 0;
-    if (toleranceText == "%") {
-        margin = expected * *tolerance / 100.0;
-    } else if (toleranceText.empty()) {
-        margin = *tolerance * valueUnit->scale;
-    } else if (const Unit* toleranceUnit = findUnit(toleranceText);
-               toleranceUnit != nullptr && toleranceUnit->family == valueUnit->family) {
-        margin = *tolerance * toleranceUnit->scale;
+    std::optional<Decimal> margin;
+    if (toleranceUnitText == "%") {
+        margin = product(expected, timesPowerOfTen(tolerance.value, -2));
+    } else if (toleranceUnitText.empty()) {
+        margin = timesPowerOfTen(tolerance.value, valueUnit->powerOfTen);
+    } else if (const Unit* toleranceUnit = findUnit(toleranceUnitText);
+               toleranceUnit != nullptr && toleranceUnit->family == valueUnit->family &&
+               toleranceUnitText != "mHz") {
+        margin = timesPowerOfTen(tolerance.value, toleranceUnit->powerOfTen);
     } else {
-        invalid(text, "the tolerance's unit '" + std::string(toleranceText) + "' does not fit");
+        invalid(text, "the tolerance's unit '" + std::string(toleranceUnitText) +
+                          "' does not fit " + std::string(name) + " (" +
+                          std::string(unitList(rule.quantity)) + ", or % of the value)");
     }
-    rule.minimum = expected - margin;
-    rule.maximum = expected + margin;
+    const auto minimum = margin ? difference(expected, *margin) : std::nullopt;
+    const auto maximum = margin ? sum(expected, *margin) : std::nullopt;
+    if (!minimum || !maximum) {
+        invalid(text,
+                "the limits need more than " + std::to_string(kMaxDigits) + " significant digits");
+    }
+    rule.minimum = *minimum;
+    rule.maximum = *maximum;
     return rule;
 }
 

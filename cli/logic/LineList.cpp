@@ -54,9 +54,16 @@ std::optional<int> singleLine(std::string_view text) {
     return pinLine(text);
 }
 
+// "all", in any case: an ASCII letter and its capital differ in bit 0x20 alone,
+// and no other character matches these three.
+bool isAll(std::string_view item) {
+    return item.size() == 3 && (item[0] | 0x20) == 'a' && (item[1] | 0x20) == 'l' &&
+           (item[2] | 0x20) == 'l';
+}
+
 [[noreturn]] void notALine(std::string_view item) {
     throw std::invalid_argument("'" + std::string(item) +
-                                "' is not a line (0-23), range, pin or port");
+                                "' is not a line (0-23), range, pin, port or all");
 }
 
 } // namespace
@@ -77,14 +84,16 @@ std::vector<int> parseLineList(std::string_view text) {
         const std::string_view item = text.substr(
             start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         const size_t dash = item.find('-');
-        if (item.size() == 1 && portIndex(item[0])) {
+        if (isAll(item)) {
+            chosen.set();
+        } else if (item.size() == 1 && portIndex(item[0])) {
             const int first = *portIndex(item[0]) * kLinesPerPort;
             for (int line = first; line < first + kLinesPerPort; ++line) {
                 chosen.set(static_cast<size_t>(line));
             }
         } else if (dash != std::string_view::npos) {
-            const auto first = lineNumber(item.substr(0, dash));
-            const auto last = lineNumber(item.substr(dash + 1));
+            const auto first = singleLine(item.substr(0, dash));
+            const auto last = singleLine(item.substr(dash + 1));
             if (!first || !last || *first > *last) {
                 notALine(item);
             }

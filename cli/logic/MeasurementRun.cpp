@@ -1,48 +1,9 @@
 #include "cli/logic/MeasurementRun.h"
 #include "card/LinePins.h"
 
-#include "cli/logic/Utf8Text.h"
-
-#include <cmath>
-#include <cstdio>
-
 namespace brenlow::cli {
 
 namespace {
-
-std::optional<double> measured(const Sample& sample, Quantity quantity) {
-    switch (quantity) {
-    case Quantity::Frequency:
-        return sample.frequencyHz;
-    case Quantity::Duty:
-        return sample.dutyPercent;
-    case Quantity::LowPulse:
-        return sample.lowSeconds;
-    case Quantity::HighPulse:
-        return sample.highSeconds;
-    }
-    return std::nullopt;
-}
-
-const std::string& shownText(const Sample& sample, Quantity quantity) {
-    switch (quantity) {
-    case Quantity::Frequency:
-        return sample.texts.frequency;
-    case Quantity::Duty:
-        return sample.texts.dutyCycle;
-    case Quantity::LowPulse:
-        return sample.texts.lowPulse;
-    case Quantity::HighPulse:
-        break;
-    }
-    return sample.texts.highPulse;
-}
-
-std::string figure(double value) {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%.10g", value);
-    return std::string(text, static_cast<size_t>(length));
-}
 
 // Seconds since the start, to the microsecond.
 double secondsSince(Clock::Instant start, Clock::Instant now) {
@@ -97,19 +58,12 @@ void MeasurementRun::sweep() {
 
 void MeasurementRun::check(LineState& state, const Sample& sample) {
     for (const ExpectRule* rule : state.rules) {
-        const auto value = measured(sample, rule->quantity);
-        if (rule->accepts(value)) {
-            continue;
+        if (!rule->accepts(*state.counts)) {
+            err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
+                << pinName(state.line) << "): " << rule->breach(*state.counts) << "\n";
+            state.broken = true;
+            return;
         }
-        const std::string unit(baseUnit(rule->quantity));
-        err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
-            << pinName(state.line) << "): " << quantityName(rule->quantity) << " "
-            << (value ? figure(*value) + " " + unit : "no reading") << " ("
-            << shownText(sample, rule->quantity) << "), expected " << printableText(rule->text)
-            << " (" << figure(rule->minimum) << " to " << figure(rule->maximum) << " " << unit
-            << ")\n";
-        state.broken = true;
-        return;
     }
 }
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using brenlow::decimalNumberText;
+using brenlow::LineCounts;
 using brenlow::cli::ExpectRule;
 using brenlow::cli::parseExpectRule;
 using brenlow::cli::Quantity;
@@ -18,8 +20,9 @@ struct RuleCase {
     const char* text;
     int line;
     Quantity quantity;
-    double minimum;
-    double maximum;
+    // The limits exactly, in the base unit.
+    const char* minimum;
+    const char* maximum;
 };
 
 std::ostream& operator<<(std::ostream& os, const RuleCase& c) {
@@ -28,68 +31,111 @@ std::ostream& operator<<(std::ostream& os, const RuleCase& c) {
 
 class ExpectRuleTest : public testing::TestWithParam<RuleCase> {};
 
-TEST_P(ExpectRuleTest, GivesTheRangeInBaseUnits) {
+TEST_P(ExpectRuleTest, GivesTheExactRangeInBaseUnits) {
     const RuleCase& c = GetParam();
     const ExpectRule rule = parseExpectRule(c.text);
     EXPECT_EQ(rule.text, c.text);
     EXPECT_EQ(rule.line, c.line);
     EXPECT_EQ(rule.quantity, c.quantity);
-    EXPECT_DOUBLE_EQ(rule.minimum, c.minimum);
-    EXPECT_DOUBLE_EQ(rule.maximum, c.maximum);
+    EXPECT_EQ(decimalNumberText(rule.minimum), c.minimum);
+    EXPECT_EQ(decimalNumberText(rule.maximum), c.maximum);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExpectRuleTest,
     testing::Values(
-        RuleCase{"RelativeTolerance", "C4:freq=100kHz±1%", 20, Quantity::Frequency, 99e3, 101e3},
+        RuleCase{"RelativeTolerance", "C4:freq=100kHz±1%", 20, Quantity::Frequency, "99000",
+                 "101000"},
         RuleCase{"AbsoluteToleranceInValueUnit", "20:freq=100kHz±0.5", 20, Quantity::Frequency,
-                 99.5e3, 100.5e3},
-        RuleCase{"ToleranceWithItsOwnUnit", "20:freq=1MHz+-500Hz", 20, Quantity::Frequency, 999.5e3,
-                 1000.5e3},
-        RuleCase{"CapitalKAsTheReadingsWrite", "0:freq=1KHz+-0", 0, Quantity::Frequency, 1e3, 1e3},
-        RuleCase{"HzValue", "0:freq=1Hz+-0.25", 0, Quantity::Frequency, 0.75, 1.25},
-        RuleCase{"DutyPointsAbsolute", "20:duty=50%±0.5", 20, Quantity::Duty, 49.5, 50.5},
-        RuleCase{"DutyPercentIsRelative", "20:duty=50%±1%", 20, Quantity::Duty, 49.5, 50.5},
-        RuleCase{"LowInMilliseconds", "A3:low=5ms±1us", 3, Quantity::LowPulse, 4.999e-3, 5.001e-3},
-        RuleCase{"HighInMicroSign", "3:high=64µs±8µs", 3, Quantity::HighPulse, 56e-6, 72e-6},
-        RuleCase{"HighInGreekMu", "3:high=64μs±0", 3, Quantity::HighPulse, 64e-6, 64e-6},
-        RuleCase{"SecondsAscii", "3:high=0.5s+-10%", 3, Quantity::HighPulse, 0.45, 0.55}),
+                 "99500", "100500"},
+        RuleCase{"ToleranceWithItsOwnUnit", "20:freq=1MHz+-500Hz", 20, Quantity::Frequency,
+                 "999500", "1000500"},
+        RuleCase{"CapitalKAsTheReadingsWrite", "0:freq=1KHz+-0", 0, Quantity::Frequency, "1000",
+                 "1000"},
+        RuleCase{"ReadingTextWithSpace", "0:freq=96.154 KHz±0.01%", 0, Quantity::Frequency,
+                 "96144.3846", "96163.6154"},
+        RuleCase{"UnitInAnyCase", "0:freq=1.5mhz±1 HZ", 0, Quantity::Frequency, "1499999",
+                 "1500001"},
+        RuleCase{"Exponent", "0:freq=1e5Hz±1E-1%", 0, Quantity::Frequency, "99900", "100100"},
+        RuleCase{"NegativeExponent", "0:high=25e-3s±2.5E+1us", 0, Quantity::HighPulse, "0.024975",
+                 "0.025025"},
+        RuleCase{"HzValue", "0:freq=1Hz+-0.25", 0, Quantity::Frequency, "0.75", "1.25"},
+        RuleCase{"DutyPointsAbsolute", "20:duty=50%±0.5", 20, Quantity::Duty, "49.5", "50.5"},
+        RuleCase{"DutyPercentIsRelative", "20:duty=50%±1%", 20, Quantity::Duty, "49.5", "50.5"},
+        RuleCase{"DutyBelowZero", "20:duty=1%±5", 20, Quantity::Duty, "-4", "6"},
+        RuleCase{"PercentOfZero", "20:duty=0%±10%", 20, Quantity::Duty, "0", "0"},
+        RuleCase{"LowInMilliseconds", "A3:low=5ms±1us", 3, Quantity::LowPulse, "0.004999",
+                 "0.005001"},
+        RuleCase{"HighInMicroSign", "3:high=64µs±8µs", 3, Quantity::HighPulse, "0.000056",
+                 "0.000072"},
+        RuleCase{"HighInGreekMu", "3:high=64μs±0", 3, Quantity::HighPulse, "0.000064", "0.000064"},
+        RuleCase{"SecondsAscii", "3:high=0.5s+-10%", 3, Quantity::HighPulse, "0.45", "0.55"},
+        RuleCase{"TrailingZerosBeyondEighteenDigits", "3:duty=50.000000000000000000000%±0", 3,
+                 Quantity::Duty, "50", "50"},
+        RuleCase{"EighteenDigits", "3:duty=12.3456789012345678%±0", 3, Quantity::Duty,
+                 "12.3456789012345678", "12.3456789012345678"}),
     rowName<RuleCase>);
 
 TEST(ExpectRuleErrors, SayWhatIsWrong) {
-    for (const auto& [text, gist] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
              {"C4freq=1Hz±1", "not of the form"},
              {"C4:freq1Hz±1", "not of the form"},
              {"C9:freq=1Hz±1", "'C9' is not a line"},
              {"C4:frequency=1Hz±1", "the quantity 'frequency'"},
              {"C4:freq=1Hz", "no tolerance"},
-             {"C4:freq=Hz±1", "the value is not a number"},
-             {"C4:freq=-1Hz±1", "the value is not a number"},
-             {"C4:freq=1mHz±1", "the value needs a unit of freq"},
-             {"C4:low=1Hz±1", "the value needs a unit of low"},
-             {"C4:freq=1Hz±", "the tolerance is not a number"},
-             {"C4:freq=1Hz±-1", "the tolerance is not a number"},
-             {"C4:freq=1Hz±1ms", "the tolerance's unit 'ms'"},
-             {"C4:freq=1Hz±1%%", "the tolerance's unit '%%'"}}) {
+             {"C4:freq=Hz±1", "the value 'Hz' is not a number"},
+             {"C4:freq=.Hz±1", "the value '.Hz' is not a number"},
+             {"C4:freq=-1Hz±1", "the value '-1Hz' is negative"},
+             {"C4:freq=1234567890123456789Hz±1",
+              "the value '1234567890123456789Hz' has more than 18 significant digits"},
+             {"C4:freq=1e31Hz±1", "the value '1e31Hz' is out of range (1e-30 to 1e30)"},
+             {"C4:freq=1e-31Hz±1", "the value '1e-31Hz' is out of range"},
+             {"C4:freq=1e99999999999Hz±1", "the value '1e99999999999Hz' is out of range"},
+             {"C4:freq=100±1", "the value needs a unit of freq (Hz, kHz or MHz)"},
+             {"C4:freq=1mHz±1", "the value needs a unit of freq (Hz, kHz or MHz), not "
+                                "millihertz ('mHz')"},
+             {"C4:freq=1e5 k Hz±1", "the value needs a unit of freq (Hz, kHz or MHz), not 'k Hz'"},
+             {"C4:low=1Hz±1", "the value needs a unit of low (s, ms, us or µs), not 'Hz'"},
+             {"C4:duty=5ms±1", "the value needs a unit of duty (%), not 'ms'"},
+             {"C4:freq=1Hz±", "the tolerance '' is not a number"},
+             {"C4:freq=1Hz±-1", "the tolerance '-1' is negative"},
+             {"C4:freq=1Hz±1ms", "the tolerance's unit 'ms' does not fit freq"},
+             {"C4:freq=1Hz±1%%", "the tolerance's unit '%%'"},
+             {"C4:freq=1e30Hz±1e-30Hz", "the limits need more than 18 significant digits"}}) {
         SCOPED_TRACE(text);
         try {
             parseExpectRule(text);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& error) {
             const std::string message = error.what();
-            EXPECT_EQ(message.rfind("'" + text + "': ", 0), 0u) << message;
-            EXPECT_NE(message.find(gist), std::string::npos) << message;
+            EXPECT_EQ(message.rfind("'" + text + "': " + why, 0), 0u) << message;
         }
     }
 }
 
-TEST(ExpectRule, BoundsAreInclusiveAndNoReadingNeverPasses) {
-    const ExpectRule rule = parseExpectRule("20:duty=50%±1");
-    EXPECT_TRUE(rule.accepts(49.0));
-    EXPECT_TRUE(rule.accepts(51.0));
-    EXPECT_FALSE(rule.accepts(48.999));
-    EXPECT_FALSE(rule.accepts(51.001));
-    EXPECT_FALSE(rule.accepts(std::nullopt));
+// 11 of 20 duty counts high: 55 %, whose double is 55.00000000000001.
+TEST(ExpectRule, AReadingOnALimitKeepsToIt) {
+    const LineCounts onLimit{
+        .period = 1000, .lowPulse = 5, .highPulse = 0, .dutyLow = 9, .dutyHigh = 11};
+    for (const char* text :
+         {"0:duty=50%±5", "0:duty=60%±5", "0:duty=55%±0", "0:duty=50%±10%", "0:low=40us±0",
+          "0:low=40us±0%", "0:low=35us±5us", "0:freq=124.99999kHz±0.01Hz", "0:high=0s±0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(parseExpectRule(text).accepts(onLimit));
+    }
+    for (const char* text : {"0:duty=49.99%±5", "0:duty=60.01%±5", "0:low=40.001us±0",
+                             "0:freq=125.00001kHz±0.009Hz", "0:high=1us±0.999us"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parseExpectRule(text).accepts(onLimit));
+    }
+}
+
+TEST(ExpectRule, NoReadingNeverKeepsToARule) {
+    const LineCounts noSignal{};
+    EXPECT_FALSE(parseExpectRule("0:duty=50%±100").accepts(noSignal));
+    EXPECT_FALSE(parseExpectRule("0:freq=0Hz±1MHz").accepts(noSignal));
+    EXPECT_EQ(parseExpectRule("0:freq=0Hz±1MHz").breach(noSignal),
+              "freq no reading (- -), expected 0:freq=0Hz±1MHz (-1000000 to 1000000 Hz)");
 }
 
 } // namespace

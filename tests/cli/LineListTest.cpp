@@ -12,6 +12,7 @@
 
 namespace {
 
+using brenlow::pinName;
 using brenlow::cli::parseLine;
 using brenlow::cli::parseLineList;
 
@@ -24,6 +25,9 @@ struct ListCase {
 std::ostream& operator<<(std::ostream& os, const ListCase& c) {
     return os << c.name;
 }
+
+const std::vector<int> kAllLines{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 
 class LineListTest : public testing::TestWithParam<ListCase> {};
 
@@ -40,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"Port", "B", {8, 9, 10, 11, 12, 13, 14, 15}},
                     ListCase{"SortedAndOnce", "C5,20,C4,3,3", {3, 20, 21}},
                     ListCase{"PortAndItsOwnPin", "C,C7", {16, 17, 18, 19, 20, 21, 22, 23}},
-                    ListCase{"LeadingZero", "07", {7}}),
+                    ListCase{"LeadingZero", "07", {7}}, ListCase{"All", "all", kAllLines},
+                    ListCase{"AllInCapitals", "ALL", kAllLines},
+                    ListCase{"AllAndMore", "3,all", kAllLines},
+                    ListCase{"RangeOfPins", "C4-C7", {20, 21, 22, 23}},
+                    ListCase{"RangeOfPinsAcrossPorts", "a6-B1", {6, 7, 8, 9}},
+                    ListCase{"RangeOfNumberAndPin", "16-C2", {16, 17, 18}}),
     rowName<ListCase>);
 
 TEST(LineListErrors, NameTheItemThatIsNoLine) {
@@ -54,7 +63,11 @@ TEST(LineListErrors, NameTheItemThatIsNoLine) {
                                                           {"1,", "''"},
                                                           {"-3", "'-3'"},
                                                           {"1 ", "'1 '"},
-                                                          {"C4-C7", "'C4-C7'"},
+                                                          {"C7-C4", "'C7-C4'"},
+                                                          {"C4-C8", "'C4-C8'"},
+                                                          {"C-C7", "'C-C7'"},
+                                                          {"al", "'al'"},
+                                                          {"all-C7", "'all-C7'"},
                                                           {"100", "'100'"}}) {
         SCOPED_TRACE(text);
         try {

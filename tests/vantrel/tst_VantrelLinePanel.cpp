@@ -81,11 +81,13 @@ private slots:
         QVERIFY(edit->isReadOnly());
         QVERIFY(edit->isVisible());
         QCOMPARE(edit->font().pixelSize(), 11);
-        // The face found is monospaced, so the figures line up.
-        QVERIFY(QFontInfo(edit->font()).fixedPitch());
+        // The figures and the units' letters share one advance, so the
+        // readings line up.
         const QFontMetrics metrics(edit->font());
-        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
-                 metrics.horizontalAdvance(QStringLiteral("MMMM")));
+        for (const QChar c : QStringLiteral("0123456789.,- %\u00b5smHzKM")) {
+            QVERIFY2(metrics.horizontalAdvance(c) == metrics.horizontalAdvance(QLatin1Char('0')),
+                     qPrintable(c));
+        }
 
         QLabel* label = edit->label();
         QCOMPARE(label->text(), caption);

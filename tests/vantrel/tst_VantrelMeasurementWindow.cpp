@@ -421,12 +421,14 @@ private slots:
         QCOMPARE(log()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(log()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QVERIFY(log()->tabChangesFocus());
-        // Only the face changes, to a monospaced one: the size is the window's.
-        QVERIFY(QFontInfo(log()->font()).fixedPitch());
+        // Only the face changes, to one whose hex figures share one advance:
+        // the size is the window's.
         QCOMPARE(log()->font().pixelSize(), form->font().pixelSize());
         const QFontMetrics metrics(log()->font());
-        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
-                 metrics.horizontalAdvance(QStringLiteral("MMMM")));
+        for (const QChar c : QStringLiteral("0123456789ABCDEFx: ")) {
+            QVERIFY2(metrics.horizontalAdvance(c) == metrics.horizontalAdvance(QLatin1Char('0')),
+                     qPrintable(c));
+        }
     }
 
     void read_data() {

@@ -1,11 +1,18 @@
 #include "vantrel/ui/MonospaceFont.h"
 
+#include <QFontInfo>
+
 namespace vantrel {
 
 QFont monospaceFont(QFont font) {
-    font.setFamily(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter);
-    return font;
+    font.setFamily(QStringLiteral("Monospace"));
+    if (QFontInfo(font).fixedPitch()) {
+        return font;
+    }
+    QFont installed = font;
+    installed.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    return QFontInfo(installed).fixedPitch() ? installed : font;
 }
 
 } // namespace vantrel

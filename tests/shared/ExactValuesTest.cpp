@@ -1,0 +1,123 @@
+// The card's values as exact fractions against exact decimal limits.
+#include "card/ExactValues.h"
+
+#include "card/Decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <compare>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+using namespace brenlow;
+
+TEST(Decimal, ArithmeticIsExact) {
+    // 0.1 + 0.2 is 0.3, and 100 kHz less 0.07 % is 99930 Hz.
+    EXPECT_EQ(sum(decimal(1, -1), decimal(2, -1)), decimal(3, -1));
+    EXPECT_EQ(difference(decimal(100000), *product(decimal(100000), decimal(7, -4))),
+              decimal(99930));
+    EXPECT_EQ(decimal(5500, -2), decimal(55));
+    EXPECT_EQ(sum(decimal(0), decimal(-4, -6)), decimal(-4, -6));
+    EXPECT_EQ(difference(decimal(1, -6), decimal(1, -6)), decimal(0));
+}
+
+TEST(Decimal, ResultsBeyondSixtyFourBitsAreRefused) {
+    const Decimal big = decimal(std::numeric_limits<int64_t>::max());
+    EXPECT_FALSE(sum(big, decimal(1)));
+    EXPECT_FALSE(product(big, decimal(2)));
+    EXPECT_FALSE(difference(decimal(0), decimal(std::numeric_limits<int64_t>::min())));
+    // Aligned on the finer exponent, 1e30 + 1e-30 needs 61 digits.
+    EXPECT_FALSE(sum(decimal(1, 30), decimal(1, -30)));
+    EXPECT_EQ(sum(decimal(0), decimal(1, 300)), decimal(1, 300));
+}
+
+TEST(Decimal, TextHasEveryDigitAndNoExponent) {
+    for (const auto& [value, text] : std::vector<std::pair<Decimal, std::string>>{
+             {decimal(0), "0"},
+             {decimal(999, 2), "99900"},
+             {decimal(4, -5), "0.00004"},
+             {decimal(-45, -1), "-4.5"},
+             {decimal(125000001, -3), "125000.001"},
+             {decimal(std::numeric_limits<int64_t>::min(), -19), "-0.9223372036854775808"}}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decimalNumberText(value), text);
+    }
+}
+
+TEST(ExactValues, ComparisonAtTheEdges) {
+    const ExactValue fiftyFive = *exactDutyPercent(9, 11);
+    EXPECT_EQ(compare(fiftyFive, decimal(55)), std::strong_ordering::equal);
+    EXPECT_EQ(compare(fiftyFive, decimal(5500000000000001, -14)), std::strong_ordering::less);
+    EXPECT_EQ(compare(fiftyFive, decimal(5499999999999999, -14)), std::strong_ordering::greater);
+    EXPECT_EQ(compare(fiftyFive, decimal(-55)), std::strong_ordering::greater);
+    EXPECT_EQ(compare(fiftyFive, decimal(0)), std::strong_ordering::greater);
+    EXPECT_EQ(compare(fiftyFive, decimal(1, 30)), std::strong_ordering::less);
+    EXPECT_EQ(compare(fiftyFive, decimal(1, -30)), std::strong_ordering::greater);
+    EXPECT_EQ(compare(exactPulseSeconds(0), decimal(0)), std::strong_ordering::equal);
+    EXPECT_EQ(compare(exactPulseSeconds(0), decimal(1, -30)), std::strong_ordering::less);
+    EXPECT_EQ(compare(exactPulseSeconds(0), decimal(-1, -30)), std::strong_ordering::greater);
+    // The slowest frequency, 125 MHz / (2^32 - 1), against limits of 19 digits.
+    const ExactValue slowest = *exactFrequencyHz(UINT32_MAX);
+    EXPECT_EQ(compare(slowest, decimal(2910383046, -11)), std::strong_ordering::greater);
+    EXPECT_EQ(compare(slowest, decimal(2910383047, -11)), std::strong_ordering::less);
+    EXPECT_EQ(compare(slowest, decimal(2910383046350996719, -20)), std::strong_ordering::greater);
+    EXPECT_EQ(compare(slowest, decimal(2910383046350996720, -20)), std::strong_ordering::less);
+}
+
+TEST(ExactValues, NoSignalHasNoValue) {
+    EXPECT_FALSE(exactFrequencyHz(0));
+    EXPECT_FALSE(exactDutyPercent(7, 0));
+}
+
+// Every pulse count equals its decimal in microseconds, and lies between the
+// decimals one microsecond either side.
+TEST(ExactValues, EveryPulseCountIsItsDecimal) {
+    for (uint32_t count = 0; count <= UINT16_MAX; ++count) {
+        const ExactValue value = exactPulseSeconds(static_cast<uint16_t>(count));
+        const auto us = static_cast<int64_t>(count * 8);
+        ASSERT_EQ(compare(value, decimal(us, -6)), std::strong_ordering::equal) << count;
+        ASSERT_EQ(compare(value, decimal(us + 1, -6)), std::strong_ordering::less) << count;
+        ASSERT_EQ(compare(value, decimal(us - 1, -6)), std::strong_ordering::greater) << count;
+    }
+}
+
+// Every duty of up to 1000 counts that is a decimal of at most two places
+// equals it, as does every frequency that is a whole number of Hz.
+TEST(ExactValues, EveryDecimalReadingEqualsItsDecimal) {
+    for (uint16_t total = 1; total <= 1000; ++total) {
+        for (uint16_t high = 1; high <= total; ++high) {
+            if (high * 10000 % total == 0) {
+                const Decimal hundredths = decimal(high * 10000 / total, -2);
+                ASSERT_EQ(compare(*exactDutyPercent(static_cast<uint16_t>(total - high), high),
+                                  hundredths),
+                          std::strong_ordering::equal)
+                    << high << "/" << total;
+            }
+        }
+    }
+    for (uint32_t period = 1; period <= 1'000'000; ++period) {
+        if (125'000'000 % period == 0) {
+            ASSERT_EQ(compare(*exactFrequencyHz(period), decimal(125'000'000 / period)),
+                      std::strong_ordering::equal)
+                << period;
+        }
+    }
+}
+
+TEST(ExactValues, RoundedToSignificantDigitsInTheDirectionAsked) {
+    const ExactValue third{1, 3};
+    EXPECT_EQ(roundedDecimal(third, 10, Rounding::Down), decimal(3333333333, -10));
+    EXPECT_EQ(roundedDecimal(third, 10, Rounding::Up), decimal(3333333334, -10));
+    EXPECT_EQ(roundedDecimal(*exactDutyPercent(9, 11), 10, Rounding::Up), decimal(55));
+    EXPECT_EQ(roundedDecimal({99999999999, 1000000000}, 10, Rounding::Up), decimal(100));
+    EXPECT_EQ(roundedDecimal(*exactFrequencyHz(1249), 10, Rounding::Up), decimal(1000800641, -4));
+    EXPECT_EQ(roundedDecimal(*exactFrequencyHz(1249), 10, Rounding::Down), decimal(1000800640, -4));
+    EXPECT_EQ(roundedDecimal(*exactFrequencyHz(UINT32_MAX), 18, Rounding::Down),
+              decimal(291038304635099671, -19));
+    EXPECT_EQ(roundedDecimal(exactPulseSeconds(0), 10, Rounding::Up), decimal(0));
+}
+
+} // namespace
