@@ -8,7 +8,7 @@ namespace {
 
 // Long enough for a header or a parameter that went wrong, short enough
 // that a 4 KiB line of junk does not come back whole.
-constexpr std::size_t kDetailLength = 48;
+constexpr std::size_t kDetailLength = 64;
 
 // IEEE 488.2 event status register bits, by the class of the error.
 constexpr uint8_t kQueryErrorBit = 0x04;

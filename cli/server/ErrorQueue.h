@@ -67,7 +67,7 @@ private:
 };
 
 // The detail as it can stand in a quoted SCPI string: control and non-ASCII
-// bytes as ?, a double quote doubled, cut after 48 characters and "...".
+// bytes as ?, a double quote doubled, cut after 64 characters and "...".
 std::string quotableDetail(std::string_view text);
 
 } // namespace brenlow::server
