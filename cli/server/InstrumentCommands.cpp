@@ -11,8 +11,8 @@
 #include "core/TextFormat.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace brenlow::server {
@@ -424,11 +424,19 @@ std::span<const CommandSpec> instrumentCommands() {
 }
 
 std::string nr3Text(double value) {
+    // to_chars is locale-free and, unlike printf, cheap enough for a reply
+    // of 24 values; its exponent has at least two digits, as NR3 wants.
     std::array<char, 32> text{};
-    // The C locale's "." is SCPI's decimal point; the program never sets
-    // another locale.
-    const int length = std::snprintf(text.data(), text.size(), "%+.5E", value);
-    return std::string(text.data(), static_cast<std::size_t>(length));
+    text[0] = '+';
+    char* const start = value < 0 ? text.data() : text.data() + 1;
+    const auto result =
+        std::to_chars(start, text.data() + text.size(), value, std::chars_format::scientific, 5);
+    std::string nr3(text.data(), result.ptr);
+    const std::size_t exponent = nr3.find('e');
+    if (exponent != std::string::npos) {
+        nr3[exponent] = 'E';
+    }
+    return nr3;
 }
 
 } // namespace brenlow::server

@@ -240,6 +240,10 @@ void ScpiServer::accept() {
             asio::error_code ignored;
             socket.close(ignored);
         } else {
+            // Replies go out as soon as they are made: a pipelining client
+            // would otherwise wait for a delayed acknowledgement.
+            asio::error_code ignored;
+            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             auto connection = std::make_shared<Connection>(*this, std::move(socket), peer);
             connections.push_back(connection);
             connection->start();

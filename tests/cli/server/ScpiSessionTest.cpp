@@ -1,5 +1,7 @@
 #include "cli/server/ScpiSession.h"
 
+#include "cli/server/InstrumentCommands.h"
+
 #include "card/LoggedWriter.h"
 #include "card/StartingSettings.h"
 #include "fake/FakeKestly.h"
@@ -335,6 +337,19 @@ TEST_F(ScpiSessionTest, InputOverrunQueuesAndLogs) {
     EXPECT_EQ(session.execute("SYST:ERR?"),
               "-363,\"Input buffer overrun;line of 4096+ bytes dropped\"\n");
     EXPECT_EQ(log.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Nr3Text, SignMantissaAndExponent) {
+    using brenlow::server::nr3Text;
+    EXPECT_EQ(nr3Text(1e5), "+1.00000E+05");
+    EXPECT_EQ(nr3Text(41666666.666666664), "+4.16667E+07");
+    EXPECT_EQ(nr3Text(-5e-6), "-5.00000E-06");
+    EXPECT_EQ(nr3Text(0), "+0.00000E+00");
+    EXPECT_EQ(nr3Text(1e100), "+1.00000E+100");
 }
 
 } // namespace
