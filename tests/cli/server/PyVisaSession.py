@@ -76,6 +76,16 @@ def run_pulse(*options):
 
 manager = pyvisa.ResourceManager("@py")
 
+# Bad options and a missing card end the program before it listens.
+for options, status, message in ((["--listen", "localhost"], 2, "is not a numeric address"),
+                                 (["--listen", "127.0.0.1:70000"], 2, "is not a numeric address"),
+                                 (["--card", "5"], 3, "no card 5 (the driver knows 2 cards)")):
+    command = [serve_program, *(["--card", "5"] if options[0] == "--card" else []), serve_word,
+               *([] if options[0] == "--card" else options)]
+    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=10)
+    check(f"{' '.join(options)} exits {status}", done.returncode == status and
+          message in done.stderr, f"{done.returncode} {done.stderr!r}")
+
 # brenlow pulse programs the shared card; the server, another process, reads it.
 run_pulse()
 server = Server()
