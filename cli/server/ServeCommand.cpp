@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <asio/signal_set.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -76,6 +77,24 @@ void setupServe(CLI::App& app, ServeOptions& options) {
         ->check(CLI::Range(0.0, kLongestIdleSeconds));
 }
 
+std::vector<std::string> startLogLines(const ServeOptions& options,
+                                       const asio::ip::tcp::endpoint& listening,
+                                       const std::string& cardText) {
+    std::vector<std::string> lines;
+    lines.push_back("listening on " + endpointText(listening) + " for " + loggableText(cardText) +
+                    "; " + (options.allowWrites ? "writes allowed" : "writes refused") +
+                    "; at most " + std::to_string(options.maxClients) + " clients; idle timeout " +
+                    (options.idleTimeoutSeconds > 0
+                         ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
+                         : std::string("none")));
+    if (!listening.address().is_loopback()) {
+        lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
+                                    "authentication: whoever reaches this port can read the card") +
+                        (options.allowWrites ? " and drive its outputs" : ""));
+    }
+    return lines;
+}
+
 int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
     const auto endpoint = parseListen(options.listen);
     if (!endpoint) {
@@ -96,7 +115,11 @@ int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
     Instrument instrument(card, options.allowWrites, BRENLOW_VERSION, log);
     ServerLimits limits;
     limits.maxClients = static_cast<std::size_t>(options.maxClients);
-    limits.idleTimeout = std::chrono::milliseconds(std::llround(options.idleTimeoutSeconds * 1e3));
+    // A timeout shorter than a millisecond is one, not none.
+    limits.idleTimeout = std::chrono::milliseconds(
+        options.idleTimeoutSeconds > 0
+            ? std::max(1LL, std::llround(options.idleTimeoutSeconds * 1e3))
+            : 0LL);
 
     asio::io_context io(1);
     ScpiServer server(io, instrument, limits);
@@ -112,16 +135,8 @@ int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
     const CardQuery query = queryCard(card);
     const std::string cardText =
         query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode) : "card " + decimalText(card);
-    log("listening on " + endpointText(listening) + " for " + loggableText(cardText) + "; " +
-        (options.allowWrites ? "writes allowed" : "writes refused") + "; at most " +
-        std::to_string(limits.maxClients) + " clients; idle timeout " +
-        (limits.idleTimeout.count() == 0
-             ? std::string("none")
-             : generalFloatText(options.idleTimeoutSeconds, ".") + " s"));
-    if (!listening.address().is_loopback()) {
-        log(std::string("warning: listening beyond this machine. SCPI has no authentication: "
-                        "whoever reaches this port can read the card") +
-            (options.allowWrites ? " and drive its outputs" : ""));
+    for (const std::string& line : startLogLines(options, listening, cardText)) {
+        log(line);
     }
 
     asio::signal_set signals(io, SIGINT, SIGTERM);

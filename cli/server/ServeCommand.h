@@ -2,9 +2,12 @@
 // scripts that speak SCPI (PyVISA and the like).
 #pragma once
 
+#include <asio/ip/tcp.hpp>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -23,6 +26,13 @@ struct ServeOptions {
 
 // Adds the `serve` subcommand and its options to app.
 void setupServe(CLI::App& app, ServeOptions& options);
+
+// The log's first lines: where the server listens, for which card, whether
+// writes are allowed and its bounds; then, for an address other than
+// loopback, the warning that whoever reaches the port can use the card.
+std::vector<std::string> startLogLines(const ServeOptions& options,
+                                       const asio::ip::tcp::endpoint& listening,
+                                       const std::string& cardText);
 
 // Serves card until SIGINT or SIGTERM, logging on err. Returns the exit
 // status: 0 after a signal, 1 when the address cannot be listened on, 2 for
