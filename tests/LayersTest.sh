@@ -11,7 +11,7 @@ cd "${1:?usage: LayersTest.sh <source dir>}" || exit 1
 declare -A libraries=(
     [vantrel]="vantrel_logic vantrel_ui"
     [ostrine]="ostrine_logic ostrine_ui"
-    [cli]="brenlow_cli_logic"
+    [cli]="brenlow_cli_logic brenlow_server"
 )
 for program in "${!libraries[@]}"; do
     for other in "${!libraries[@]}"; do

@@ -6,6 +6,7 @@
 #include "cli/logic/OptionValues.h"
 #include "cli/logic/PulseCommand.h"
 #include "cli/logic/RegisterCommand.h"
+#include "cli/logic/ServeCommand.h"
 #include "cli/logic/Utf8Text.h"
 
 #include <CLI/CLI.hpp>
@@ -35,8 +36,8 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     // The commands come after the settings above, which each one takes over
     // when it is added (the footer, and --card after the command).
     const std::array commands{setupCardsCommand(app), setupMeasureCommand(app),
-                              setupReadCommand(app), setupWriteCommand(app),
-                              setupPulseCommand(app)};
+                              setupReadCommand(app),  setupWriteCommand(app),
+                              setupPulseCommand(app), setupServeCommand(app)};
 
     // Everything given is checked before anything touches the card.
     CommandContext context{.out = out, .err = err, .clock = clock, .outIsTerminal = outIsTerminal};
