@@ -30,3 +30,21 @@ inline std::vector<fake::Call> lineReads(int32_t card, uint32_t base, uint16_t d
             Call{Fn::RelInPort, card, base + 0x20, 0, low},
             Call{Fn::RelInPort, card, base + 0x24, 0, high}};
 }
+
+// Line n reads duty n + 1 / 2n + 1, period (n + 1) * 125 (1 MHz / (n + 1)),
+// pulses 10 / 200 counts (80µs, 2ms): every line reads differently.
+inline uint32_t lineCount(uint32_t offset) {
+    const uint32_t line = (offset >> 8) - 1;
+    switch (offset & 0xFF) {
+    case 0x30:
+        return line + 1;
+    case 0x34:
+        return 2 * line + 1;
+    case 0x1C:
+        return (line + 1) * 125;
+    case 0x20:
+        return 10;
+    default:
+        return 200;
+    }
+}

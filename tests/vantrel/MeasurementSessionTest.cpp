@@ -14,24 +14,6 @@ namespace {
 using namespace vantrel;
 using std::chrono::milliseconds;
 
-// Line n reads duty n + 1 / 2n + 1, period (n + 1) * 125 (1 MHz / (n + 1)),
-// pulses 10 / 200 counts.
-uint32_t lineCount(uint32_t offset) {
-    const uint32_t line = (offset >> 8) - 1;
-    switch (offset & 0xFF) {
-    case 0x30:
-        return line + 1;
-    case 0x34:
-        return 2 * line + 1;
-    case 0x1C:
-        return (line + 1) * 125;
-    case 0x20:
-        return 10;
-    default:
-        return 200;
-    }
-}
-
 class MeasurementSessionTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -42,24 +42,6 @@ void scriptCards(int count) {
     }
 }
 
-// Line n reads duty n + 1 / 2n + 1, period (n + 1) * 125 (1 MHz / (n + 1)),
-// pulses 10 / 200 counts (80µs, 2ms).
-uint32_t lineCount(uint32_t offset) {
-    const uint32_t line = (offset >> 8) - 1;
-    switch (offset & 0xFF) {
-    case 0x30:
-        return line + 1;
-    case 0x34:
-        return 2 * line + 1;
-    case 0x1C:
-        return (line + 1) * 125;
-    case 0x20:
-        return 10;
-    default:
-        return 200;
-    }
-}
-
 template <class Widget> Widget* child(const QObject& parent, const char* name) {
     return parent.findChild<Widget*>(QLatin1String(name));
 }
