@@ -242,4 +242,20 @@ TEST(TrendValueTest, DifferencesAreSpelledInTheirOwnUnit) {
     EXPECT_EQ(brenlow::dutyCycleValueText(100.0 / 3.0, ","), "33,33%");
 }
 
+TEST(TrendTitleTest, NamesTheLineAndTheCardItShows) {
+    struct Row {
+        int line;
+        std::optional<int32_t> card;
+        const char* title;
+    };
+    for (const Row& row :
+         {Row{20, std::nullopt, "Bit 20 (Port C4) Trend"},
+          Row{20, 0, "Bit 20 (Port C4) Trend, Card 0"}, Row{0, 1, "Bit 0 (Port A0) Trend, Card 1"},
+          Row{23, 12, "Bit 23 (Port C7) Trend, Card 12"},
+          Row{8, -1, "Bit 8 (Port B0) Trend, No Card"}}) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(vantrel::trendTitle(row.line, row.card), row.title);
+    }
+}
+
 } // namespace

@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -49,6 +51,96 @@ protected:
 // its grey grid and black labels.
 bool isFrequencyTrace(QRgb pixel) {
     return qBlue(pixel) - qRed(pixel) > 60;
+}
+
+// Where the trace's pixels lie, by row and by column.
+struct TracePixels {
+    std::vector<QPoint> points;
+    int top = INT_MAX;
+    int bottom = -1;
+    int left = INT_MAX;
+    int right = -1;
+};
+
+TracePixels tracePixels(const QImage& image) {
+    TracePixels trace;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isFrequencyTrace(image.pixel(x, y))) {
+                trace.points.emplace_back(x, y);
+                trace.top = std::min(trace.top, y);
+                trace.bottom = std::max(trace.bottom, y);
+                trace.left = std::min(trace.left, x);
+                trace.right = std::max(trace.right, x);
+            }
+        }
+    }
+    return trace;
+}
+
+// The frame's rows and columns: the only long straight runs of its colour,
+// which text never draws.
+QRect frameOf(const QImage& image, QRgb frameColor) {
+    constexpr int kRun = 20;
+    const auto hasRun = [&image, frameColor](int length, auto pixelAt) {
+        int run = 0;
+        for (int k = 0; k < length; ++k) {
+            run = pixelAt(k) == frameColor ? run + 1 : 0;
+            if (run >= kRun) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (hasRun(image.width(), [&image, y](int x) { return image.pixel(x, y); })) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (hasRun(image.height(), [&image, x](int y) { return image.pixel(x, y); })) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Line 20 polled once every `interval` for `ticks` ticks from `interval`
+// on: `before` until tick `change`, then `after`; Stop before tick
+// `pauseFrom` and Start again at tick `pauseTo`.
+struct PollScript {
+    milliseconds interval{1000};
+    int ticks = 60;
+    int change = 20;
+    uint32_t before = 1000;
+    uint32_t after = 1250;
+    int pauseFrom = 0;
+    int pauseTo = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PollScript)
+
+namespace {
+
+void recordScript(TrendHistory& history, const PollScript& script) {
+    for (int k = 1; k <= script.ticks; ++k) {
+        if (k >= script.pauseFrom && k < script.pauseTo) {
+            if (k == script.pauseFrom) {
+                history.pause();
+            }
+            continue;
+        }
+        recordPeriod(history, script.interval * k,
+                     k < script.change ? script.before : script.after);
+    }
 }
 
 } // namespace
@@ -101,6 +193,111 @@ private slots:
             comma = comma || tick.label.find(',') != std::string::npos;
         }
         QVERIFY(comma);
+    }
+
+    // A value on either end of the axis, and a gap in it, lie inside the
+    // frame with room to spare, never on the frame's line, in whichever
+    // columns they fall, the first and the last included.
+    void traceStaysOffTheFrame_data() {
+        QTest::addColumn<PollScript>("script");
+        QTest::addColumn<bool>("gap");
+        QTest::newRow("100 KHz after 125 KHz: on the lower end") << PollScript{} << false;
+        QTest::newRow("125 KHz after 100 KHz: on the upper end")
+            << PollScript{milliseconds(1000), 60, 20, 1250, 1000, 0, 0} << false;
+        QTest::newRow("Stop and Start on the lower end")
+            << PollScript{milliseconds(1000), 60, 20, 1000, 1250, 35, 45} << true;
+        QTest::newRow("Start again in the newest column")
+            << PollScript{milliseconds(1000), 60, 20, 1000, 1250, 50, 60} << true;
+        QTest::newRow("a reading in every column, Stop and Start")
+            << PollScript{milliseconds(100), 600, 200, 1000, 1250, 400, 450} << true;
+    }
+    void traceStaysOffTheFrame() {
+        QFETCH(PollScript, script);
+        QFETCH(bool, gap);
+        TrendHistory history(1024);
+        recordScript(history, script);
+        plot->showTrend(history, kLine, kMinute, milliseconds(0), ".");
+        const QImage image = plot->grab().toImage();
+
+        const QRgb frameColor = plot->palette().color(QPalette::Mid).rgb();
+        const QRect frame = frameOf(image, frameColor);
+        const TracePixels trace = tracePixels(image);
+        QVERIFY(!trace.points.empty());
+        QVERIFY2(trace.top > frame.top() + 1 && trace.bottom < frame.bottom() - 1,
+                 qPrintable(QStringLiteral("trace rows %1-%2, frame rows %3-%4")
+                                .arg(trace.top)
+                                .arg(trace.bottom)
+                                .arg(frame.top())
+                                .arg(frame.bottom())));
+        QVERIFY2(trace.left > frame.left() && trace.right < frame.right(),
+                 qPrintable(QStringLiteral("trace columns %1-%2, frame columns %3-%4")
+                                .arg(trace.left)
+                                .arg(trace.right)
+                                .arg(frame.left())
+                                .arg(frame.right())));
+        if (gap) {
+            // The newest level breaks where the reading stopped, and the
+            // plot, not the frame, shows between its pieces.
+            const int y =
+                std::find_if(trace.points.rbegin(), trace.points.rend(), [&trace](QPoint p) {
+                    return p.x() == trace.right;
+                })->y();
+            const auto level = std::find_if(trace.points.begin(), trace.points.end(),
+                                            [y](QPoint p) { return p.y() == y; });
+            int between = 0;
+            for (int x = level->x(); x <= trace.right; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                between += !isFrequencyTrace(pixel) && pixel != frameColor ? 1 : 0;
+            }
+            QVERIFY(between > 0);
+        }
+    }
+
+    // A reading holds until the next poll: at every span the trace keeps
+    // each level up to the next reading and steps there, never a slope.
+    void readingsHoldUntilTheNextPoll_data() {
+        QTest::addColumn<int>("spanSeconds");
+        QTest::newRow("1 min: readings columns apart") << 60;
+        QTest::newRow("10 min: about two readings a column") << 600;
+        QTest::newRow("1 h: about ten readings a column") << 3600;
+    }
+    void readingsHoldUntilTheNextPoll() {
+        QFETCH(int, spanSeconds);
+        TrendHistory history(3700);
+        // 100 KHz for the first half of the span, then 125 KHz.
+        recordScript(history, PollScript{milliseconds(1000), spanSeconds, spanSeconds / 2, 1250,
+                                         1000, 0, 0});
+        plot->showTrend(history, kLine, milliseconds(1000) * spanSeconds, milliseconds(0), ".");
+        const QImage image = plot->grab().toImage();
+
+        const TracePixels trace = tracePixels(image);
+        QVERIFY(!trace.points.empty());
+        // One row at each end: the two levels.
+        std::vector<int> levels;
+        for (const QPoint p : trace.points) {
+            if (p.x() == trace.left || p.x() == trace.right) {
+                levels.push_back(p.y());
+            }
+        }
+        QCOMPARE(*std::min_element(levels.begin(), levels.end()), trace.top);
+        QCOMPARE(*std::max_element(levels.begin(), levels.end()), trace.bottom);
+        std::vector<int> rowsInColumn(static_cast<std::size_t>(image.width()));
+        std::vector<bool> offTheLevels(static_cast<std::size_t>(image.width()));
+        for (const QPoint p : trace.points) {
+            ++rowsInColumn[static_cast<std::size_t>(p.x())];
+            if (p.y() != trace.top && p.y() != trace.bottom) {
+                offTheLevels[static_cast<std::size_t>(p.x())] = true;
+            }
+        }
+        // Every pixel lies on a level but those of the one step, which
+        // joins the two levels in one column.
+        QCOMPARE(std::count(offTheLevels.begin(), offTheLevels.end(), true), std::ptrdiff_t{1});
+        const auto step = std::find(offTheLevels.begin(), offTheLevels.end(), true);
+        QCOMPARE(rowsInColumn[static_cast<std::size_t>(step - offTheLevels.begin())],
+                 trace.bottom - trace.top + 1);
+        for (int x = trace.left; x <= trace.right; ++x) {
+            QVERIFY2(rowsInColumn[static_cast<std::size_t>(x)] > 0, qPrintable(QString::number(x)));
+        }
     }
 
     void dutyCyclePlotHeading() {

@@ -54,6 +54,28 @@ QString statistic(const TrendWindow& window, const char* name) {
     return child<QLabel>(window, name)->text();
 }
 
+// The columns of a plot's vertical grid lines: inside the plot, the columns
+// without a pixel of its background.
+std::vector<int> verticalGridLines(QWidget& plot) {
+    const QImage image = plot.grab().toImage();
+    const QRgb base = plot.palette().color(QPalette::Base).rgb();
+    std::vector<bool> showsBase(static_cast<std::size_t>(image.width()));
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height() && !showsBase[static_cast<std::size_t>(x)]; ++y) {
+            showsBase[static_cast<std::size_t>(x)] = image.pixel(x, y) == base;
+        }
+    }
+    const auto first = std::find(showsBase.begin(), showsBase.end(), true);
+    const auto last = std::find(showsBase.rbegin(), showsBase.rend(), true).base();
+    std::vector<int> lines;
+    for (auto at = first; at < last; ++at) {
+        if (!*at) {
+            lines.push_back(static_cast<int>(at - showsBase.begin()));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 class tst_VantrelTrends : public QObject {
@@ -167,6 +189,66 @@ private slots:
         QCOMPARE(form->findChildren<TrendWindow*>().size(), 1);
         QCOMPARE(form->showTrend(3)->windowTitle(), QStringLiteral("Bit 3 (Port A3) Trend"));
         QCOMPARE(form->findChildren<TrendWindow*>().size(), 2);
+    }
+
+    // The title names the card whose readings the window shows, from the
+    // first tick on, and follows a change of card.
+    void trendTitleNamesTheCard() {
+        start();
+        TrendWindow* trend = form->showTrend(kLine);
+        QCOMPARE(trend->windowTitle(), QStringLiteral("Bit 20 (Port C4) Trend"));
+
+        form->pollLines();
+        QCOMPARE(trend->windowTitle(), QStringLiteral("Bit 20 (Port C4) Trend, Card 0"));
+
+        child<QComboBox>(*form, "cardCombo")->setCurrentIndex(1);
+        now += std::chrono::seconds(1);
+        form->pollLines();
+        QCOMPARE(trend->windowTitle(), QStringLiteral("Bit 20 (Port C4) Trend, Card 1"));
+        QCOMPARE(form->showTrend(3)->windowTitle(),
+                 QStringLiteral("Bit 3 (Port A3) Trend, Card 1"));
+    }
+
+    // A new trend window opens on the span last chosen in any of them; a
+    // window made earlier keeps its own.
+    void newTrendWindowOpensOnTheLastChosenSpan() {
+        start();
+        TrendWindow* first = form->showTrend(kLine);
+        child<QComboBox>(*first, "spanCombo")->setCurrentIndex(0);
+        TrendWindow* second = form->showTrend(3);
+        QCOMPARE(second->span(), std::chrono::milliseconds(std::chrono::minutes(1)));
+        QCOMPARE(child<QComboBox>(*second, "spanCombo")->currentText(), QStringLiteral("1 min"));
+
+        child<QComboBox>(*second, "spanCombo")->setCurrentIndex(2);
+        QCOMPARE(form->showTrend(5)->span(), std::chrono::milliseconds(std::chrono::hours(1)));
+        first->close();
+        QCOMPARE(form->showTrend(kLine)->span(),
+                 std::chrono::milliseconds(std::chrono::minutes(1)));
+    }
+
+    // Both plots have the time grid of the span, at the same places.
+    void bothPlotsHaveTheTimeGrid_data() {
+        QTest::addColumn<int>("spanIndex");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("1 min: every 15 s") << 0 << 3;
+        QTest::newRow("10 min: every 2 min") << 1 << 4;
+        QTest::newRow("1 h: every 15 min") << 2 << 3;
+    }
+    void bothPlotsHaveTheTimeGrid() {
+        QFETCH(int, spanIndex);
+        QFETCH(int, lines);
+        start();
+        TrendWindow* trend = form->showTrend(kLine);
+        QVERIFY(QTest::qWaitForWindowExposed(trend));
+        child<QComboBox>(*trend, "spanCombo")->setCurrentIndex(spanIndex);
+        form->pollLines();
+
+        const std::vector<int> frequencyGrid =
+            verticalGridLines(*child<QWidget>(*trend, "frequencyPlot"));
+        const std::vector<int> dutyCycleGrid =
+            verticalGridLines(*child<QWidget>(*trend, "dutyCyclePlot"));
+        QCOMPARE(frequencyGrid.size(), static_cast<std::size_t>(lines));
+        QCOMPARE(frequencyGrid, dutyCycleGrid);
     }
 
     void noTrendWindowBeforeTheFirstStart() { QVERIFY(form->showTrend(kLine) == nullptr); }

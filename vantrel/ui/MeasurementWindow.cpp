@@ -50,6 +50,7 @@ int32_t hexEditValue(const QLineEdit* edit) {
 
 MeasurementWindow::MeasurementWindow(QWidget* parent)
     : QWidget(parent)
+    , trendSpan(TrendWindow::kSpans[TrendWindow::kDefaultSpanIndex])
     , decimalSeparator(brenlow::localeDecimalSeparator()) {
     // The font comes first, so that every control is made and laid out once,
     // in the font it shows. 11 pixels is the size kept when the desktop
@@ -269,6 +270,9 @@ TrendWindow* MeasurementWindow::showTrend(int line) {
     TrendWindow*& window = trendWindows[static_cast<std::size_t>(line)];
     if (window == nullptr) {
         window = new TrendWindow(line, this);
+        window->setSpan(trendSpan);
+        connect(window, &TrendWindow::spanChanged, this,
+                [this](std::chrono::milliseconds visible) { trendSpan = visible; });
     }
     window->showHistory(measurement->history(), decimalSeparator);
     window->show();

@@ -59,8 +59,9 @@ public:
     // set a simulated one.
     void setTickClock(std::function<std::chrono::milliseconds()> newClock);
 
-    // Shows the trend window of `line` (0-23), made on the first request and
-    // raised on every later one; nothing before the first Start.
+    // Shows the trend window of `line` (0-23), made on the first request, on
+    // the span last chosen in any trend window, and raised on every later
+    // one; nothing before the first Start.
     TrendWindow* showTrend(int line);
 
     // Puts every line's readings on the clipboard as tab-separated text, one
@@ -123,6 +124,8 @@ private:
     // first Start, each trend window on its first request.
     std::array<LinePanel*, brenlow::kLineCount> linePanels{};
     std::array<TrendWindow*, brenlow::kLineCount> trendWindows{};
+    // The span a new trend window opens on: the last one chosen.
+    std::chrono::milliseconds trendSpan;
 
     std::string decimalSeparator;
     int32_t polledCard = -1;

@@ -12,6 +12,8 @@ namespace vantrel {
 namespace {
 
 constexpr int kMinimumTickSpacing = 28;
+// Rows between the frame and the ends of the value axis.
+constexpr int kValueRoom = 4;
 const QColor kFrequencyColor(0, 84, 166);
 const QColor kDutyCycleColor(0, 122, 61);
 const QColor kDropoutColor(220, 60, 60, 110);
@@ -34,7 +36,7 @@ TrendPlot::TrendPlot(TrendQuantity plotted, QWidget* parent)
 }
 
 int TrendPlot::columnCount() const {
-    return std::max(area.width(), 1);
+    return std::max(traceArea.width(), 1);
 }
 
 QSize TrendPlot::sizeHint() const {
@@ -45,11 +47,21 @@ QSize TrendPlot::minimumSizeHint() const {
     return {240, 120};
 }
 
+void TrendPlot::setTimeGrid(int places) {
+    if (places == timePlaces) {
+        return;
+    }
+    timePlaces = places;
+    paintBackground();
+    update();
+}
+
 void TrendPlot::setTimeLabels(const QStringList& labels) {
     if (labels == timeLabels) {
         return;
     }
     timeLabels = labels;
+    timePlaces = static_cast<int>(labels.size());
     layOut();
     update();
 }
@@ -71,7 +83,7 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
 bool TrendPlot::fitAxis(std::string_view decimalSep) {
     const std::optional<double> lowest = shownTrace.lowest();
     const std::optional<double> highest = shownTrace.highest();
-    const int steps = std::max(area.height() / kMinimumTickSpacing, 1);
+    const int steps = std::max(traceArea.height() / kMinimumTickSpacing, 1);
     // With nothing to show the axis stays as it was.
     if (!lowest || !highest ||
         (lowest == axisLowest && highest == axisHighest && steps == axisSteps &&
@@ -110,7 +122,7 @@ void TrendPlot::repaintColumns(int first, int last) {
         --from;
     }
     from = std::max(from - 1, 0);
-    update(QRect(area.left() + from, area.top(), last - from + 1, area.height()));
+    update(QRect(traceArea.left() + from, area.top(), last - from + 1, area.height()));
 }
 
 void TrendPlot::resizeEvent(QResizeEvent* event) {
@@ -123,7 +135,9 @@ void TrendPlot::layOut() {
     const int left = metrics.horizontalAdvance(QStringLiteral("-0000.000")) + 8;
     const int top = metrics.height() + 6;
     const int bottom = timeLabels.isEmpty() ? 6 : metrics.height() + 8;
-    area = QRect(left, top, std::max(width() - left - 12, 1), std::max(height() - top - bottom, 1));
+    area = QRect(left, top, std::max(width() - left - 12, 3),
+                 std::max(height() - top - bottom, 2 * kValueRoom + 3));
+    traceArea = area.adjusted(1, 1 + kValueRoom, -1, -1 - kValueRoom);
     paintBackground();
 }
 
@@ -149,12 +163,18 @@ void TrendPlot::paintBackground() {
         painter.drawText(QRect(0, y - metrics.height() / 2, area.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(tick.label));
     }
-    const auto labels = static_cast<int>(timeLabels.size());
-    for (int k = 0; k < labels; ++k) {
-        const int x =
-            labels > 1 ? area.left() + (area.width() - 1) * k / (labels - 1) : area.left();
-        painter.setPen(kGridColor);
-        painter.drawLine(x, area.top(), x, area.bottom());
+    for (int k = 0; k < timePlaces; ++k) {
+        const int x = timePlaces > 1
+                          ? traceArea.left() + (traceArea.width() - 1) * k / (timePlaces - 1)
+                          : traceArea.left();
+        // The frame beside them marks the edges.
+        if (k > 0 && k < timePlaces - 1) {
+            painter.setPen(kGridColor);
+            painter.drawLine(x, area.top(), x, area.bottom());
+        }
+        if (k >= timeLabels.size()) {
+            continue;
+        }
         const int textWidth = metrics.horizontalAdvance(timeLabels[k]);
         const int textLeft = std::clamp(x - textWidth / 2, 0, width() - textWidth);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -170,7 +190,7 @@ int TrendPlot::yOf(double value) const {
     const double share =
         range > 0.0 ? std::clamp((value / unitSize - valueAxis.low) / range, 0.0, 1.0) : 0.5;
     // Rounded to the nearest row; the share is never negative.
-    return area.bottom() - static_cast<int>(share * (area.height() - 1) + 0.5);
+    return traceArea.bottom() - static_cast<int>(share * (traceArea.height() - 1) + 0.5);
 }
 
 void TrendPlot::paintEvent(QPaintEvent* event) {
@@ -183,20 +203,22 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     if (columns.empty()) {
         return;
     }
-    painter.setClipRect(area.intersected(dirty));
-    const int firstX = std::max(dirty.left(), area.left()) - area.left();
-    const int lastX = std::min(dirty.right(), area.right()) - area.left();
+    // Markers span the frame's inside, values only the rows between its
+    // room above and below.
+    const QRect inside(traceArea.left(), area.top() + 1, traceArea.width(), area.height() - 2);
+    painter.setClipRect(inside.intersected(dirty));
+    const int firstX = std::max(dirty.left(), inside.left()) - inside.left();
+    const int lastX = std::min(dirty.right(), inside.right()) - inside.left();
     const auto count = static_cast<int>(columns.size());
 
-    // Most columns are one vertical run, from the lowest to the highest
-    // reading, stretched to the last reading of the column before when the
-    // two are joined: filled as a one-pixel-wide rectangle, which costs far
-    // less than stroking a line. Only a join over empty columns (a short
-    // span, a second between readings) is a sloped line.
+    // A reading holds until the next poll: the trace is a step at every
+    // span. Each column is one vertical run, from the lowest to the highest
+    // reading, stretched to the last reading it is joined to, which holds
+    // level over the empty columns between the two; all filled as
+    // one-pixel-wide rectangles, which cost far less than stroked lines.
     const QColor traceColor =
         quantity == TrendQuantity::Frequency ? kFrequencyColor : kDutyCycleColor;
     std::vector<QLine> markers;
-    std::vector<QLine> slopes;
     // The reading left of the dirty columns that the first of them may join.
     int previous = firstX - 1;
     while (previous >= 0 && !columns[static_cast<std::size_t>(previous)].hasValue) {
@@ -204,40 +226,36 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     }
     for (int c = firstX; c < count; ++c) {
         const TrendColumn& column = columns[static_cast<std::size_t>(c)];
-        const int x = area.left() + c;
-        const bool inside = c <= lastX;
-        if (inside && column.newCard) {
-            markers.emplace_back(x, area.top(), x, area.bottom());
+        const int x = inside.left() + c;
+        const bool isDirty = c <= lastX;
+        if (isDirty && column.newCard) {
+            markers.emplace_back(x, inside.top(), x, inside.bottom());
         }
-        if (inside && column.dropout) {
-            painter.fillRect(QRect(x, area.top(), 1, area.height()), kDropoutColor);
+        if (isDirty && column.dropout) {
+            painter.fillRect(QRect(x, inside.top(), 1, inside.height()), kDropoutColor);
         }
         if (!column.hasValue) {
             continue;
         }
-        const bool joinsPrevious = column.joined && previous >= 0;
-        if (joinsPrevious && previous != c - 1) {
-            slopes.emplace_back(area.left() + previous,
-                                yOf(columns[static_cast<std::size_t>(previous)].last), x,
-                                yOf(column.first));
-        }
-        if (!inside) {
-            break;
-        }
         int top = yOf(column.high);
         int bottom = yOf(column.low);
-        if (joinsPrevious && previous == c - 1) {
-            const int joinFrom = yOf(columns[static_cast<std::size_t>(previous)].last);
-            top = std::min(top, joinFrom);
-            bottom = std::max(bottom, joinFrom);
+        if (column.joined && previous >= 0) {
+            const int held = yOf(columns[static_cast<std::size_t>(previous)].last);
+            if (previous < c - 1) {
+                painter.fillRect(QRect(inside.left() + previous + 1, held, c - previous - 1, 1),
+                                 traceColor);
+            }
+            top = std::min(top, held);
+            bottom = std::max(bottom, held);
+        }
+        if (!isDirty) {
+            break;
         }
         painter.fillRect(QRect(x, top, 1, bottom - top + 1), traceColor);
         previous = c;
     }
     painter.setPen(QPen(kNewCardColor, 1, Qt::DashLine));
     painter.drawLines(markers.data(), static_cast<int>(markers.size()));
-    painter.setPen(QPen(traceColor, 1));
-    painter.drawLines(slopes.data(), static_cast<int>(slopes.size()));
 }
 
 } // namespace vantrel

@@ -34,11 +34,14 @@ public:
     void showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
                    std::chrono::milliseconds offset, std::string_view decimalSep);
 
-    // Labels under the plot, spread evenly from its left edge to its right;
+    // Vertical lines of the time grid at `places` places spread evenly from
+    // the plot's left edge to its right, both edges included.
+    void setTimeGrid(int places);
+    // Labels under the plot at the places of its time grid, which they set;
     // none leaves the time axis to another plot.
     void setTimeLabels(const QStringList& labels);
 
-    // One column per pixel of the plot's width.
+    // One column per pixel of the plot's width inside its frame.
     int columnCount() const;
 
     const TrendTrace& trace() const { return shownTrace; }
@@ -74,8 +77,13 @@ private:
     // Values are divided by this before they are placed on the axis.
     double unitSize = 1.0;
     QString heading;
+    int timePlaces = 0;
     QStringList timeLabels;
+    // The framed rectangle, and inside it the columns and rows that values
+    // are drawn on: never the frame, so that a reading on an end of the axis
+    // and a gap in it stay visible.
     QRect area;
+    QRect traceArea;
     QPixmap background;
 };
 

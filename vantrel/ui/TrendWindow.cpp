@@ -1,7 +1,6 @@
 #include "vantrel/ui/TrendWindow.h"
 
 #include "card/CardRegisters.h"
-#include "card/LinePins.h"
 #include "card/ReadingTexts.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/TrendPlot.h"
@@ -11,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -43,9 +44,7 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     , plots{new TrendPlot(TrendQuantity::Frequency, this),
             new TrendPlot(TrendQuantity::DutyCycle, this)} {
     setObjectName(QStringLiteral("trendWindow%1").arg(lineNumber));
-    setWindowTitle(QStringLiteral("Bit %1 (Port %2) Trend")
-                       .arg(lineNumber)
-                       .arg(QString::fromStdString(brenlow::pinName(lineNumber))));
+    setWindowTitle(QString::fromStdString(trendTitle(lineNumber, std::nullopt)));
 
     spanCombo->setObjectName(QStringLiteral("spanCombo"));
     spanCombo->setAccessibleName(QStringLiteral("Visible span"));
@@ -58,6 +57,7 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     plots[0]->setObjectName(QStringLiteral("frequencyPlot"));
     plots[1]->setObjectName(QStringLiteral("dutyCyclePlot"));
     // One time axis, under the lower plot, serves both.
+    plots[0]->setTimeGrid(static_cast<int>(timeLabels(kDefaultSpanIndex).size()));
     plots[1]->setTimeLabels(timeLabels(kDefaultSpanIndex));
 
     // The statistics: one row per quantity, its labels of a fixed size, so
@@ -109,8 +109,21 @@ std::chrono::milliseconds TrendWindow::span() const {
     return kSpans[static_cast<std::size_t>(index >= 0 ? index : kDefaultSpanIndex)];
 }
 
+void TrendWindow::setSpan(std::chrono::milliseconds visible) {
+    const auto found = std::find(kSpans.begin(), kSpans.end(), visible);
+    if (found != kSpans.end()) {
+        spanCombo->setCurrentIndex(static_cast<int>(found - kSpans.begin()));
+    }
+}
+
 void TrendWindow::showHistory(const TrendHistory& history, std::string_view decimalSeparator) {
     shownHistory = &history;
+    const QString title = QString::fromStdString(trendTitle(
+        shownLine, history.isEmpty() ? std::nullopt
+                                     : std::optional<int32_t>(history.card(history.size() - 1))));
+    if (title != windowTitle()) {
+        setWindowTitle(title);
+    }
     if (decimalSeparator != separator) {
         separator.assign(decimalSeparator);
         valuesShown = false;
@@ -146,10 +159,13 @@ void TrendWindow::showStatistics(std::size_t row, const SpanStatistics& statisti
 }
 
 void TrendWindow::changeSpan() {
-    plots[1]->setTimeLabels(timeLabels(spanCombo->currentIndex()));
+    const QStringList labels = timeLabels(spanCombo->currentIndex());
+    plots[0]->setTimeGrid(static_cast<int>(labels.size()));
+    plots[1]->setTimeLabels(labels);
     if (shownHistory != nullptr) {
         showHistory(*shownHistory, separator);
     }
+    emit spanChanged(span());
 }
 
 } // namespace vantrel

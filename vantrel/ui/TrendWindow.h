@@ -25,21 +25,29 @@ class TrendWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // A window of its own, owned by `parent`; titled "Bit 20 (Port C4) Trend".
+    // A window of its own, owned by `parent`; titled "Bit 20 (Port C4) Trend"
+    // until it shows a history, then after the card as well.
     TrendWindow(int lineNumber, QWidget* parent);
 
     int line() const { return shownLine; }
     std::chrono::milliseconds span() const;
+    // Shows `visible`, one of kSpans; any other span changes nothing.
+    void setSpan(std::chrono::milliseconds visible);
 
     // Shows the newest span of `history`, which must outlive the window (a
-    // change of span reads it again). Labels whose text is unchanged are left
-    // alone; the plots repaint only the columns that changed.
+    // change of span reads it again), titled after the card of its newest
+    // tick. Labels whose text is unchanged are left alone; the plots repaint
+    // only the columns that changed.
     void showHistory(const TrendHistory& history, std::string_view decimalSeparator);
 
     // The spans offered, in the order of the span list.
     static constexpr std::array<std::chrono::milliseconds, 3> kSpans{
         std::chrono::minutes(1), std::chrono::minutes(10), std::chrono::hours(1)};
     static constexpr int kDefaultSpanIndex = 1;
+
+signals:
+    // The span list was set to another span.
+    void spanChanged(std::chrono::milliseconds visible);
 
 private:
     // The quantities in the order of the plots and statistics rows.
