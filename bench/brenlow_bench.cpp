@@ -14,7 +14,7 @@
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
 #include "cli/logic/MeasurementRun.h"
-#include "cli/logic/SampleWriter.h"
+#include "card/SampleWriter.h"
 #include "fake/FakeKestly.h"
 #include "kestly.h"
 
