@@ -5,14 +5,26 @@
 
 #include "vantrel/logic/TrendStatistics.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
 // "- -" for a missing value, else the value's text.
 std::string statisticText(const std::optional<double>& value, TrendQuantity quantity,
                           std::string_view decimalSeparator);
+
+// The clock time of `time` in the local time zone (TZ), as the desktop
+// shows it: "14:05" or, with seconds, "14:05:09".
+std::string clockTimeText(std::chrono::system_clock::time_point time, bool withSeconds);
+
+// `count` labels of a time axis spread evenly over the `span` that ends at
+// `newest`, from its left edge to its right: seconds shown on spans shorter
+// than ten minutes, whose labels lie less than a minute apart.
+std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point newest,
+                                         std::chrono::milliseconds span, int count);
 
 } // namespace vantrel

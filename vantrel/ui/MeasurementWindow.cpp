@@ -284,6 +284,7 @@ TrendWindow* MeasurementWindow::showTrend(int line) {
     TrendWindow*& window = trendWindows[static_cast<std::size_t>(line)];
     if (window == nullptr) {
         window = new TrendWindow(line, this);
+        window->setWallClock([this] { return wallClock(); });
     }
     window->showHistory(measurement->history(), decimalSeparator);
     window->show();
