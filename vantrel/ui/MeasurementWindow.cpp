@@ -378,9 +378,6 @@ void MeasurementWindow::pollLines() {
     polledCard = cardCombo->currentIndex();
     const std::chrono::milliseconds tick = tickClock();
     const ChangedTexts changed = measurement->poll(polledCard, decimalSeparator, tick);
-    if (activeRecording) {
-        recordPoll(tick);
-    }
     for (int line = 0; line < brenlow::kLineCount; ++line) {
         const auto index = static_cast<std::size_t>(line);
         if (changed[index] != 0) {
@@ -391,6 +388,11 @@ void MeasurementWindow::pollLines() {
         if (window != nullptr && window->isVisible()) {
             window->showHistory(measurement->history(), decimalSeparator);
         }
+    }
+    // Last, so that a failure's message box, whose event loop lets the timer
+    // poll on, comes after this poll has been shown.
+    if (activeRecording) {
+        recordPoll(tick);
     }
     emit linesPolled();
 }
