@@ -13,8 +13,8 @@
 // the client requests cost a few instructions and do nothing.
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
+#include "card/SampleWriter.h"
 #include "cli/logic/MeasurementRun.h"
-#include "cli/logic/SampleWriter.h"
 #include "fake/FakeKestly.h"
 #include "kestly.h"
 
@@ -127,7 +127,7 @@ void BM_BrenlowSweep(benchmark::State& state) {
     NullBuffer discard;
     std::ostream out(&discard);
     std::ostream err(&discard);
-    const auto writer = makeSampleWriter(OutputFormat::Csv, out);
+    const auto writer = brenlow::makeSampleWriter(brenlow::OutputFormat::Csv, out);
     SystemClock clock;
     MeasurementRun run(options, 0, *writer, err, clock);
     const std::string name = changing ? "sweep_brenlow_changing" : "sweep_brenlow_steady";

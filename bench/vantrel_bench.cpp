@@ -5,12 +5,18 @@
 //  - start-up to the window painted, and peak memory, against a bare Qt
 //    program showing a window of the same size with one line of text (which
 //    loads the same font stack: the floor for a window that shows text) and,
-//    for reference, an empty one.
+//    for reference, an empty one;
+//  - a steady poll while recording every line to a file, against the same
+//    poll followed by brenlow measure's writer writing the same 24 rows;
+//  - resident memory and open file handles over a simulated day of recording
+//    (86,400 polls), against their figures at its start.
 // The driver is the scripted fake, whose recorded calls are cleared on every
 // iteration in both the poll and its baseline.
 #include "CountedLoop.h"
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
+#include "card/Sample.h"
+#include "card/SampleWriter.h"
 #include "fake/FakeKestly.h"
 #include "kestly.h"
 #include "vantrel/ui/LabeledEdit.h"
@@ -26,6 +32,8 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -338,5 +346,108 @@ void BM_VantrelStartup(benchmark::State& state) {
     state.counters["peak_vs_one_label"] = window.peakKiB / label.peakKiB;
 }
 BENCHMARK(BM_VantrelStartup)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// --- Recording ---------------------------------------------------------------
+
+// Both sides write to /dev/null: the same sink for both, which measures the
+// formatting and the system calls without filling the disk.
+constexpr const char* kRecordingSink = "/dev/null";
+
+void BM_VantrelPollRecording(benchmark::State& state) {
+    const auto window = startedWindow(MeasurementWindow::kHeight);
+    window->startRecording(QString::fromLatin1(kRecordingSink));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window->pollLines();
+        fake::calls().clear();
+    }
+    state.counters["recording"] = window->recording() != nullptr ? 1 : 0;
+    window->stopRecording();
+}
+BENCHMARK(BM_VantrelPollRecording);
+
+// The floor: the same poll, then brenlow measure's writer for the same rows,
+// each line's texts made once as its sweep keeps them.
+void BM_VantrelPollPlusBrenlowWriter(benchmark::State& state) {
+    const auto window = startedWindow(MeasurementWindow::kHeight);
+    std::ofstream sink(kRecordingSink, std::ios::binary);
+    const auto writer = brenlow::makeSampleWriter(brenlow::OutputFormat::Csv, sink);
+    writer->begin();
+    std::array<brenlow::LineReadingTexts, brenlow::kLineCount> texts;
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        texts[static_cast<std::size_t>(line)] =
+            brenlow::lineReadingTexts(window->session()->line(line).counts(), ".");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        window->pollLines();
+        fake::calls().clear();
+        const auto now = std::chrono::system_clock::now();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int line = 0; line < brenlow::kLineCount; ++line) {
+            brenlow::Sample sample =
+                brenlow::makeSample(0, line, window->session()->line(line).counts(),
+                                    texts[static_cast<std::size_t>(line)]);
+            sample.time = now;
+            sample.secondsSinceStart = seconds;
+            writer->write(sample);
+        }
+    }
+}
+BENCHMARK(BM_VantrelPollPlusBrenlowWriter);
+
+long residentKib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long openFiles() {
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// A day of polls at one a second: memory and file handles stay where the
+// first hour left them (the trend ring full, the recording's buffers grown).
+void BM_VantrelRecordingDay(benchmark::State& state) {
+    constexpr int kHour = 3600;
+    const auto window = startedWindow(MeasurementWindow::kHeight);
+    std::chrono::milliseconds now{0};
+    window->setTickClock([&now] { return now; });
+    window->startRecording(QString::fromLatin1(kRecordingSink));
+    long rssAfterHour = 0;
+    long filesAfterHour = 0;
+    for (auto _ : state) {
+        for (int poll = 0; poll < 24 * kHour; ++poll) {
+            now += std::chrono::milliseconds(1000);
+            currentPhase = poll % 7 == 0 ? 1 : 0;
+            window->pollLines();
+            fake::calls().clear();
+            if (poll % 1000 == 0) {
+                QCoreApplication::processEvents();
+            }
+            if (poll == kHour) {
+                rssAfterHour = residentKib();
+                filesAfterHour = openFiles();
+            }
+        }
+    }
+    state.counters["rss_kib_after_hour"] = static_cast<double>(rssAfterHour);
+    state.counters["rss_kib_after_day"] = static_cast<double>(residentKib());
+    state.counters["fds_after_hour"] = static_cast<double>(filesAfterHour);
+    state.counters["fds_after_day"] = static_cast<double>(openFiles());
+    state.counters["samples"] =
+        static_cast<double>(window->recording() != nullptr ? window->recording()->samples() : -1);
+    window->stopRecording();
+    currentPhase = 0;
+}
+BENCHMARK(BM_VantrelRecordingDay)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "cli/logic/Command.h"
 #include "cli/logic/ExpectRule.h"
-#include "cli/logic/SampleWriter.h"
+#include "card/SampleWriter.h"
 
 #include <chrono>
 #include <cstdint>

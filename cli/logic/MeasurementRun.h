@@ -5,7 +5,7 @@
 
 #include "cli/logic/Clock.h"
 #include "cli/logic/MeasureCommand.h"
-#include "cli/logic/SampleWriter.h"
+#include "card/SampleWriter.h"
 
 #include <cstdint>
 #include <optional>

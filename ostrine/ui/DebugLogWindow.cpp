@@ -1,7 +1,13 @@
 #include "ostrine/ui/DebugLogWindow.h"
 
+#include "widgets/ErrorBox.h"
+
+#include <QDir>
+#include <QFileDialog>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextCursor>
@@ -28,6 +34,9 @@ DebugLogWindow::DebugLogWindow(QWidget* parent)
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(logView, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { showLogMenu(at); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,6 +50,41 @@ DebugLogWindow::DebugLogWindow(QWidget* parent)
 
 void DebugLogWindow::appendLine(const QString& line) {
     logView->appendPlainText(line);
+}
+
+QString DebugLogWindow::saveAs(const QString& path) const {
+    const QByteArray text = logView->toPlainText().toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
+void DebugLogWindow::showLogMenu(const QPoint& at) {
+    QMenu* menu = logView->createStandardContextMenu();
+    menu->setObjectName("logMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction* saveAsAction = menu->addAction("Save As…");
+    saveAsAction->setObjectName("saveAsAction");
+    connect(saveAsAction, &QAction::triggered, this,
+            brenlow::guarded(this, [this] { chooseFileAndSave(); }));
+    menu->popup(logView->viewport()->mapToGlobal(at));
+}
+
+void DebugLogWindow::chooseFileAndSave() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, "Save Debug Log", QString(), "Text (*.txt *.log)");
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString error = saveAs(path);
+    if (!error.isEmpty()) {
+        brenlow::showErrorBox(
+            this,
+            QString("Could not write \"%1\": %2.").arg(QDir::toNativeSeparators(path), error));
+    }
 }
 
 // Lines appended while the log is hidden leave the caret at the end of the

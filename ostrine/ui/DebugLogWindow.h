@@ -16,11 +16,20 @@ public:
     // Appends one line at the end of the log, shown or not.
     void appendLine(const QString& line);
 
+    // Writes the log's text as it stands to `path` as UTF-8; returns why not
+    // when it could not, else nothing. "Save As..." in the log's menu asks
+    // for the file.
+    QString saveAs(const QString& path) const;
+
 protected:
     // Opens on the newest line, from its first column.
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The log's own menu (Copy, Select All) with "Save As..." added.
+    void showLogMenu(const QPoint& at);
+    void chooseFileAndSave();
+
     // Read-only; only ever appended to, so it holds the whole session.
     QPlainTextEdit* logView;
 };

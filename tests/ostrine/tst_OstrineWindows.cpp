@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -620,6 +622,33 @@ private slots:
         QTRY_COMPARE(buttonRow->width(), width);
         QCOMPARE(updateButton->geometry(), updatePlace);
         QCOMPARE(debugLogButton->geometry(), debugLogPlace);
+    }
+
+    void saveAsWritesTheLogAsItStands() {
+        updateButton->click();
+        debugLog->appendLine(QString::fromUtf8("C4 & C5: period 1250 \u00b5s"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("log.txt");
+
+        QCOMPARE(debugLog->saveAs(path), QString());
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QCOMPARE(saved, logView->toPlainText().toUtf8());
+        QVERIFY(saved.endsWith(QString::fromUtf8("1250 \u00b5s").toUtf8()));
+        QVERIFY(!debugLog->saveAs("/nonexistent-folder/log.txt").isEmpty());
+    }
+
+    void logMenuOffersSaveAs() {
+        debugLog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(debugLog.get()));
+        emit logView->customContextMenuRequested(QPoint(5, 5));
+
+        auto* menu = debugLog->findChild<QMenu*>("logMenu");
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->actions().constLast()->text(), QString::fromUtf8("Save As\u2026"));
+        menu->close();
     }
 };
 

@@ -323,9 +323,11 @@ private slots:
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
         const QList<QAction*> actions = menu->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 3);
         QCOMPARE(actions[0]->text(), QStringLiteral("Show Trend"));
         QCOMPARE(actions[1]->text(), QStringLiteral("Copy Readings"));
+        QCOMPARE(actions[2]->text(), QStringLiteral("Record All Lines…"));
+        QCOMPARE(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
         QVERIFY(actions[0]->isEnabled());
         QVERIFY(actions[1]->isEnabled());
 

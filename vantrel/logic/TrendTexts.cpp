@@ -3,6 +3,10 @@
 #include "card/LinePins.h"
 #include "card/ReadingTexts.h"
 
+#include <array>
+#include <cstdio>
+#include <ctime>
+
 namespace vantrel {
 
 std::string statisticText(const std::optional<double>& value, TrendQuantity quantity,
@@ -23,6 +27,30 @@ std::string trendTitle(int line, std::optional<int32_t> card) {
         title += *card >= 0 ? ", Card " + std::to_string(*card) : std::string(", No Card");
     }
     return title;
+}
+
+std::string clockTimeText(std::chrono::system_clock::time_point time, bool withSeconds) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    std::array<char, 16> text{};
+    const int length = withSeconds ? std::snprintf(text.data(), text.size(), "%02d:%02d:%02d",
+                                                   local.tm_hour, local.tm_min, local.tm_sec)
+                                   : std::snprintf(text.data(), text.size(), "%02d:%02d",
+                                                   local.tm_hour, local.tm_min);
+    return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
+std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point newest,
+                                         std::chrono::milliseconds span, int count) {
+    std::vector<std::string> labels;
+    const bool withSeconds = span < std::chrono::minutes(10);
+    for (int k = 0; k < count; ++k) {
+        const auto before = count > 1 ? span * (count - 1 - k) / (count - 1) : span;
+        labels.push_back(clockTimeText(newest - before, withSeconds));
+    }
+    return labels;
 }
 
 } // namespace vantrel

@@ -5,10 +5,12 @@
 
 #include "vantrel/logic/TrendStatistics.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -19,5 +21,15 @@ std::string statisticText(const std::optional<double>& value, TrendQuantity quan
 // "Bit 20 (Port C4) Trend", followed by the card whose readings it shows:
 // ", Card 0", or ", No Card" for readings made with no card selected (-1).
 std::string trendTitle(int line, std::optional<int32_t> card);
+
+// The clock time of `time` in the local time zone (TZ), as the desktop
+// shows it: "14:05" or, with seconds, "14:05:09".
+std::string clockTimeText(std::chrono::system_clock::time_point time, bool withSeconds);
+
+// `count` labels of a time axis spread evenly over the `span` that ends at
+// `newest`, from its left edge to its right: seconds shown on spans shorter
+// than ten minutes, whose labels lie less than a minute apart.
+std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point newest,
+                                         std::chrono::milliseconds span, int count);
 
 } // namespace vantrel

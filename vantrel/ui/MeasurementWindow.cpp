@@ -9,6 +9,7 @@
 #include "vantrel/ui/LinePanel.h"
 #include "vantrel/ui/MonospaceFont.h"
 #include "vantrel/ui/PortColour.h"
+#include "vantrel/ui/RecordingWindow.h"
 #include "vantrel/ui/TrendWindow.h"
 #include "widgets/CardCombo.h"
 #include "widgets/ErrorBox.h"
@@ -20,6 +21,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,6 +70,7 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     linePanelGrid = new BevelFrame(this);
     pollTimer = new QTimer(this);
     copyReadingsAction = new QAction(QStringLiteral("Copy Readings"), this);
+    recordAllLinesAction = new QAction(QStringLiteral("Record All Lines…"), this);
 
     setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));
 
@@ -100,6 +104,14 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
             brenlow::guarded(this, [this] { copyReadings(); }));
     addAction(copyReadingsAction);
 
+    recordAllLinesAction->setObjectName(QStringLiteral("recordAllLinesAction"));
+    recordAllLinesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    recordAllLinesAction->setShortcutContext(Qt::WindowShortcut);
+    connect(recordAllLinesAction, &QAction::triggered, this,
+            brenlow::guarded(this, [this] { chooseRecordingFile(); }));
+    addAction(recordAllLinesAction);
+    wallClock = [] { return std::chrono::system_clock::now(); };
+
     const auto started = std::chrono::steady_clock::now();
     tickClock = [started] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -125,6 +137,8 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 
     brenlow::fillCardCombo(cardCombo, brenlow::CardQueryFailure::ErrorCode);
 }
+
+MeasurementWindow::~MeasurementWindow() = default;
 
 void MeasurementWindow::buildRegisterConsole() {
     registerConsole->setObjectName(QStringLiteral("registerConsole"));
@@ -260,6 +274,7 @@ void MeasurementWindow::showLineMenu(int line, const QPoint& globalPosition) {
     connect(showTrendAction, &QAction::triggered, this,
             brenlow::guarded(this, [this, line] { showTrend(line); }));
     menu->addAction(copyReadingsAction);
+    menu->addAction(recordAllLinesAction);
     menu->popup(globalPosition);
 }
 
@@ -273,6 +288,7 @@ TrendWindow* MeasurementWindow::showTrend(int line) {
         window->setSpan(trendSpan);
         connect(window, &TrendWindow::spanChanged, this,
                 [this](std::chrono::milliseconds visible) { trendSpan = visible; });
+        window->setWallClock([this] { return wallClock(); });
     }
     window->showHistory(measurement->history(), decimalSeparator);
     window->show();
@@ -294,6 +310,64 @@ void MeasurementWindow::setTickClock(std::function<std::chrono::milliseconds()> 
     tickClock = std::move(newClock);
 }
 
+void MeasurementWindow::setWallClock(
+    std::function<std::chrono::system_clock::time_point()> newClock) {
+    wallClock = std::move(newClock);
+}
+
+void MeasurementWindow::chooseRecordingFile() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Record All Lines"), QString(),
+                                     QStringLiteral("CSV (*.csv);;JSON Lines (*.jsonl)"));
+    if (!path.isEmpty()) {
+        startRecording(path);
+    }
+}
+
+void MeasurementWindow::startRecording(const QString& path) {
+    stopRecording();
+    const std::string file = path.toStdString();
+    recordingStarted = tickClock();
+    Recording::Started started = Recording::start(file, recordingFormatFor(file), recordingStarted);
+    if (!started.recording) {
+        failRecording(file, started.error);
+        return;
+    }
+    activeRecording = std::move(started.recording);
+    recordingWindow = new RecordingWindow(path, this);
+    connect(recordingWindow, &RecordingWindow::stopRequested, this, [this] { stopRecording(); });
+    recordingWindow->show();
+}
+
+void MeasurementWindow::stopRecording() {
+    activeRecording.reset();
+    if (recordingWindow != nullptr) {
+        // Closing the window asks to stop again; the recording is gone by
+        // then, so it does nothing.
+        RecordingWindow* window = std::exchange(recordingWindow, nullptr);
+        window->close();
+        window->deleteLater();
+    }
+}
+
+void MeasurementWindow::recordPoll(std::chrono::milliseconds tick) {
+    const std::string error = activeRecording->record(*measurement, polledCard, wallClock(), tick);
+    if (!error.empty()) {
+        const std::string path = activeRecording->path();
+        stopRecording();
+        failRecording(path, error);
+        return;
+    }
+    recordingWindow->showProgress(tick - recordingStarted, activeRecording->samples(),
+                                  activeRecording->fileSize());
+}
+
+void MeasurementWindow::failRecording(const std::string& path, const std::string& reason) {
+    brenlow::showErrorBox(this, QStringLiteral("Recording to \"%1\" stopped: %2.")
+                                    .arg(QDir::toNativeSeparators(QString::fromStdString(path)),
+                                         QString::fromLocal8Bit(reason.c_str())));
+}
+
 void MeasurementWindow::colourPortB() {
     const QColor portB = portBColour(palette());
     for (int line = brenlow::kLinesPerPort; line < 2 * brenlow::kLinesPerPort; ++line) {
@@ -306,7 +380,8 @@ void MeasurementWindow::pollLines() {
         return;
     }
     polledCard = cardCombo->currentIndex();
-    const ChangedTexts changed = measurement->poll(polledCard, decimalSeparator, tickClock());
+    const std::chrono::milliseconds tick = tickClock();
+    const ChangedTexts changed = measurement->poll(polledCard, decimalSeparator, tick);
     for (int line = 0; line < brenlow::kLineCount; ++line) {
         const auto index = static_cast<std::size_t>(line);
         if (changed[index] != 0) {
@@ -317,6 +392,11 @@ void MeasurementWindow::pollLines() {
         if (window != nullptr && window->isVisible()) {
             window->showHistory(measurement->history(), decimalSeparator);
         }
+    }
+    // Last, so that a failure's message box, whose event loop lets the timer
+    // poll on, comes after this poll has been shown.
+    if (activeRecording) {
+        recordPoll(tick);
     }
     emit linesPolled();
 }
@@ -353,6 +433,7 @@ void MeasurementWindow::placeInputPanels() {
 }
 
 void MeasurementWindow::closeEvent(QCloseEvent* event) {
+    stopRecording();
     for (TrendWindow* window : trendWindows) {
         if (window != nullptr) {
             window->close();

@@ -7,6 +7,7 @@
 #include "card/CardRegisters.h"
 #include "card/RegisterAccess.h"
 #include "vantrel/logic/MeasurementSession.h"
+#include "vantrel/logic/Recording.h"
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +33,7 @@ namespace vantrel {
 
 class BevelFrame;
 class LinePanel;
+class RecordingWindow;
 class TrendWindow;
 
 class MeasurementWindow : public QWidget {
@@ -38,6 +41,8 @@ class MeasurementWindow : public QWidget {
 
 public:
     explicit MeasurementWindow(QWidget* parent = nullptr);
+    // Ends a recording: its file holds every complete poll.
+    ~MeasurementWindow() override;
 
     // The card the last poll read: the card list's selected index at that
     // moment, -1 when nothing was selected (and before the first poll).
@@ -58,6 +63,21 @@ public:
     // default a steady clock started with the window. Benchmarks and tests
     // set a simulated one.
     void setTickClock(std::function<std::chrono::milliseconds()> newClock);
+
+    // The clock a recording's rows are stamped with (UTC): by default the
+    // system clock. Tests set a fixed one.
+    void setWallClock(std::function<std::chrono::system_clock::time_point()> newClock);
+
+    // Records every later poll of all 24 lines to the file at `path` (CSV, or
+    // JSON Lines by its ending) and shows the recording window; a recording
+    // under way ends first. When the file cannot be made, or a later poll
+    // cannot be written, a message box names the file and the reason and
+    // the recording ends. "Record All Lines..." and Ctrl+R ask for the file.
+    void startRecording(const QString& path);
+    // Ends the recording, if any, and closes its window.
+    void stopRecording();
+    // The recording under way, if any.
+    const Recording* recording() const { return activeRecording.get(); }
 
     // Shows the trend window of `line` (0-23), made on the first request, on
     // the span last chosen in any trend window, and raised on every later
@@ -89,9 +109,15 @@ private:
     // their last texts.
     void toggleReading();
     void createLinePanels();
-    // The menu of a line panel: "Show Trend" and "Copy Readings".
+    // The menu of a line panel: "Show Trend", "Copy Readings" and "Record All
+    // Lines...".
     void showLineMenu(int line, const QPoint& globalPosition);
     void colourPortB();
+    void chooseRecordingFile();
+    // Writes the poll just made to the recording; on failure ends it and
+    // says why.
+    void recordPoll(std::chrono::milliseconds tick);
+    void failRecording(const std::string& path, const std::string& reason);
     // The console's buttons, each with its access width in bits.
     void writeMemory(int width);
     void readMemory(int width);
@@ -120,6 +146,7 @@ private:
     BevelFrame* linePanelGrid;
     QTimer* pollTimer;
     QAction* copyReadingsAction;
+    QAction* recordAllLinesAction;
     // Line n's panel and trend window at index n; the panels are made on the
     // first Start, each trend window on its first request.
     std::array<LinePanel*, brenlow::kLineCount> linePanels{};
@@ -133,6 +160,10 @@ private:
     // keeps no history.
     std::optional<MeasurementSession> measurement;
     std::function<std::chrono::milliseconds()> tickClock;
+    std::function<std::chrono::system_clock::time_point()> wallClock;
+    std::unique_ptr<Recording> activeRecording;
+    std::chrono::milliseconds recordingStarted{};
+    RecordingWindow* recordingWindow = nullptr;
 };
 
 } // namespace vantrel

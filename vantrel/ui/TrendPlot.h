@@ -46,6 +46,9 @@ public:
 
     const TrendTrace& trace() const { return shownTrace; }
     const AxisScale& axis() const { return valueAxis; }
+    // Where the trace is drawn: its left column is the span's start, its
+    // right column the newest tick.
+    QRect plotArea() const { return area; }
     // The heading over the axis: "Frequency (KHz)", "Duty Cycle (%)".
     const QString& title() const { return heading; }
 

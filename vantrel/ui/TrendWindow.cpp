@@ -2,13 +2,21 @@
 
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
+#include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/TrendPlot.h"
+#include "widgets/ErrorBox.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,7 +50,9 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     , shownLine(lineNumber)
     , spanCombo(new QComboBox(this))
     , plots{new TrendPlot(TrendQuantity::Frequency, this),
-            new TrendPlot(TrendQuantity::DutyCycle, this)} {
+            new TrendPlot(TrendQuantity::DutyCycle, this)}
+    , wallClock([] { return std::chrono::system_clock::now(); })
+    , readoutLabel(new QLabel(this)) {
     setObjectName(QStringLiteral("trendWindow%1").arg(lineNumber));
     setWindowTitle(QString::fromStdString(trendTitle(lineNumber, std::nullopt)));
 
@@ -102,6 +112,20 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     layout->addWidget(plots[1], 1);
     layout->addLayout(statistics);
     resize(640, 560);
+
+    readoutLabel->setObjectName(QStringLiteral("readoutLabel"));
+    readoutLabel->setTextFormat(Qt::PlainText);
+    readoutLabel->setFrameShape(QFrame::Box);
+    readoutLabel->setMargin(3);
+    readoutLabel->setAutoFillBackground(true);
+    readoutLabel->setBackgroundRole(QPalette::ToolTipBase);
+    readoutLabel->setForegroundRole(QPalette::ToolTipText);
+    readoutLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    readoutLabel->hide();
+    for (TrendPlot* plot : plots) {
+        plot->setMouseTracking(true);
+        plot->installEventFilter(this);
+    }
 }
 
 std::chrono::milliseconds TrendWindow::span() const {
@@ -139,6 +163,7 @@ void TrendWindow::showHistory(const TrendHistory& history, std::string_view deci
         showStatistics(row, plots[row]->trace().statistics());
     }
     valuesShown = true;
+    showClockTimeLabels();
 }
 
 void TrendWindow::showStatistics(std::size_t row, const SpanStatistics& statistics) {
@@ -162,10 +187,150 @@ void TrendWindow::changeSpan() {
     const QStringList labels = timeLabels(spanCombo->currentIndex());
     plots[0]->setTimeGrid(static_cast<int>(labels.size()));
     plots[1]->setTimeLabels(labels);
+    readoutLabel->hide();
     if (shownHistory != nullptr) {
         showHistory(*shownHistory, separator);
     }
     emit spanChanged(span());
+}
+
+void TrendWindow::setWallClock(std::function<std::chrono::system_clock::time_point()> newClock) {
+    wallClock = std::move(newClock);
+}
+
+void TrendWindow::showClockTimeLabels() {
+    if (shownHistory == nullptr || shownHistory->isEmpty()) {
+        return;
+    }
+    newestClock = wallClock();
+    const auto count = static_cast<int>(timeLabels(spanCombo->currentIndex()).size());
+    QStringList labels;
+    for (const std::string& label : clockTimeLabels(newestClock, span(), count)) {
+        labels.append(QString::fromStdString(label));
+    }
+    plots[1]->setTimeLabels(labels);
+}
+
+QString TrendWindow::exportData(const QString& path) const {
+    std::string text;
+    if (shownHistory != nullptr && !shownHistory->isEmpty()) {
+        const std::chrono::milliseconds newest = shownHistory->time(shownHistory->size() - 1);
+        text = trendCsv(*shownHistory, shownLine, shownHistory->firstTickFrom(newest - span()),
+                        newestClock);
+    } else {
+        text = trendCsv(TrendHistory(1), shownLine, 0, newestClock);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
+QString TrendWindow::saveImage(const QString& path) {
+    readoutLabel->hide();
+    const QPixmap image = grab(plots[0]->geometry().united(plots[1]->geometry()));
+    if (!image.save(path, "PNG")) {
+        return QStringLiteral("the image could not be written");
+    }
+    return {};
+}
+
+QString TrendWindow::readoutText(const TrendPlot* plot, QPoint at) const {
+    const QRect area = plot->plotArea();
+    if (shownHistory == nullptr || shownHistory->isEmpty() || at.x() < area.left() ||
+        at.x() > area.right() || area.width() < 2) {
+        return {};
+    }
+    const std::chrono::milliseconds newest = shownHistory->time(shownHistory->size() - 1);
+    const std::chrono::milliseconds visible = span();
+    const std::chrono::milliseconds time =
+        newest - visible + visible * (at.x() - area.left()) / (area.width() - 1);
+    const std::optional<TrendReadout> readout = trendReadoutAt(*shownHistory, shownLine, time);
+    if (!readout) {
+        return {};
+    }
+    QString frequency = QStringLiteral("- -");
+    QString dutyCycle = QStringLiteral("- -");
+    if (readout->counts) {
+        const brenlow::LineReadingTexts texts =
+            brenlow::lineReadingTexts(*readout->counts, separator);
+        frequency = QString::fromStdString(texts.frequency);
+        dutyCycle = QString::fromStdString(texts.dutyCycle);
+    }
+    return QStringLiteral("%1\nFrequency: %2\nDuty Cycle: %3")
+        .arg(QString::fromStdString(
+                 clockTimeText(clockTimeOf(readout->time, newest, newestClock), true)),
+             frequency, dutyCycle);
+}
+
+void TrendWindow::moveReadout(const TrendPlot* plot, QPoint at) {
+    const QString text = readoutText(plot, at);
+    if (text.isEmpty()) {
+        readoutLabel->hide();
+        return;
+    }
+    readoutLabel->setText(text);
+    readoutLabel->adjustSize();
+    // Beside the pointer, and inside the window near its edges.
+    QPoint place = plot->mapTo(this, at) + QPoint(14, 14);
+    place.setX(std::min(place.x(), width() - readoutLabel->width()));
+    place.setY(std::min(place.y(), height() - readoutLabel->height()));
+    readoutLabel->move(place);
+    readoutLabel->raise();
+    readoutLabel->show();
+}
+
+bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
+    for (const TrendPlot* plot : plots) {
+        if (watched != plot) {
+            continue;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            moveReadout(plot, static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::Leave) {
+            readoutLabel->hide();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("trendMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* exportDataAction = menu->addAction(QStringLiteral("Export Data…"));
+    exportDataAction->setObjectName(QStringLiteral("exportDataAction"));
+    connect(exportDataAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
+                const QString path = QFileDialog::getSaveFileName(
+                    this, QStringLiteral("Export Data"), QString(), QStringLiteral("CSV (*.csv)"));
+                if (path.isEmpty()) {
+                    return;
+                }
+                const QString error = exportData(path);
+                if (!error.isEmpty()) {
+                    brenlow::showErrorBox(this, QStringLiteral("Could not write \"%1\": %2.")
+                                                    .arg(QDir::toNativeSeparators(path), error));
+                }
+            }));
+    QAction* saveImageAction = menu->addAction(QStringLiteral("Save Image…"));
+    saveImageAction->setObjectName(QStringLiteral("saveImageAction"));
+    connect(saveImageAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
+                const QString path = QFileDialog::getSaveFileName(
+                    this, QStringLiteral("Save Image"), QString(), QStringLiteral("PNG (*.png)"));
+                if (path.isEmpty()) {
+                    return;
+                }
+                const QString error = saveImage(path);
+                if (!error.isEmpty()) {
+                    brenlow::showErrorBox(this, QStringLiteral("Could not write \"%1\": %2.")
+                                                    .arg(QDir::toNativeSeparators(path), error));
+                }
+            }));
+    menu->popup(event->globalPos());
 }
 
 } // namespace vantrel

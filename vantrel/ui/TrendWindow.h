@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +41,31 @@ public:
     // only the columns that changed.
     void showHistory(const TrendHistory& history, std::string_view decimalSeparator);
 
+    // The clock the newest tick's time is taken from (UTC): the time axis, the
+    // readout and the exported rows count back from it. By default the system
+    // clock; tests set a fixed one.
+    void setWallClock(std::function<std::chrono::system_clock::time_point()> newClock);
+
+    // Writes the span's samples as CSV (UTC time, card, line, raw counts and
+    // values) to `path`; returns why not when it could not, else nothing.
+    QString exportData(const QString& path) const;
+    // Writes both plots as shown as a PNG image to `path`; returns why not
+    // when it could not, else nothing.
+    QString saveImage(const QString& path);
+    // The readout at point `at` of `plot`: the clock time and both values of
+    // the sample there, "- -" in a gap; nothing outside the data.
+    QString readoutText(const TrendPlot* plot, QPoint at) const;
+
     // The spans offered, in the order of the span list.
     static constexpr std::array<std::chrono::milliseconds, 3> kSpans{
         std::chrono::minutes(1), std::chrono::minutes(10), std::chrono::hours(1)};
     static constexpr int kDefaultSpanIndex = 1;
+
+protected:
+    // "Export Data..." and "Save Image...".
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The readout follows the pointer over either plot.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The span list was set to another span.
@@ -56,6 +78,9 @@ private:
     static constexpr int kStatistics = 5;
 
     void changeSpan();
+    // Labels the time axis with the clock times of the span's ticks.
+    void showClockTimeLabels();
+    void moveReadout(const TrendPlot* plot, QPoint at);
     void showStatistics(std::size_t row, const SpanStatistics& statistics);
 
     int shownLine;
@@ -67,6 +92,10 @@ private:
     bool valuesShown = false;
     const TrendHistory* shownHistory = nullptr;
     std::string separator;
+    std::function<std::chrono::system_clock::time_point()> wallClock;
+    // The clock time of the newest tick shown.
+    std::chrono::system_clock::time_point newestClock;
+    QLabel* readoutLabel;
 };
 
 } // namespace vantrel

@@ -1,4 +1,4 @@
-#include "cli/logic/SampleWriter.h"
+#include "card/SampleWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace brenlow::cli;
+using namespace brenlow;
 using brenlow::LineCounts;
 using brenlow::lineReadingTexts;
 

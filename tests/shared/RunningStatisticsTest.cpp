@@ -1,4 +1,4 @@
-#include "cli/logic/RunningStatistics.h"
+#include "card/RunningStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using brenlow::cli::RunningStatistics;
+using brenlow::RunningStatistics;
 
 TEST(RunningStatistics, NothingAddedGivesNoFigures) {
     RunningStatistics stats;

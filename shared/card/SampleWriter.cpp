@@ -1,5 +1,4 @@
-#include "cli/logic/SampleWriter.h"
-#include "card/LinePins.h"
+#include "card/SampleWriter.h"
 
 #include "card/LinePins.h"
 
@@ -9,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 namespace {
 
@@ -273,4 +272,4 @@ std::unique_ptr<SampleWriter> makeSampleWriter(OutputFormat format, std::ostream
     return std::make_unique<JsonLinesWriter>(out);
 }
 
-} // namespace brenlow::cli
+} // namespace brenlow

@@ -3,13 +3,13 @@
 // (RFC 4180, CRLF line ends) or JSON Lines.
 #pragma once
 
-#include "cli/logic/Sample.h"
+#include "card/Sample.h"
 
 #include <memory>
 #include <ostream>
 #include <vector>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 enum class OutputFormat { Table, Csv, JsonLines };
 
@@ -39,4 +39,4 @@ protected:
 
 std::unique_ptr<SampleWriter> makeSampleWriter(OutputFormat format, std::ostream& out);
 
-} // namespace brenlow::cli
+} // namespace brenlow

@@ -4,14 +4,14 @@
 
 #include "card/LineCounts.h"
 #include "card/ReadingTexts.h"
-#include "cli/logic/RunningStatistics.h"
+#include "card/RunningStatistics.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 struct Sample {
     // When the line was read (UTC), and the seconds since the run started on
@@ -67,4 +67,4 @@ std::string isoTime(std::chrono::system_clock::time_point time);
 // "." as decimal point: "125000000", "0.000016".
 std::string numberText(double value);
 
-} // namespace brenlow::cli
+} // namespace brenlow

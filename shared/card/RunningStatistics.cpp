@@ -1,9 +1,9 @@
-#include "cli/logic/RunningStatistics.h"
+#include "card/RunningStatistics.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 void RunningStatistics::add(std::optional<double> value) {
     if (!value) {
@@ -52,4 +52,4 @@ std::optional<double> RunningStatistics::largestDeviation() const {
     return valueCount > 0 ? std::optional(deviation) : std::nullopt;
 }
 
-} // namespace brenlow::cli
+} // namespace brenlow

@@ -1,4 +1,4 @@
-#include "cli/logic/Sample.h"
+#include "card/Sample.h"
 
 #include "card/CardRegisters.h"
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineReadingTexts& texts) {
     Sample sample;
@@ -58,4 +58,4 @@ std::string numberText(double value) {
     return std::string(text.data(), result.ptr);
 }
 
-} // namespace brenlow::cli
+} // namespace brenlow

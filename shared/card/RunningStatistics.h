@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 // Count, minimum, maximum, mean and standard deviation of a stream of values
 // (Welford's update, stable over long runs), the value with the largest
@@ -40,4 +40,4 @@ private:
     double deviation = 0;
 };
 
-} // namespace brenlow::cli
+} // namespace brenlow

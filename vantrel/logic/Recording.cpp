@@ -1,0 +1,145 @@
+#include "vantrel/logic/Recording.h"
+
+#include "card/Sample.h"
+#include "vantrel/logic/MeasurementSession.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+bool endsWithNoCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size()) {
+        return false;
+    }
+    const std::string_view tail = text.substr(text.size() - ending.size());
+    for (std::size_t k = 0; k < ending.size(); ++k) {
+        const auto lower =
+            static_cast<char>(tail[k] >= 'A' && tail[k] <= 'Z' ? tail[k] - 'A' + 'a' : tail[k]);
+        if (lower != ending[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
+
+} // namespace
+
+RecordingFormat recordingFormatFor(std::string_view path) {
+    return endsWithNoCase(path, ".jsonl") || endsWithNoCase(path, ".ndjson")
+               ? RecordingFormat::JsonLines
+               : RecordingFormat::Csv;
+}
+
+Recording::Started Recording::start(const std::string& path, RecordingFormat format,
+                                    std::chrono::milliseconds startTick) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return {nullptr, reasonOf(errno)};
+    }
+    std::unique_ptr<Recording> recording(new Recording(fd, path, format, startTick));
+    recording->writer->begin();
+    std::string error = recording->writeBuffer();
+    if (!error.empty()) {
+        return {nullptr, std::move(error)};
+    }
+    return {std::move(recording), {}};
+}
+
+Recording::Recording(int fileDescriptor, std::string path, RecordingFormat format,
+                     std::chrono::milliseconds startTick)
+    : descriptor(fileDescriptor)
+    , filePath(std::move(path))
+    , started(startTick)
+    , writer(brenlow::makeSampleWriter(format == RecordingFormat::JsonLines
+                                           ? brenlow::OutputFormat::JsonLines
+                                           : brenlow::OutputFormat::Csv,
+                                       buffer)) {}
+
+Recording::~Recording() {
+    close();
+}
+
+void Recording::close() {
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+std::string Recording::record(const MeasurementSession& session, int32_t card,
+                              std::chrono::system_clock::time_point time,
+                              std::chrono::milliseconds tick) {
+    if (failed()) {
+        return {};
+    }
+    const double secondsSinceStart = std::chrono::duration<double>(tick - started).count();
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        LineState& state = lines[static_cast<std::size_t>(line)];
+        const brenlow::LineCounts& counts = session.line(line).counts();
+        // The file's texts take brenlow's "." whatever the desktop's
+        // separator, so that one loader reads both.
+        if (!state.haveTexts || counts != state.counts) {
+            state.counts = counts;
+            state.texts = brenlow::lineReadingTexts(counts, ".");
+            state.haveTexts = true;
+        }
+        brenlow::Sample sample = brenlow::makeSample(card, line, counts, state.texts);
+        sample.time = time;
+        sample.secondsSinceStart = secondsSinceStart;
+        writer->write(sample);
+    }
+    std::string error = writeBuffer();
+    if (error.empty()) {
+        sampleCount += brenlow::kLineCount;
+    }
+    return error;
+}
+
+std::string Recording::writeBuffer() {
+    const std::string_view text = buffer.view();
+    std::size_t done = 0;
+    int error = 0;
+    // One write in the common case; a short one is followed up, so that the
+    // next tells why (a full disk, a file size limit).
+    while (done < text.size()) {
+        const ssize_t result = ::write(descriptor, text.data() + done, text.size() - done);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(result);
+    }
+    buffer.str({});
+    // The file's folder or the file itself removed: the writes succeed, but
+    // into a file nobody can open any more.
+    struct stat status {};
+    if (error == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink == 0) {
+        error = ENOENT;
+    }
+    if (error == 0) {
+        written += static_cast<int64_t>(done);
+        return {};
+    }
+    if (done > 0) {
+        // Nothing can be done when even this fails: the file is already broken.
+        [[maybe_unused]] const int cut = ::ftruncate(descriptor, static_cast<off_t>(written));
+    }
+    close();
+    return reasonOf(error);
+}
+
+} // namespace vantrel
