@@ -78,11 +78,16 @@ CommandSetup setupMeasureCommand(CLI::App& app) {
         ->add_option("--interval", texts->interval,
                      "Seconds from one sweep's start to the next (default 1; 0: back to back)")
         ->type_name("SECONDS");
+    // The exclusion is told in each description: CLI11 would append it to the
+    // left column and push the description onto a line of its own.
     CLI::Option* count =
-        measure->add_option("--count", texts->count, "Sweeps to make (default 1)")->type_name("N");
-    CLI::Option* duration =
-        measure->add_option("--duration", texts->duration, "Sweep for this many seconds")
-            ->type_name("SECONDS");
+        measure
+            ->add_option("--count", texts->count, "Sweeps to make (default 1; not with --duration)")
+            ->option_text("N");
+    CLI::Option* duration = measure
+                                ->add_option("--duration", texts->duration,
+                                             "Sweep for this many seconds (not with --count)")
+                                ->option_text("SECONDS");
     count->excludes(duration);
     measure
         ->add_option("--format", texts->format,

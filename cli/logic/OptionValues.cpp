@@ -30,7 +30,7 @@ std::chrono::nanoseconds numberOfSeconds(const std::string& option, const std::s
                                          bool zeroAllowed) {
     double value = 0;
     const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
     if (text.empty() || error != std::errc{} || next != end || !std::isfinite(value) || value < 0 ||
         (value == 0 && !zeroAllowed) || value > kLongestSeconds || text[0] == '-') {
         throw BadValue(option, text,

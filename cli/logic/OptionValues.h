@@ -24,8 +24,8 @@ public:
 int64_t wholeNumber(const std::string& option, const std::string& text, int64_t minimum,
                     int64_t maximum);
 
-// A decimal number of seconds, without exponent, up to about 31 years; 0
-// only when zeroAllowed.
+// A decimal number of seconds, with or without exponent (0.001, 1e-3), up to
+// about 31 years; 0 only when zeroAllowed. Neither infinity, NaN nor hexadecimal.
 std::chrono::nanoseconds numberOfSeconds(const std::string& option, const std::string& text,
                                          bool zeroAllowed);
 

@@ -39,6 +39,24 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
                               setupReadCommand(app),  setupWriteCommand(app),
                               setupPulseCommand(app), setupServeCommand(app)};
 
+    // The command the command line named, also when it failed to parse after
+    // naming it (CLI11 marks a subcommand parsed as soon as it starts on it).
+    const auto namedCommand = [&commands]() -> const CommandSetup* {
+        const auto named =
+            std::find_if(commands.begin(), commands.end(),
+                         [](const CommandSetup& command) { return command.subcommand->parsed(); });
+        return named == commands.end() ? nullptr : &*named;
+    };
+    // Sends the user to the help of the command they named, which lists its
+    // options, or to the program's when they named none.
+    const auto usageError = [&](const std::string& message) {
+        const CommandSetup* named = namedCommand();
+        err << "brenlow: " << printableText(message) << "\nRun 'brenlow "
+            << (named ? named->subcommand->get_name() + " " : "")
+            << "--help' for more information.\n";
+        return kExitUsage;
+    };
+
     // Everything given is checked before anything touches the card.
     CommandContext context{.out = out, .err = err, .clock = clock, .outIsTerminal = outIsTerminal};
     const CommandSetup* chosen = nullptr;
@@ -47,9 +65,7 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
         context.card = static_cast<int32_t>(
             wholeNumber("--card", cardText, 0, std::numeric_limits<int32_t>::max()));
         // The command line names exactly one command once it has parsed.
-        chosen = &*std::find_if(commands.begin(), commands.end(), [](const CommandSetup& command) {
-            return command.subcommand->parsed();
-        });
+        chosen = namedCommand();
         if (chosen->takeOptions) {
             chosen->takeOptions();
         }
@@ -59,21 +75,17 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
         // A word that names no command leaves CLI11 saying only that one is
         // required; name the word.
         const std::vector<std::string> unknown = app.remaining();
+        if (namedCommand() != nullptr || unknown.empty()) {
+            return usageError(error.what());
+        }
         std::string names;
         for (const CommandSetup& command : commands) {
             names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
         }
-        err << "brenlow: "
-            << printableText(unknown.empty()
-                                 ? std::string(error.what())
-                                 : "'" + unknown.front() + "' is not a command (" + names + ")")
-            << "\nRun 'brenlow --help' for more information.\n";
-        return kExitUsage;
+        return usageError("'" + unknown.front() + "' is not a command (" + names + ")");
     } catch (const std::exception& error) {
         // The message quotes the arguments as given.
-        err << "brenlow: " << printableText(error.what())
-            << "\nRun 'brenlow --help' for more information.\n";
-        return kExitUsage;
+        return usageError(error.what());
     }
     return chosen->run(context);
 }

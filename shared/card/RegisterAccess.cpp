@@ -24,7 +24,7 @@ std::string logAccessText(uint8_t space, AccessDirection direction, int width, u
     if (width < 32) {
         value &= (1u << width) - 1u;
     }
-    std::string line = space == kIoSpace ? "IO +" : "Mem +";
+    std::string line = space == kIoSpace ? "I/O +" : "Mem +";
     line += hexText(offset, 1);
     line += direction == AccessDirection::Read ? " > " : " < ";
     line += hexText(value, width / 4);

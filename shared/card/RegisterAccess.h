@@ -10,7 +10,7 @@ namespace brenlow {
 
 enum class AccessDirection { Read, Write };
 
-// The space's name ("Mem" or "IO"), " +" and the offset (at least 1 hex
+// The space's name ("Mem" or "I/O"), " +" and the offset (at least 1 hex
 // digit), " > " for a read or " < " for a write, the value cut to `width`
 // bits (at least width / 4 hex digits), " Status: " and the status in 4 hex
 // digits: "Mem +40 > 1234 Status: 0000".

@@ -224,6 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     0,
                     concat({{kCount}, lineReads(20, k100kHz), lineReads(20, k100kHz)})},
+        CommandCase{"IntervalAndDurationWithExponents",
+                    {"measure", "--lines", "20", "--duration", "5e-1", "--interval", "2.5E-1"},
+                    scriptLine20At100kHz,
+                    kCsvHeader + "2024-05-01T12:00:00.000Z" + kRow100kHz +
+                        "2024-05-01T12:00:00.250Z" + kRow100kHz,
+                    "",
+                    0,
+                    concat({{kCount}, lineReads(20, k100kHz), lineReads(20, k100kHz)})},
         CommandCase{"NoSignalIsNullInNumbers",
                     {"measure", "--lines", "20", "--format", "csv"},
                     nullptr,
@@ -330,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         fake::script().reads = {{3, 0x80}};
                     },
-                    "IO +3 > 80 Status: 0000\n",
+                    "I/O +3 > 80 Status: 0000\n",
                     "",
                     0,
                     {kCount, {Fn::RelChangeMapping, 0, 0, 1, 0}, {Fn::RelInPortB, 0, 3, 0, 0x80}}},
@@ -349,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LastByteOfTheSpace",
             {"read", "io", "FFFF", "--width", "8"},
             nullptr,
-            "IO +FFFF > 00 Status: 0000\n",
+            "I/O +FFFF > 00 Status: 0000\n",
             "",
             0,
             {kCount, {Fn::RelChangeMapping, 0, 0, 1, 0}, {Fn::RelInPortB, 0, 0xFFFF, 0, 0}}},
@@ -377,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"FailedSelectionMeansNoRead",
                     {"read", "io", "3"},
                     [] { fake::script().mappingStatus[true] = 0x12; },
-                    "IO +3 > 00000000 Status: 0012\n",
+                    "I/O +3 > 00000000 Status: 0012\n",
                     "selecting the I/O space answered status 0012; nothing was read",
                     1,
                     {kCount, {Fn::RelChangeMapping, 0, 0, 1, 0x12}}},
@@ -400,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FailingWriteStatusFails",
             {"write", "io", "3", "80", "--width", "8"},
             [] { fake::script().writeStatus = 0x1F; },
-            "IO +3 < 80 Status: 001F\n",
+            "I/O +3 < 80 Status: 001F\n",
             "the write answered status 001F",
             1,
             {kCount, {Fn::RelChangeMapping, 0, 0, 1, 0}, {Fn::RelOutPortB, 0, 3, 0x80, 0x1F}}},
@@ -506,6 +514,15 @@ INSTANTIATE_TEST_SUITE_P(
         badInput("CountNotANumber", {"measure", "--count", "3x"}, "--count: '3x'"),
         badInput("IntervalNegative", {"measure", "--interval", "-1"}, "--interval: '-1'"),
         badInput("IntervalNotANumber", {"measure", "--interval", "inf"}, "--interval: 'inf'"),
+        badInput("IntervalNaN", {"measure", "--interval", "nan"}, "--interval: 'nan'"),
+        badInput("IntervalHexadecimal", {"measure", "--interval", "0x1p-2"},
+                 "--interval: '0x1p-2' is not a number of seconds"),
+        badInput("IntervalExponentWithoutDigits", {"measure", "--interval", "1e"},
+                 "--interval: '1e'"),
+        badInput("IntervalBeyondThirtyYears", {"measure", "--interval", "1e10"},
+                 "--interval: '1e10'"),
+        badInput("DurationNegativeExponent", {"measure", "--duration", "-1e-3"},
+                 "--duration: '-1e-3'"),
         badInput("DurationZero", {"measure", "--duration", "0"}, "--duration: '0'"),
         badInput("CountWithDuration", {"measure", "--count", "2", "--duration", "1"},
                  "--count excludes --duration"),
@@ -633,6 +650,64 @@ TEST_F(BrenlowCommandLine, CommandHelpNamesItsOptions) {
           "--format table|csv|jsonl", "--stats", "--expect RULE"}) {
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
     }
+}
+
+// What a refused command line says last: where to read more. A command that
+// was named points to its own help, which lists its options.
+TEST_F(BrenlowCommandLine, RefusalsPointToTheHelpOfTheCommandNamed) {
+    const struct {
+        std::vector<std::string> args;
+        const char* hint;
+    } cases[] = {
+        {{}, "Run 'brenlow --help' for more information.\n"},
+        {{"peek"}, "Run 'brenlow --help' for more information.\n"},
+        {{"--card", "x", "cards"}, "Run 'brenlow cards --help' for more information.\n"},
+        {{"measure", "--interval", "soon"}, "Run 'brenlow measure --help' for more information.\n"},
+        {{"measure", "--rate", "3"}, "Run 'brenlow measure --help' for more information.\n"},
+        {{"measure", "--count", "2", "--duration", "1"},
+         "Run 'brenlow measure --help' for more information.\n"},
+        {{"read", "mem"}, "Run 'brenlow read --help' for more information.\n"},
+        {{"write", "io", "3", "1FF", "--width", "8"},
+         "Run 'brenlow write --help' for more information.\n"},
+        {{"pulse", "--period", "x"}, "Run 'brenlow pulse --help' for more information.\n"},
+    };
+    for (const auto& c : cases) {
+        std::string line = "brenlow";
+        for (const std::string& arg : c.args) {
+            line += " " + arg;
+        }
+        SCOPED_TRACE(line);
+        err.str("");
+        EXPECT_EQ(runArgs(c.args), 2);
+        EXPECT_TRUE(err.str().ends_with(c.hint)) << err.str();
+        EXPECT_TRUE(fake::calls().empty());
+    }
+}
+
+// Each option's description begins on the option's own line: nothing, such
+// as an exclusion, widens the left column past its width.
+TEST_F(BrenlowCommandLine, HelpGivesEachOptionItsDescriptionOnItsLine) {
+    for (const char* command : {"cards", "measure", "read", "write", "pulse"}) {
+        SCOPED_TRACE(command);
+        out.str("");
+        ASSERT_EQ(runArgs({command, "--help"}), 0);
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("  -")) {
+                const std::size_t gap = line.find("  ", 2);
+                EXPECT_TRUE(gap != std::string::npos &&
+                            line.find_first_not_of(' ', gap) != std::string::npos)
+                    << line;
+            }
+        }
+        EXPECT_EQ(out.str().find("Excludes"), std::string::npos);
+    }
+    out.str("");
+    ASSERT_EQ(runArgs({"measure", "--help"}), 0);
+    EXPECT_NE(out.str().find("--count N                   Sweeps to make (default 1; not with "
+                             "--duration)"),
+              std::string::npos)
+        << out.str();
 }
 
 // --- measuring over time ------------------------------------------------------------

@@ -46,4 +46,10 @@ done
 words=$(bash -c 'source "$1"; COMP_WORDS=(brenlow m); COMP_CWORD=1; _brenlow; echo "${COMPREPLY[*]}"' _ \
     "$prefix/$datadir/bash-completion/completions/brenlow")
 check "bash completes 'brenlow m' to measure (got '$words')" test "$words" = measure
+# --card, which may follow the command, is offered after each.
+for line in "cards --ca" "measure --ca" "read mem 0 --ca" "write io 3 80 --ca" "pulse --ca"; do
+    words=$(bash -c 'source "$1"; shift; COMP_WORDS=(brenlow "$@"); COMP_CWORD=$#; _brenlow
+                     echo "${COMPREPLY[*]}"' _ "$prefix/$datadir/bash-completion/completions/brenlow" $line)
+    check "bash completes 'brenlow $line' to --card (got '$words')" test "$words" = --card
+done
 finish

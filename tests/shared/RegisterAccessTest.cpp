@@ -41,9 +41,9 @@ TEST_P(LogAccessTextTest, Formats) {
 
 TEST(LogAccessTextSpaceTest, TheLineNamesItsSpace) {
     EXPECT_EQ(logAccessText(kIoSpace, AccessDirection::Write, 8, 3, 0x80, 0),
-              "IO +3 < 80 Status: 0000");
+              "I/O +3 < 80 Status: 0000");
     EXPECT_EQ(logAccessText(kIoSpace, AccessDirection::Read, 16, 0x40, 0x1234, 0xAA55),
-              "IO +40 > 1234 Status: AA55");
+              "I/O +40 > 1234 Status: AA55");
 }
 
 constexpr auto Read = AccessDirection::Read;

@@ -1,0 +1,38 @@
+#!/bin/bash
+# Each program needs the driver, libkestly.so.1, directly, also when the
+# tools' static libraries that call it come after it on the link line, and
+# needs no library it does not use (dpkg-shlibdeps calls such a dependency
+# useless, and the loader maps it at every start).
+#
+#   DirectDependenciesTest.sh <readelf> <program> [program ...]
+set -u
+readelf=$1
+shift
+failures=0
+
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+needs_driver() { "$readelf" -d "$1" | grep -q 'NEEDED.*\[libkestly\.so\.1\]'; }
+
+uses_every_direct_dependency() {
+    local unused
+    [[ -f "$1" ]] || return 1
+    unused=$(ldd -u -r "$1" | sed -n 's/^[[:space:]]\+\(\/.*\)/\1/p')
+    [[ -z "$unused" ]] || { echo "unused: $unused"; return 1; }
+}
+
+for program in "$@"; do
+    name=$(basename "$program")
+    check "$name needs libkestly.so.1" needs_driver "$program"
+    check "$name uses every library it needs directly" uses_every_direct_dependency "$program"
+done
+exit $((failures > 0))
