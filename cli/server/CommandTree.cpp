@@ -6,11 +6,11 @@
 
 namespace brenlow::server {
 
-CommandTree::CommandTree(std::span<const CommandSpec> table) {
-    for (const CommandSpec& spec : table) {
+CommandTree::CommandTree(std::span<const CommandRow> table) {
+    for (const CommandRow& row : table) {
         Entry entry;
-        entry.spec = &spec;
-        std::string_view header = spec.header;
+        entry.row = &row;
+        std::string_view header = row.header;
         if (header.ends_with('?')) {
             entry.query = true;
             header.remove_suffix(1);
@@ -51,11 +51,11 @@ CommandTree::CommandTree(std::span<const CommandSpec> table) {
     }
 }
 
-const CommandSpec* CommandTree::find(bool common, std::span<const std::string_view> mnemonics,
-                                     bool query) const {
+const CommandRow* CommandTree::find(bool common, std::span<const std::string_view> mnemonics,
+                                    bool query) const {
     for (const Entry& entry : entries) {
         if (entry.common == common && entry.query == query && matches(entry.keywords, mnemonics)) {
-            return entry.spec;
+            return entry.row;
         }
     }
     return nullptr;

@@ -14,7 +14,8 @@ namespace brenlow::server {
 class CommandCall;
 using CommandHandler = void (*)(CommandCall& call);
 
-struct CommandSpec {
+// One row of a command table.
+struct CommandRow {
     // Keywords with their short form in capitals, optional ones in brackets,
     // a query ending in "?": "SYSTem:ERRor[:NEXT]?", "[SOURce:]PULSe:COUNt",
     // "*IDN?".
@@ -29,13 +30,13 @@ struct CommandSpec {
 // A command tree built once from its table, whose rows it refers to.
 class CommandTree {
 public:
-    explicit CommandTree(std::span<const CommandSpec> table);
+    explicit CommandTree(std::span<const CommandRow> table);
 
     // The command whose header the mnemonics are a form of, with optional
     // keywords left out or given; nullptr when none is. Common commands
     // ("*IDN?") are matched by their one mnemonic ("IDN") with common set.
-    const CommandSpec* find(bool common, std::span<const std::string_view> mnemonics,
-                            bool query) const;
+    const CommandRow* find(bool common, std::span<const std::string_view> mnemonics,
+                           bool query) const;
 
 private:
     struct Keyword {
@@ -43,7 +44,7 @@ private:
         bool optional = false;
     };
     struct Entry {
-        const CommandSpec* spec = nullptr;
+        const CommandRow* row = nullptr;
         bool common = false;
         bool query = false;
         std::vector<Keyword> keywords;

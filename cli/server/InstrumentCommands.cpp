@@ -377,7 +377,7 @@ void update(CommandCall& call) {
     }
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {"*IDN?", 0, 0, false, identify},
     {"*RST", 0, 0, false, reset},
     {"*CLS", 0, 0, false, clearStatus},
@@ -419,7 +419,7 @@ constexpr CommandSpec kCommands[] = {
 
 } // namespace
 
-std::span<const CommandSpec> instrumentCommands() {
+std::span<const CommandRow> instrumentCommands() {
     return kCommands;
 }
 

@@ -10,7 +10,7 @@
 
 namespace brenlow::server {
 
-std::span<const CommandSpec> instrumentCommands();
+std::span<const CommandRow> instrumentCommands();
 
 // A number in SCPI's NR3 form with six significant digits: "+1.00000E+05".
 std::string nr3Text(double value);

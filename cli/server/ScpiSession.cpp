@@ -85,27 +85,27 @@ std::string ScpiSession::execute(std::string_view line) {
             break;
         }
         const ProgramUnit& unit = std::get<ProgramUnit>(parsed);
-        const CommandSpec* spec = nullptr;
+        const CommandRow* row = nullptr;
         std::vector<std::string_view> header;
         if (!unit.common && !unit.absolute && !path.empty()) {
             header = path;
             header.insert(header.end(), unit.mnemonics.begin(), unit.mnemonics.end());
-            spec = commandTree().find(false, header, unit.query);
+            row = commandTree().find(false, header, unit.query);
         }
-        if (spec == nullptr) {
+        if (row == nullptr) {
             header = unit.mnemonics;
-            spec = commandTree().find(unit.common, header, unit.query);
+            row = commandTree().find(unit.common, header, unit.query);
         }
-        if (spec == nullptr) {
+        if (row == nullptr) {
             errorQueue.push(scpiError::kUndefinedHeader, unit.text.substr(0, unit.text.find(' ')));
             break;
         }
         const auto count = static_cast<int>(unit.parameters.size());
-        if (count < spec->minParameters) {
+        if (count < row->minParameters) {
             errorQueue.push(scpiError::kMissingParameter, unit.text);
             break;
         }
-        if (count > spec->maxParameters) {
+        if (count > row->maxParameters) {
             errorQueue.push(scpiError::kParameterNotAllowed, unit.text);
             break;
         }
@@ -113,14 +113,14 @@ std::string ScpiSession::execute(std::string_view line) {
             header.pop_back();
             path = std::move(header);
         }
-        if (spec->writes && !card.allowWrites()) {
+        if (row->writes && !card.allowWrites()) {
             errorQueue.push(scpiError::kCommandProtected, "writes are not allowed");
             card.log(peerName, "refused " + loggableText(unit.text) +
                                    " (-203 command protected: writes are not allowed)");
             continue;
         }
         CommandCall call(*this, unit);
-        spec->handler(call);
+        row->handler(call);
         if (call.reply()) {
             replies += answered ? ";" : "";
             replies += *call.reply();
