@@ -9,18 +9,7 @@ set -u
 readelf=$1
 driver=$(readlink -f "$2")
 shift 2
-failures=0
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/checks.sh"
 
 no_empty_element() {
     local path
@@ -42,4 +31,4 @@ for program in "$@"; do
     check "$(basename "$program"), started from /, loads the driver built beside it" \
         loads_driver_from_elsewhere "$(readlink -f "$program")"
 done
-exit $((failures > 0))
+finish

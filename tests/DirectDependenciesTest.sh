@@ -8,18 +8,7 @@
 set -u
 readelf=$1
 shift
-failures=0
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/checks.sh"
 
 needs_driver() { "$readelf" -d "$1" | grep -q 'NEEDED.*\[libkestly\.so\.1\]'; }
 
@@ -35,4 +24,4 @@ for program in "$@"; do
     check "$name needs libkestly.so.1" needs_driver "$program"
     check "$name uses every library it needs directly" uses_every_direct_dependency "$program"
 done
-exit $((failures > 0))
+finish

@@ -3,6 +3,7 @@
 // written.
 #include "fake/FakeKestly.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/ScriptedLine.h"
 #include "vantrel/logic/Recording.h"
 #include "vantrel/ui/MeasurementWindow.h"
 #include "vantrel/ui/RecordingWindow.h"
@@ -23,22 +24,6 @@ namespace {
 
 using vantrel::MeasurementWindow;
 using vantrel::RecordingWindow;
-
-uint32_t lineCount(uint32_t offset) {
-    const uint32_t line = (offset >> 8) - 1;
-    switch (offset & 0xFF) {
-    case 0x30:
-        return line + 1;
-    case 0x34:
-        return 2 * line + 1;
-    case 0x1C:
-        return (line + 1) * 125;
-    case 0x20:
-        return 10;
-    default:
-        return 200;
-    }
-}
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
