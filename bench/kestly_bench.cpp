@@ -1,18 +1,21 @@
-// The cost of following a shared card's path on the register access path.
-// A process looks whether its state file is still the one at its path at most
-// every 100 ms; in between an access only reads the coarse clock. Figures,
-// each beside its baseline:
+// The simulated driver's register access, each figure beside its floor:
+//  - a read through libkestly.so.1 on a shared card, the whole access path of
+//    a tool, at each width, against a trivial function exported by another
+//    shared library (the floor of any call into a library) and against a
+//    load from the mapped state file (the floor of reading the register);
+//  - a write through the library, and the library's lock-and-return call
+//    (GetNumCards), for scale;
 //  - a register read on a mapped card, against the same read behind the gate
 //    that decides whether the file is due for a look (SharedCard::Card);
-//  - one look at the file (what runs at most every 100 ms);
-//  - for scale, a read through libkestly.so.1 on a shared card, the whole
-//    access path of a tool, against the library's most trivial call
-//    (GetNumCards: the driver's lock and a return).
+//  - one look at the file (what runs at most every 100 ms).
+// Every measured loop is also counted under callgrind (CountedLoop), one dump
+// per run named "<case>/<iterations>": bench/kestly_instructions.sh.
 // Everything runs in a runtime directory of its own under the build tree.
 #include "SimCard.h"
 #include "SimState.h"
 #include "kestly.h"
 
+#include "CountedLoop.h"
 #include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +32,14 @@ namespace fs = std::filesystem;
 
 const fs::path kRuntime = fs::path(KESTLY_BENCH_SCRATCH) / "runtime";
 const fs::path kStateDir = kRuntime / "kestly-sim";
-constexpr uint32_t kOffset = 0x11C; // line 0's period
+constexpr uint32_t kOffset = 0x11C;   // line 0's period
+constexpr uint32_t kScratch = 0x4000; // written by the write benchmark only
+
+extern "C" uint32_t BenchTrivialCall(int32_t card, uint32_t offset);
+
+std::string CaseName(const char* name, const benchmark::State& state) {
+    return std::string(name) + "/" + std::to_string(state.max_iterations);
+}
 
 sim::MappedState OpenCard() {
     std::vector<std::string> messages;
@@ -42,15 +52,27 @@ sim::MappedState OpenCard() {
 
 void BM_ReadRegister(benchmark::State& state) {
     sim::MappedState card = OpenCard();
+    const CountedLoop counted(CaseName("read_register", state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(sim::ReadRegister(card.Card(), sim::Space::Memory, kOffset, 4));
     }
 }
 BENCHMARK(BM_ReadRegister);
 
+void BM_MappedLoad(benchmark::State& state) {
+    sim::MappedState card = OpenCard();
+    const uint32_t* word = &card.Card().memory[kOffset / 4];
+    const CountedLoop counted(CaseName("mapped_load", state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(__atomic_load_n(word, __ATOMIC_RELAXED));
+    }
+}
+BENCHMARK(BM_MappedLoad);
+
 void BM_ReadRegisterBehindTheCheck(benchmark::State& state) {
     sim::SharedCard card(kStateDir.string(), 0, OpenCard(), sim::CheckClock());
     std::vector<std::string> messages;
+    const CountedLoop counted(CaseName("read_register_behind_the_check", state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(sim::ReadRegister(card.Card(sim::CheckClock(), messages),
                                                    sim::Space::Memory, kOffset, 4));
@@ -63,20 +85,54 @@ BENCHMARK(BM_ReadRegisterBehindTheCheck);
 
 void BM_LookAtTheFile(benchmark::State& state) {
     const sim::MappedState card = OpenCard();
+    const CountedLoop counted(CaseName("look_at_the_file", state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(card.Changed());
     }
 }
 BENCHMARK(BM_LookAtTheFile);
 
-void BM_LibraryReadOnASharedCard(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(RelInPortL(0, kOffset));
+// One read of `Width` bytes through the library's own entry point for it.
+template <int Width> uint32_t LibraryRead(uint32_t offset) {
+    if constexpr (Width == 4) {
+        return RelInPortL(0, offset);
+    } else if constexpr (Width == 2) {
+        return RelInPort(0, offset);
+    } else {
+        return RelInPortB(0, offset);
     }
 }
-BENCHMARK(BM_LibraryReadOnASharedCard);
+
+template <int Width> void BM_LibraryRead(benchmark::State& state) {
+    const CountedLoop counted(
+        CaseName(("library_read_" + std::to_string(8 * Width)).c_str(), state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LibraryRead<Width>(kOffset));
+    }
+}
+BENCHMARK_TEMPLATE(BM_LibraryRead, 4);
+BENCHMARK_TEMPLATE(BM_LibraryRead, 2);
+BENCHMARK_TEMPLATE(BM_LibraryRead, 1);
+
+void BM_ExportedTrivialCall(benchmark::State& state) {
+    const CountedLoop counted(CaseName("exported_trivial_call", state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BenchTrivialCall(0, kOffset));
+    }
+}
+BENCHMARK(BM_ExportedTrivialCall);
+
+void BM_LibraryWrite(benchmark::State& state) {
+    uint32_t value = 0;
+    const CountedLoop counted(CaseName("library_write_32", state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RelOutPortL(0, kScratch, ++value));
+    }
+}
+BENCHMARK(BM_LibraryWrite);
 
 void BM_LibraryTrivialCall(benchmark::State& state) {
+    const CountedLoop counted(CaseName("library_trivial_call", state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(GetNumCards());
     }

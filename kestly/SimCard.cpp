@@ -105,14 +105,14 @@ std::optional<uint8_t> BlockByte(const MeasurementBlock& block, uint32_t at) {
 
 constexpr int kFirstDrivenLine = 20;
 constexpr int kLastDrivenLine = 23;
+static_assert(kDrivenBegin == BlockBase(kFirstDrivenLine) + kPeriodOffset);
+static_assert(kDrivenEnd == BlockBase(kLastDrivenLine) + kDutyHighOffset + 2);
 
 // Puts the pulse output's counts over the bytes of a memory read that fall on
 // the measurement registers of the lines it drives. The stored blocks stay
 // as they are, so they show again once the output lets the lines go.
 uint32_t ShowPulseOutput(const uint32_t* memory, uint32_t offset, unsigned width, uint32_t value) {
-    const uint32_t first = BlockBase(kFirstDrivenLine) + kPeriodOffset;
-    const uint32_t end = BlockBase(kLastDrivenLine) + kDutyHighOffset + 2;
-    if (offset + width <= first || offset >= end) {
+    if (offset + width <= kDrivenBegin || offset >= kDrivenEnd) {
         return value;
     }
     const uint32_t enable = LoadStored(memory, kEnableOffset, 4);
@@ -156,7 +156,10 @@ uint32_t ReadRegister(const SimCard& card, Space space, uint32_t offset, unsigne
         return 0;
     }
     const uint32_t* words = Words(card, space);
-    const uint32_t value = LoadStored(words, offset, width);
+    const uint32_t value =
+        InOneWord(offset, width)
+            ? BytesOfWord(__atomic_load_n(&words[offset / 4], __ATOMIC_SEQ_CST), offset, width)
+            : LoadStored(words, offset, width);
     return space == Space::Memory ? ShowPulseOutput(words, offset, width, value) : value;
 }
 

@@ -59,6 +59,24 @@ static_assert(std::is_trivially_copyable_v<SimCard> && std::is_standard_layout_v
 // that switching cards changes the readings.
 void InitCard(SimCard& card, int32_t number);
 
+// The bytes of the memory space whose reads show the motor-control pulse
+// output while it drives lines 20-23 (SimPulseOutput.h): from line 20's
+// period count to the end of line 23's duty count B.
+inline constexpr uint32_t kDrivenBegin = 0x151C;
+inline constexpr uint32_t kDrivenEnd = 0x1836;
+
+// Whether an access of `width` bytes at `offset` lies inside one 32-bit word,
+// and so is made by one atomic load or store.
+constexpr bool InOneWord(uint32_t offset, unsigned width) {
+    return offset % 4 + width <= 4;
+}
+
+// The `width` bytes at `offset` out of the whole word that holds them.
+constexpr uint32_t BytesOfWord(uint32_t word, uint32_t offset, unsigned width) {
+    const uint32_t shifted = word >> (8 * (offset % 4));
+    return width >= 4 ? shifted : shifted & ((1u << (8 * width)) - 1);
+}
+
 // Reads 1, 2 or 4 bytes, little-endian, from the given space; 0 when the
 // access reaches past the end of the space.
 uint32_t ReadRegister(const SimCard& card, Space space, uint32_t offset, unsigned width);

@@ -1,25 +1,49 @@
 // The entry points of the simulated libkestly.so.1 (kestly.h): the only
 // symbols the library exports (kestly.map). The cards and the settings are
-// set up at the first call; every call runs under one lock, although the
-// tools call from their window thread only. A shared card's file may be
-// opened again during any call on that card (SharedCard).
+// set up at the first call. A register read of a started card takes no lock
+// (gSpaces); every other call runs under one lock, although the tools call
+// from their window thread only. A shared card's file may be opened again
+// during any call on that card under the lock (SharedCard); the card keeps
+// its address when it is, so a read in another thread meanwhile reads the
+// old file or the new one.
+//
+// What the lock kept a read from, and why a read needs it no more:
+//  - the start: a card's entry in gSpaces is set only once it is set up;
+//  - another thread's write: none, it never did between processes; every
+//    register access inside one word is one atomic load or store, so a read
+//    sees a write whole or not at all, as a read by another process always
+//    has;
+//  - the register space selected: one pointer, stored whole;
+//  - the look at the file that may open it again: the card's address never
+//    changes, and a card that is due has no entry, which sends the read to
+//    the lock;
+//  - the clock that times the look: a thread of the driver marks the shared
+//    cards due every 100 ms instead, so a read asks no clock.
 #include "kestly.h"
 
 #include "SimCard.h"
 #include "SimSettings.h"
 #include "SimState.h"
 
+#include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +63,59 @@ const char* HomeFolder() {
     }
     const passwd* entry = getpwuid(getuid());
     return entry != nullptr ? entry->pw_dir : nullptr;
+}
+
+// What a register read needs, readable without the lock, one entry per card
+// number. The selected space of each card: null while the card is not
+// started or, shared, its file is due for a look, which sends the read to the
+// lock. Only the ticker clears an entry; under the lock it is set again only
+// by the call that then looks at the file, so that no mark is lost.
+std::atomic<const uint32_t*> gSpaces[sim::kMaxCards];
+// Set before the card's entry in gSpaces, never changed after.
+const sim::SimCard* gCards[sim::kMaxCards];
+bool gShared[sim::kMaxCards]; // lives in a state file, which is looked at
+
+// The memory bytes whose read may show the pulse output, from 3 bytes before
+// them so that an access of up to 4 bytes reaching into them is caught. A
+// read of the I/O space there takes the exact path too.
+constexpr uint32_t kDrivenFrom = sim::kDrivenBegin - 3;
+constexpr uint32_t kDrivenSpan = sim::kDrivenEnd - kDrivenFrom;
+
+// Marks the shared cards due for a look at their files, kCheckInterval after
+// the last look; a thread of its own, so that a read need not ask a clock.
+// Not started, or started and failed: each access on a shared card takes the
+// lock and asks the clock itself.
+enum class TickerState { NotStarted, Running, Failed, NotNeeded };
+std::atomic<TickerState> gTicker{TickerState::NotStarted};
+// Counts the looks; the ticker waits for the next one after marking the
+// cards, so that a process that makes no calls is not woken.
+std::atomic<uint32_t> gLooks{0};
+
+void Tick() {
+    for (;;) {
+        const uint32_t seen = gLooks.load(std::memory_order_acquire);
+        std::this_thread::sleep_for(sim::kCheckInterval);
+        for (int32_t i = 0; i < sim::kMaxCards; ++i) {
+            if (gShared[i]) {
+                gSpaces[i].store(nullptr, std::memory_order_relaxed);
+            }
+        }
+        gLooks.wait(seen, std::memory_order_acquire);
+    }
+}
+
+// A child made by fork() has no ticker: its shared cards take the lock until
+// its first call starts one of its own.
+void ForgetTickerInChild() {
+    if (gTicker.load(std::memory_order_relaxed) != TickerState::Running) {
+        return;
+    }
+    gTicker.store(TickerState::NotStarted, std::memory_order_relaxed);
+    for (int32_t i = 0; i < sim::kMaxCards; ++i) {
+        if (gShared[i]) {
+            gSpaces[i].store(nullptr, std::memory_order_relaxed);
+        }
+    }
 }
 
 struct Driver {
@@ -63,16 +140,96 @@ struct Driver {
         sim::InitCard(*own[number], number);
     }
 
-    // The card for an access now; a shared card first follows its path when
-    // its file was removed or replaced, saying so on stderr.
+    sim::SimCard& Card(int32_t number) {
+        return shared[number] ? shared[number]->Card() : *own[number];
+    }
+
+    const uint32_t* SpaceWords(int32_t number) {
+        const sim::SimCard& card = Card(number);
+        return spaces[number] == sim::Space::Io ? card.io : card.memory;
+    }
+
+    // The card for an access now; a shared card that is due first follows
+    // its path when its file was removed or replaced, saying so on stderr.
     sim::SimCard& CardAt(int32_t number) {
         if (!shared[number]) {
             return *own[number];
         }
         std::vector<std::string> messages;
-        sim::SimCard& card = shared[number]->Card(sim::CheckClock(), messages);
+        if (gTicker.load(std::memory_order_relaxed) == TickerState::Running) {
+            if (gSpaces[number].load(std::memory_order_relaxed) == nullptr) {
+                gSpaces[number].store(SpaceWords(number), std::memory_order_release);
+                shared[number]->Check(sim::CheckClock(), messages);
+                gLooks.fetch_add(1, std::memory_order_release);
+                gLooks.notify_one();
+            }
+        } else {
+            shared[number]->Card(sim::CheckClock(), messages);
+        }
         Print(messages);
-        return card;
+        return shared[number]->Card();
+    }
+
+    // A card that is due stays due: the call that looks sets its entry.
+    void SelectSpace(int32_t number, sim::Space space) {
+        spaces[number] = space;
+        const uint32_t* words = SpaceWords(number);
+        const uint32_t* current = gSpaces[number].load(std::memory_order_relaxed);
+        while (current != nullptr &&
+               !gSpaces[number].compare_exchange_weak(current, words, std::memory_order_release,
+                                                      std::memory_order_relaxed)) {
+        }
+    }
+
+    // Lets reads of the private cards skip the lock; the shared ones wait
+    // for the ticker.
+    void OpenFastCards() {
+        for (int32_t i = 0; i < settings.cards; ++i) {
+            gCards[i] = &Card(i);
+            gShared[i] = shared[i].has_value();
+            if (!gShared[i]) {
+                gSpaces[i].store(SpaceWords(i), std::memory_order_release);
+            }
+        }
+    }
+
+    // Starts the ticker when a card is shared; a thread that fails to start
+    // leaves the shared cards to the lock and the clock.
+    void StartTicker() {
+        if (std::none_of(std::begin(gShared), std::end(gShared), [](bool s) { return s; })) {
+            gTicker.store(TickerState::NotNeeded, std::memory_order_relaxed);
+            return;
+        }
+        static std::once_flag forkHandler;
+        std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, ForgetTickerInChild); });
+        // Opened before the ticker can mark them, so that no mark is lost.
+        for (int32_t i = 0; i < settings.cards; ++i) {
+            if (gShared[i]) {
+                gSpaces[i].store(SpaceWords(i), std::memory_order_release);
+            }
+        }
+        // The ticker takes no signal meant for the program's threads.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        TickerState state = TickerState::Failed;
+        try {
+            std::thread ticker(Tick);
+            pthread_setname_np(ticker.native_handle(), "kestly-sim");
+            ticker.detach();
+            state = TickerState::Running;
+        } catch (const std::system_error&) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        gTicker.store(state, std::memory_order_relaxed);
+        if (state != TickerState::Running) {
+            for (int32_t i = 0; i < settings.cards; ++i) {
+                if (gShared[i]) {
+                    gSpaces[i].store(nullptr, std::memory_order_relaxed);
+                }
+            }
+        }
     }
 };
 
@@ -88,6 +245,10 @@ public:
         : fLock(gMutex) {
         if (gDriver == nullptr) {
             gDriver = Start();
+            gDriver->OpenFastCards();
+        }
+        if (gTicker.load(std::memory_order_relaxed) == TickerState::NotStarted) {
+            gDriver->StartTicker();
         }
     }
 
@@ -130,12 +291,46 @@ private:
     std::lock_guard<std::mutex> fLock;
 };
 
-uint32_t Read(int32_t card, uint32_t offset, unsigned width) {
+// A read the fast entry leaves: the first call, a card that is not named or
+// is due for a look at its file, an access past the end of the space.
+[[gnu::cold, gnu::noinline]] uint32_t ReadLocked(int32_t card, uint32_t offset, unsigned width) {
     DriverLock driver;
     if (!driver.Names(card)) {
         return 0;
     }
     return sim::ReadRegister(driver->CardAt(card), driver->spaces[card], offset, width);
+}
+
+static_assert(std::endian::native == std::endian::little,
+              "a register's bytes are read where they lie in its word");
+
+// A load of the register's width where it is aligned to it: inside one word,
+// so one atomic load, as the whole word's would be.
+template <unsigned Width> uint32_t LoadAligned(const uint32_t* words, uint32_t offset) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(words) + offset;
+    if constexpr (Width == 4) {
+        return __atomic_load_n(reinterpret_cast<const uint32_t*>(bytes), __ATOMIC_SEQ_CST);
+    } else if constexpr (Width == 2) {
+        using Half [[gnu::may_alias]] = uint16_t;
+        return __atomic_load_n(reinterpret_cast<const Half*>(bytes), __ATOMIC_SEQ_CST);
+    } else {
+        return __atomic_load_n(bytes, __ATOMIC_SEQ_CST);
+    }
+}
+
+template <unsigned Width> uint32_t Read(int32_t card, uint32_t offset) {
+    const auto index = static_cast<uint32_t>(card);
+    if (index < sim::kMaxCards && offset <= sim::kSpaceSize - Width) {
+        if (const uint32_t* words = gSpaces[index].load(std::memory_order_acquire)) {
+            if (offset % Width == 0 && offset - kDrivenFrom >= kDrivenSpan) {
+                return LoadAligned<Width>(words, offset);
+            }
+            const sim::SimCard& state = *gCards[index];
+            return sim::ReadRegister(state, words == state.io ? sim::Space::Io : sim::Space::Memory,
+                                     offset, Width);
+        }
+    }
+    return ReadLocked(card, offset, Width);
 }
 
 uint16_t Write(int32_t card, uint32_t offset, unsigned width, uint32_t value) {
@@ -200,20 +395,20 @@ uint16_t RelChangeMapping(int32_t card, bool ioSpace) {
     if (driver->settings.mappingStatus != 0) {
         return driver->settings.mappingStatus;
     }
-    driver->spaces[card] = ioSpace ? sim::Space::Io : sim::Space::Memory;
+    driver->SelectSpace(card, ioSpace ? sim::Space::Io : sim::Space::Memory);
     return 0;
 }
 
 uint16_t RelInPortB(int32_t card, uint32_t offset) {
-    return static_cast<uint16_t>(Read(card, offset, 1));
+    return static_cast<uint16_t>(Read<1>(card, offset));
 }
 
 uint16_t RelInPort(int32_t card, uint32_t offset) {
-    return static_cast<uint16_t>(Read(card, offset, 2));
+    return static_cast<uint16_t>(Read<2>(card, offset));
 }
 
 uint32_t RelInPortL(int32_t card, uint32_t offset) {
-    return Read(card, offset, 4);
+    return Read<4>(card, offset);
 }
 
 uint16_t RelOutPortB(int32_t card, uint32_t offset, uint8_t value) {

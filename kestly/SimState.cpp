@@ -422,6 +422,22 @@ bool GuardedMapping::Faulted() const {
     return fGuard >= 0 && gGuards[fGuard].faulted.load(std::memory_order_acquire);
 }
 
+bool GuardedMapping::TakeOver(GuardedMapping& other) {
+    StateFile* here = fMapping.Get();
+    if (mremap(other.fMapping.Get(), kStateFileSize, kStateFileSize, MREMAP_MAYMOVE | MREMAP_FIXED,
+               here) == MAP_FAILED) {
+        return false;
+    }
+    // The pages left other's address, which must neither be unmapped later
+    // nor stay known to the handler.
+    other.Forget();
+    other.fMapping.Release();
+    if (fGuard >= 0) {
+        gGuards[fGuard].faulted.store(false, std::memory_order_release);
+    }
+    return true;
+}
+
 void GuardedMapping::Forget() {
     // The handler forgets the range before it can hold anything else.
     if (fGuard >= 0) {
@@ -616,6 +632,18 @@ MappedState::MappedState(Mapping mapping, Descriptor fd, std::string path, dev_t
     , fInode(inode)
     , fHeader(fMapping.Get()->header) {}
 
+bool MappedState::TakeOver(MappedState& other) {
+    if (!fMapping.TakeOver(other.fMapping)) {
+        return false;
+    }
+    fFd = std::move(other.fFd);
+    fPath = std::move(other.fPath);
+    fDevice = other.fDevice;
+    fInode = other.fInode;
+    fHeader = other.fHeader;
+    return true;
+}
+
 std::optional<std::string> MappedState::Changed() const {
     if (Faulted()) {
         return "truncated";
@@ -689,7 +717,10 @@ void SharedCard::Follow(std::vector<std::string>& messages) {
         failed(opened.error);
         return;
     }
-    fState = std::move(*opened.state);
+    if (!fState.TakeOver(*opened.state)) {
+        failed("mremap: " + ErrorText(errno));
+        return;
+    }
     fFollowFailed = false;
     if (!opened.afresh) {
         messages.push_back(line + "; card " + std::to_string(fCard) +

@@ -167,6 +167,8 @@ public:
     ~Mapping();
 
     StateFile* Get() const { return fFile; }
+    // Gives the mapping up without unmapping it.
+    StateFile* Release() { return std::exchange(fFile, nullptr); }
 
 private:
     StateFile* fFile;
@@ -190,6 +192,12 @@ public:
     // Whether an access faulted on this mapping because its file was cut
     // short. The mapping holds zero pages of this process from then on.
     bool Faulted() const;
+
+    // Moves the pages of `other` to this mapping's address in one step, so
+    // that a thread reading through the address meanwhile sees either file,
+    // never a hole; `other` is left empty. False (errno set) when the kernel
+    // refuses: both stay as they were.
+    bool TakeOver(GuardedMapping& other);
 
 private:
     void Forget();
@@ -250,6 +258,11 @@ public:
     // short. The mapping holds zero pages of this process from then on.
     bool Faulted() const { return fMapping.Faulted(); }
 
+    // Becomes `other` while keeping this card's address: the file of `other`
+    // is mapped where this card was, and `other` is left empty. False (errno
+    // set) when the mapping cannot be moved; both stay as they were.
+    bool TakeOver(MappedState& other);
+
 private:
     friend class SharedCard;
     struct Opened;
@@ -266,13 +279,15 @@ private:
 };
 
 // The clock SharedCard is given: the coarse monotonic clock, which costs no
-// system call, so that asking it on every register access stays cheap.
+// system call.
 std::chrono::nanoseconds CheckClock();
 
 // A shared card as one process uses it. Deleting the state files resets the
 // cards, and another process may start a damaged file afresh: either way this
 // process's file is no longer the one at the path, and the card follows the
-// path so that the processes share it again.
+// path so that the processes share it again. The card stays at one address
+// for its whole life, whichever file it follows, so that other threads may
+// read through it without a lock.
 class SharedCard {
 public:
     // `now` is the time on the clock that later calls of Card() pass.
@@ -287,11 +302,20 @@ public:
     // of the opening that succeeds follows.
     SimCard& Card(std::chrono::nanoseconds now, std::vector<std::string>& messages) {
         if (now >= fNextCheck) {
-            fNextCheck = now + kCheckInterval;
-            Follow(messages);
+            Check(now, messages);
         }
         return fState.Card();
     }
+
+    // The same look, now, whenever the last one was; the next look of Card()
+    // is due kCheckInterval after `now`.
+    void Check(std::chrono::nanoseconds now, std::vector<std::string>& messages) {
+        fNextCheck = now + kCheckInterval;
+        Follow(messages);
+    }
+
+    // The card, without a look at its file.
+    SimCard& Card() { return fState.Card(); }
 
 private:
     void Follow(std::vector<std::string>& messages);
