@@ -75,11 +75,11 @@ std::atomic<const uint32_t*> gSpaces[sim::kMaxCards];
 const sim::SimCard* gCards[sim::kMaxCards];
 bool gShared[sim::kMaxCards]; // lives in a state file, which is looked at
 
-// The memory bytes whose read may show the pulse output, from 3 bytes before
-// them so that an access of up to 4 bytes reaching into them is caught. A
-// read of the I/O space there takes the exact path too.
-constexpr uint32_t kDrivenFrom = sim::kDrivenBegin - 3;
-constexpr uint32_t kDrivenSpan = sim::kDrivenEnd - kDrivenFrom;
+// The memory bytes whose read may show the pulse output. An access aligned to
+// its width lies inside them or outside: they start on a word. A read of the
+// I/O space there takes the exact path too.
+static_assert(sim::kDrivenBegin % 4 == 0);
+constexpr uint32_t kDrivenSpan = sim::kDrivenEnd - sim::kDrivenBegin;
 
 // Marks the shared cards due for a look at their files, kCheckInterval after
 // the last look; a thread of its own, so that a read need not ask a clock.
@@ -322,7 +322,7 @@ template <unsigned Width> uint32_t Read(int32_t card, uint32_t offset) {
     const auto index = static_cast<uint32_t>(card);
     if (index < sim::kMaxCards && offset <= sim::kSpaceSize - Width) {
         if (const uint32_t* words = gSpaces[index].load(std::memory_order_acquire)) {
-            if (offset % Width == 0 && offset - kDrivenFrom >= kDrivenSpan) {
+            if (offset % Width == 0 && offset - sim::kDrivenBegin >= kDrivenSpan) {
                 return LoadAligned<Width>(words, offset);
             }
             const sim::SimCard& state = *gCards[index];

@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -125,7 +127,7 @@ TEST_F(KestlyDriver, NullArgumentsFailWithEinval) {
 }
 
 TEST_F(KestlyDriver, CardNumbersThatNameNoCard) {
-    for (const int32_t card : {-1, 2, 3, INT32_MIN, INT32_MAX}) {
+    for (const int32_t card : {-1, 2, 3, 15, 16, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE("card " + std::to_string(card));
         uint32_t ident = 0x1234;
         uint32_t size = 256;
@@ -392,6 +394,55 @@ TEST_F(KestlyDriver, ThePulseOutputDescribesOneSignal) {
 }
 
 } // namespace
+
+// Every entry point of the library reads what the card model reads, at every
+// offset of both spaces, with the pulse output on: whole registers, bytes
+// inside them, accesses across two words and past the end.
+TEST_F(KestlyDriver, ReadsEveryWidthAtEveryOffsetAsTheCardModel) {
+    constexpr int32_t kCard = 1;
+    auto model = std::make_unique<sim::SimCard>();
+    sim::InitCard(*model, kCard);
+    // Both the library's card and the model get the same writes.
+    const auto write = [&](bool io, uint32_t offset, uint32_t value) {
+        ASSERT_EQ(RelChangeMapping(kCard, io), 0);
+        ASSERT_EQ(RelOutPortL(kCard, offset, value), 0);
+        ASSERT_EQ(
+            sim::WriteRegister(*model, io ? sim::Space::Io : sim::Space::Memory, offset, 4, value),
+            0);
+    };
+    std::mt19937 random(11);
+    for (uint32_t offset = 0; offset < sim::kSpaceSize; offset += 4) {
+        write(true, offset, static_cast<uint32_t>(random()));
+        if (offset >= 0x2000) {
+            write(false, offset, static_cast<uint32_t>(random()));
+        }
+    }
+    write(false, sim::kPeriodCountOffset, 1250);
+    write(false, sim::kEnableOffset, sim::kPairC4C5 | sim::kDirectionBit);
+
+    for (const bool io : {false, true}) {
+        ASSERT_EQ(RelChangeMapping(kCard, io), 0);
+        const sim::Space space = io ? sim::Space::Io : sim::Space::Memory;
+        SCOPED_TRACE(io ? "I/O space" : "memory space");
+        for (uint32_t offset = 0; offset < sim::kSpaceSize + 4; ++offset) {
+            ASSERT_EQ(RelInPortB(kCard, offset), sim::ReadRegister(*model, space, offset, 1))
+                << "8 bits at 0x" << std::hex << offset;
+            ASSERT_EQ(RelInPort(kCard, offset), sim::ReadRegister(*model, space, offset, 2))
+                << "16 bits at 0x" << std::hex << offset;
+            ASSERT_EQ(RelInPortL(kCard, offset), sim::ReadRegister(*model, space, offset, 4))
+                << "32 bits at 0x" << std::hex << offset;
+        }
+        EXPECT_EQ(RelInPortL(kCard, 0xFFFFFFFF), 0u);
+    }
+
+    for (uint32_t offset = 0; offset < sim::kSpaceSize; offset += 4) {
+        write(true, offset, 0);
+        if (offset >= 0x2000) {
+            write(false, offset, 0);
+        }
+    }
+    write(false, sim::kPeriodCountOffset, 0);
+}
 
 // The driver reads its settings at its first call: clear any the shell has set,
 // so the tests see the defaults however they are run, on cards of their own.

@@ -1,11 +1,14 @@
 // The simulated card as plain C++: signal table, measurement blocks, register
 // model.
 #include "SimCard.h"
+#include "SimPulseOutput.h"
 #include "SimSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -210,6 +213,84 @@ TEST(SimCard, AccessesReachingPastTheSpaceFail) {
             for (uint32_t at = 0xFFF0; at < 0x10000; ++at) {
                 ASSERT_EQ(sim::ReadRegister(*card, kMem, at, 1), 0xA5u)
                     << "nothing written at " << at;
+            }
+        }
+    }
+}
+
+// A register read as the card made it one byte at a time: each byte out of
+// its word, the pulse output's counts over the bytes of the lines it drives.
+uint32_t ReadByteByByte(const sim::SimCard& card, sim::Space space, uint32_t offset,
+                        unsigned width) {
+    if (offset >= sim::kSpaceSize || sim::kSpaceSize - offset < width) {
+        return 0;
+    }
+    const uint32_t* words = space == kIo ? card.io : card.memory;
+    const uint32_t enable = card.memory[sim::kEnableOffset / 4];
+    const uint32_t period = card.memory[sim::kPeriodCountOffset / 4];
+    uint32_t value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        const uint32_t at = offset + i;
+        uint32_t byte = (words[at / 4] >> (8 * (at % 4))) & 0xFF;
+        const int line = static_cast<int>(at / 0x100) - 1;
+        if (space == kMem && line >= 20 && line <= 23) {
+            if (const auto block = sim::DrivenBlock(enable, period, line)) {
+                const struct {
+                    uint32_t offset;
+                    unsigned width;
+                    uint32_t count;
+                } fields[] = {{sim::kPeriodOffset, 4, block->period},
+                              {sim::kLowOffset, 2, block->low},
+                              {sim::kHighOffset, 2, block->high},
+                              {sim::kDutyLowOffset, 2, block->dutyLow},
+                              {sim::kDutyHighOffset, 2, block->dutyHigh}};
+                const uint32_t inBlock = at - sim::BlockBase(line);
+                for (const auto& field : fields) {
+                    if (inBlock >= field.offset && inBlock < field.offset + field.width) {
+                        byte = (field.count >> (8 * (inBlock - field.offset))) & 0xFF;
+                    }
+                }
+            }
+        }
+        value |= byte << (8 * i);
+    }
+    return value;
+}
+
+TEST(SimCard, ReadsEveryWidthAtEveryOffsetAsByteByByte) {
+    struct Case {
+        const char* name;
+        uint32_t enable;
+        uint32_t period;
+    };
+    const Case cases[] = {
+        {"pulse output off", 0, 1250},
+        {"pulse on line 20, direction high on 21", sim::kPairC4C5 | sim::kDirectionBit, 1250},
+        {"pulse on line 22 without period, direction low on 23", sim::kPairC6C7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto card = MakeCard(3);
+        std::mt19937 random(7);
+        for (uint32_t& word : card->io) {
+            word = static_cast<uint32_t>(random());
+        }
+        for (uint32_t at = 0x2000 / 4; at < sim::kSpaceWords; ++at) {
+            card->memory[at] = static_cast<uint32_t>(random());
+        }
+        card->memory[0x20 / 4] = static_cast<uint32_t>(random());
+        card->memory[sim::kEnableOffset / 4] = c.enable;
+        card->memory[sim::kPeriodCountOffset / 4] = c.period;
+        for (const sim::Space space : {kMem, kIo}) {
+            for (const unsigned width : {1u, 2u, 4u}) {
+                SCOPED_TRACE(std::string(space == kMem ? "memory" : "I/O") + ", width " +
+                             std::to_string(width));
+                for (uint32_t offset = 0; offset < sim::kSpaceSize + 4; ++offset) {
+                    ASSERT_EQ(sim::ReadRegister(*card, space, offset, width),
+                              ReadByteByByte(*card, space, offset, width))
+                        << "offset 0x" << std::hex << offset;
+                }
+                EXPECT_EQ(sim::ReadRegister(*card, space, 0xFFFFFFFF, width), 0u);
             }
         }
     }

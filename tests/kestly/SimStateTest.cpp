@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -789,6 +791,59 @@ TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
     EXPECT_EQ(Read(*fSecond, kDue + sim::kCheckInterval),
               std::make_pair(0xF00Du, std::vector<std::string>{}))
         << "a file that stays is not opened again";
+}
+
+// The driver's reads take no lock, so another thread may read through the
+// card while a call follows its path: the card never moves, and a read sees
+// the old file or the new one.
+TEST_F(Following, AReaderInAnotherThreadSeesTheOldFileOrTheNewWhileTheCardFollows) {
+    const sim::SimCard* card = &fFirst->Card();
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::atomic<uint32_t> strange{0};
+    std::thread reader([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const uint32_t value = sim::ReadRegister(*card, kMem, kMarker, 4);
+            if (value != 0x600D && value != 0) {
+                strange.store(value, std::memory_order_relaxed);
+            }
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    milliseconds now = kDue;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const long before = reads.load();
+        while (reads.load() < before + 100) {
+            std::this_thread::yield();
+        }
+        fs::remove(fPath);
+        std::vector<std::string> messages;
+        fFirst->Check(now, messages);
+        ASSERT_EQ(messages, std::vector<std::string>{Line("removed while in use; the card "
+                                                          "starts afresh")});
+        ASSERT_EQ(&fFirst->Card(), card) << "followed in place";
+        EXPECT_EQ(sim::ReadRegister(fFirst->Card(), kMem, kMarker, 4), 0u) << "the new file";
+        ASSERT_EQ(Write(*fFirst, now, 0x600D), std::vector<std::string>{});
+        now += sim::kCheckInterval;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(strange.load(), 0u);
+}
+
+TEST_F(Following, CheckLooksAtOnceAndPutsTheNextLookAnIntervalLater) {
+    fs::remove(fPath);
+    std::vector<std::string> messages;
+    fFirst->Check(kStart + milliseconds(1), messages);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{Line("removed while in use; the card starts afresh")});
+    fs::remove(fPath);
+    EXPECT_EQ(Read(*fFirst, kDue), std::make_pair(0u, std::vector<std::string>{}))
+        << "the next look is due an interval after the forced one";
+    EXPECT_EQ(Read(*fFirst, kDue + milliseconds(1)),
+              std::make_pair(0u, std::vector<std::string>{
+                                     Line("removed while in use; the card starts afresh")}));
 }
 
 TEST_F(Following, DeletedFilesAreNoticedAndBothFindEachOtherAgain) {
