@@ -44,6 +44,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -156,6 +157,9 @@ struct Driver {
             return *own[number];
         }
         std::vector<std::string> messages;
+        if (gTicker.load(std::memory_order_relaxed) == TickerState::NotStarted) {
+            StartTicker(); // in a child made by fork()
+        }
         if (gTicker.load(std::memory_order_relaxed) == TickerState::Running) {
             if (gSpaces[number].load(std::memory_order_relaxed) == nullptr) {
                 gSpaces[number].store(SpaceWords(number), std::memory_order_release);
@@ -246,8 +250,6 @@ public:
         if (gDriver == nullptr) {
             gDriver = Start();
             gDriver->OpenFastCards();
-        }
-        if (gTicker.load(std::memory_order_relaxed) == TickerState::NotStarted) {
             gDriver->StartTicker();
         }
     }
@@ -291,14 +293,28 @@ private:
     std::lock_guard<std::mutex> fLock;
 };
 
+// What the entry point of a width returns.
+template <unsigned Width> using Register = std::conditional_t<Width == 4, uint32_t, uint16_t>;
+
 // A read the fast entry leaves: the first call, a card that is not named or
 // is due for a look at its file, an access past the end of the space.
-[[gnu::cold, gnu::noinline]] uint32_t ReadLocked(int32_t card, uint32_t offset, unsigned width) {
+template <unsigned Width>
+[[gnu::cold, gnu::noinline]] Register<Width> ReadLocked(int32_t card, uint32_t offset) {
     DriverLock driver;
     if (!driver.Names(card)) {
         return 0;
     }
-    return sim::ReadRegister(driver->CardAt(card), driver->spaces[card], offset, width);
+    return static_cast<Register<Width>>(
+        sim::ReadRegister(driver->CardAt(card), driver->spaces[card], offset, Width));
+}
+
+// A read across two words, or where the pulse output may show, of a started
+// card: exact, and still without the lock.
+template <unsigned Width>
+[[gnu::noinline]] Register<Width> ReadExact(uint32_t card, const uint32_t* words, uint32_t offset) {
+    const sim::SimCard& state = *gCards[card];
+    const sim::Space space = words == state.io ? sim::Space::Io : sim::Space::Memory;
+    return static_cast<Register<Width>>(sim::ReadRegister(state, space, offset, Width));
 }
 
 static_assert(std::endian::native == std::endian::little,
@@ -306,7 +322,7 @@ static_assert(std::endian::native == std::endian::little,
 
 // A load of the register's width where it is aligned to it: inside one word,
 // so one atomic load, as the whole word's would be.
-template <unsigned Width> uint32_t LoadAligned(const uint32_t* words, uint32_t offset) {
+template <unsigned Width> Register<Width> LoadAligned(const uint32_t* words, uint32_t offset) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(words) + offset;
     if constexpr (Width == 4) {
         return __atomic_load_n(reinterpret_cast<const uint32_t*>(bytes), __ATOMIC_SEQ_CST);
@@ -318,19 +334,17 @@ template <unsigned Width> uint32_t LoadAligned(const uint32_t* words, uint32_t o
     }
 }
 
-template <unsigned Width> uint32_t Read(int32_t card, uint32_t offset) {
+template <unsigned Width> Register<Width> Read(int32_t card, uint32_t offset) {
     const auto index = static_cast<uint32_t>(card);
     if (index < sim::kMaxCards && offset <= sim::kSpaceSize - Width) {
         if (const uint32_t* words = gSpaces[index].load(std::memory_order_acquire)) {
             if (offset % Width == 0 && offset - sim::kDrivenBegin >= kDrivenSpan) {
                 return LoadAligned<Width>(words, offset);
             }
-            const sim::SimCard& state = *gCards[index];
-            return sim::ReadRegister(state, words == state.io ? sim::Space::Io : sim::Space::Memory,
-                                     offset, Width);
+            return ReadExact<Width>(index, words, offset);
         }
     }
-    return ReadLocked(card, offset, Width);
+    return ReadLocked<Width>(card, offset);
 }
 
 uint16_t Write(int32_t card, uint32_t offset, unsigned width, uint32_t value) {
@@ -400,11 +414,11 @@ uint16_t RelChangeMapping(int32_t card, bool ioSpace) {
 }
 
 uint16_t RelInPortB(int32_t card, uint32_t offset) {
-    return static_cast<uint16_t>(Read<1>(card, offset));
+    return Read<1>(card, offset);
 }
 
 uint16_t RelInPort(int32_t card, uint32_t offset) {
-    return static_cast<uint16_t>(Read<2>(card, offset));
+    return Read<2>(card, offset);
 }
 
 uint32_t RelInPortL(int32_t card, uint32_t offset) {
