@@ -602,6 +602,42 @@ TEST(SharedCard, AMalformedSettingIsEchoedEscapedAndCut) {
                   std::string(64, '9') + "…': not a status from 0 to 0xFFFF (decimal or 0x-hex)\n");
 }
 
+// A child made by fork() has none of its parent's threads, yet still looks
+// at its card's file: it follows the path when the file is deleted, and so
+// does the parent, onto the file the child made.
+TEST(SharedCard, AForkedChildStillFollowsItsPath) {
+    ASSERT_EQ(RelOutPortL(0, kMarker, 0xF0F0), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        if (RelInPortL(0, kMarker) != 0xF0F0) {
+            _exit(2);
+        }
+        unlink(sim::StatePath(kStateDir.string(), 0).c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RelInPortL(0, kMarker) == 0xF0F0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        _exit(RelInPortL(0, kMarker) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the child kept the deleted file";
+
+    const StderrRecorder recorder;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (RelInPortL(0, kMarker) != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(RelInPortL(0, kMarker), 0u);
+    EXPECT_EQ(recorder.Text(), "kestly-sim: " + sim::StatePath(kStateDir.string(), 0) +
+                                   ": replaced while in use; card 0 uses the file now at this "
+                                   "path\n");
+}
+
 } // namespace
 
 // Started with the child flag, this is the child; otherwise the test, in its
