@@ -1,24 +1,24 @@
 // The entry points of the simulated libkestly.so.1 (kestly.h): the only
 // symbols the library exports (kestly.map). The cards and the settings are
-// set up at the first call. A register read of a started card takes no lock
-// (gSpaces); every other call runs under one lock, although the tools call
-// from their window thread only. A shared card's file may be opened again
-// during any call on that card under the lock (SharedCard); the card keeps
-// its address when it is, so a read in another thread meanwhile reads the
-// old file or the new one.
+// set up at the first call. A register access and GetNumCards on a started
+// driver take no lock (gSpaces); every other call runs under one lock,
+// although the tools call from their window thread only. A shared card's file
+// may be opened again during any call on that card under the lock
+// (SharedCard); the card keeps its address when it is, so an access in
+// another thread meanwhile reaches the old file or the new one.
 //
-// What the lock kept a read from, and why a read needs it no more:
+// What the lock kept an access from, and why it needs it no more:
 //  - the start: a card's entry in gSpaces is set only once it is set up;
-//  - another thread's write: none, it never did between processes; every
-//    register access inside one word is one atomic load or store, so a read
-//    sees a write whole or not at all, as a read by another process always
-//    has;
+//  - another thread's access: the lock never kept out another process's;
+//    every register access inside one word is one atomic load, store or
+//    compare-and-swap, so a read sees a write whole or not at all and a byte
+//    write keeps a neighbour's, between threads as between processes;
 //  - the register space selected: one pointer, stored whole;
 //  - the look at the file that may open it again: the card's address never
-//    changes, and a card that is due has no entry, which sends the read to
+//    changes, and a card that is due has no entry, which sends the access to
 //    the lock;
 //  - the clock that times the look: a thread of the driver marks the shared
-//    cards due every 100 ms instead, so a read asks no clock.
+//    cards due every 100 ms instead, so an access asks no clock.
 #include "kestly.h"
 
 #include "SimCard.h"
@@ -66,14 +66,17 @@ const char* HomeFolder() {
     return entry != nullptr ? entry->pw_dir : nullptr;
 }
 
-// What a register read needs, readable without the lock, one entry per card
+// What a register access needs, readable without the lock, one entry per card
 // number. The selected space of each card: null while the card is not
-// started or, shared, its file is due for a look, which sends the read to the
-// lock. Only the ticker clears an entry; under the lock it is set again only
+// started or, shared, its file is due for a look, which sends the access to
+// the lock. Only the ticker clears an entry; under the lock it is set again only
 // by the call that then looks at the file, so that no mark is lost.
 std::atomic<const uint32_t*> gSpaces[sim::kMaxCards];
 // Set before the card's entry in gSpaces, never changed after.
-const sim::SimCard* gCards[sim::kMaxCards];
+sim::SimCard* gCards[sim::kMaxCards];
+uint16_t gWriteStatus = 0; // the setting that fails every write, or 0
+// The number of cards once the driver has started, -1 before.
+std::atomic<int32_t> gCardCount{-1};
 bool gShared[sim::kMaxCards]; // lives in a state file, which is looked at
 
 // The memory bytes whose read may show the pulse output. An access aligned to
@@ -83,7 +86,7 @@ static_assert(sim::kDrivenBegin % 4 == 0);
 constexpr uint32_t kDrivenSpan = sim::kDrivenEnd - sim::kDrivenBegin;
 
 // Marks the shared cards due for a look at their files, kCheckInterval after
-// the last look; a thread of its own, so that a read need not ask a clock.
+// the last look; a thread of its own, so that an access asks no clock.
 // Not started, or started and failed: each access on a shared card takes the
 // lock and asks the clock itself.
 enum class TickerState { NotStarted, Running, Failed, NotNeeded };
@@ -185,9 +188,11 @@ struct Driver {
         }
     }
 
-    // Lets reads of the private cards skip the lock; the shared ones wait
-    // for the ticker.
+    // Lets reads and writes of the private cards skip the lock; the shared
+    // ones wait for the ticker.
     void OpenFastCards() {
+        gWriteStatus = settings.writeStatus;
+        gCardCount.store(settings.cards, std::memory_order_release);
         for (int32_t i = 0; i < settings.cards; ++i) {
             gCards[i] = &Card(i);
             gShared[i] = shared[i].has_value();
@@ -347,7 +352,9 @@ template <unsigned Width> Register<Width> Read(int32_t card, uint32_t offset) {
     return ReadLocked<Width>(card, offset);
 }
 
-uint16_t Write(int32_t card, uint32_t offset, unsigned width, uint32_t value) {
+// A write the fast entry leaves, as a read.
+[[gnu::cold, gnu::noinline]] uint16_t WriteLocked(int32_t card, uint32_t offset, unsigned width,
+                                                  uint32_t value) {
     DriverLock driver;
     if (!driver.Names(card)) {
         return sim::kStatusNoCard;
@@ -358,11 +365,30 @@ uint16_t Write(int32_t card, uint32_t offset, unsigned width, uint32_t value) {
     return sim::WriteRegister(driver->CardAt(card), driver->spaces[card], offset, width, value);
 }
 
+template <unsigned Width> uint16_t Write(int32_t card, uint32_t offset, uint32_t value) {
+    const auto index = static_cast<uint32_t>(card);
+    if (index < sim::kMaxCards && offset <= sim::kSpaceSize - Width) {
+        if (const uint32_t* words = gSpaces[index].load(std::memory_order_acquire)) {
+            if (gWriteStatus != 0) {
+                return gWriteStatus;
+            }
+            sim::SimCard& state = *gCards[index];
+            const sim::Space space = words == state.io ? sim::Space::Io : sim::Space::Memory;
+            return sim::WriteRegister(state, space, offset, Width, value);
+        }
+    }
+    return WriteLocked(card, offset, Width, value);
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t GetNumCards(void) {
+    const int32_t cards = gCardCount.load(std::memory_order_acquire);
+    if (cards >= 0) {
+        return cards;
+    }
     DriverLock driver;
     return driver->settings.cards;
 }
@@ -426,15 +452,15 @@ uint32_t RelInPortL(int32_t card, uint32_t offset) {
 }
 
 uint16_t RelOutPortB(int32_t card, uint32_t offset, uint8_t value) {
-    return Write(card, offset, 1, value);
+    return Write<1>(card, offset, value);
 }
 
 uint16_t RelOutPort(int32_t card, uint32_t offset, uint16_t value) {
-    return Write(card, offset, 2, value);
+    return Write<2>(card, offset, value);
 }
 
 uint16_t RelOutPortL(int32_t card, uint32_t offset, uint32_t value) {
-    return Write(card, offset, 4, value);
+    return Write<4>(card, offset, value);
 }
 
 } // extern "C"
