@@ -3,7 +3,7 @@
 //    a tool, at each width, against a trivial function exported by another
 //    shared library (the floor of any call into a library) and against a
 //    load from the mapped state file (the floor of reading the register);
-//  - a write through the library, and the library's lock-and-return call
+//  - a write through the library, and the library's most trivial call
 //    (GetNumCards), for scale;
 //  - a register read on a mapped card, against the same read behind the gate
 //    that decides whether the file is due for a look (SharedCard::Card);
