@@ -1,6 +1,6 @@
 // A program that starts, shows its window, and quits as soon as the window
-// has been painted once: Ostrine's two windows, or (OSTRINE_STARTUP_BARE) one
-// empty window of the same size, the floor any Qt program pays, or
+// has been painted once: Ostrine's two windows with its identity and icon, or
+// (OSTRINE_STARTUP_BARE) one empty window of the same size, the floor any Qt program pays, or
 // (OSTRINE_STARTUP_TEXT) that window with one line of text, the floor of any
 // window that shows text, font loading included. On quitting it
 // prints its peak resident memory in KiB (VmHWM): the parent's own rusage
@@ -28,6 +28,7 @@
 #elif !defined(OSTRINE_STARTUP_BARE)
 #include "ostrine/ui/DebugLogWindow.h"
 #include "ostrine/ui/OutputWindow.h"
+#include "ostrine/ui/ProgramIdentity.h"
 #endif
 
 namespace {
@@ -77,7 +78,7 @@ int main(int argc, char* argv[]) {
     QLabel text("Pulse Train Test", &window);
 #endif
 #else
-    QCoreApplication::setApplicationName("Ostrine");
+    brenlow::applyAppIdentity(ostrine::programIdentity());
     ostrine::OutputWindow window;
     ostrine::DebugLogWindow debugLogWindow;
     window.setDebugLog(&debugLogWindow);

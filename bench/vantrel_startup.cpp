@@ -1,15 +1,22 @@
-// Start-up probe for the benchmark: shows a window on the offscreen platform
-// and quits once it has painted. Built three times: with VANTREL_WINDOW it
-// shows the measurement window as the program does, on the simulated driver;
+// Start-up probe for the benchmark: shows a window and quits once it has
+// painted. Built three times: with VANTREL_WINDOW it shows the measurement
+// window as the program does, with its identity and icon, on the simulated
+// driver;
 // with VANTREL_ONE_LABEL a window of the same size with one line of text, the
 // floor for a window that shows text (it loads the same font stack); with
 // neither the empty window, which shows what the font system alone costs.
-// The instructions to shown are counted with
-//   valgrind --tool=callgrind build/bench/vantrel_startup -platform offscreen
+// Under `valgrind --tool=callgrind` it dumps the counts once the window has
+// been painted, as the part "shown", so that the instructions to the shown
+// window are read apart from those of the teardown.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VANTREL_CALLGRIND 1
+#endif
 
 #include <fstream>
 #include <iostream>
@@ -17,6 +24,7 @@
 
 #ifdef VANTREL_WINDOW
 #include "vantrel/ui/MeasurementWindow.h"
+#include "vantrel/ui/ProgramIdentity.h"
 #endif
 
 namespace {
@@ -33,7 +41,12 @@ protected:
         if (event->type() == QEvent::Paint && !quitting) {
             quitting = true;
             // After the paint has been drawn and flushed.
-            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+#ifdef VANTREL_CALLGRIND
+                CALLGRIND_DUMP_STATS_AT("shown");
+#endif
+                QCoreApplication::quit();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -60,7 +73,7 @@ void printPeakMemory() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 #ifdef VANTREL_WINDOW
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brenlow Phase 2 eTest"));
+    brenlow::applyAppIdentity(vantrel::programIdentity());
     vantrel::MeasurementWindow window;
 #else
     QWidget window;

@@ -1,5 +1,5 @@
 #include "vantrel/ui/MeasurementWindow.h"
-#include "widgets/AppIdentity.h"
+#include "vantrel/ui/ProgramIdentity.h"
 #include "widgets/ErrorBox.h"
 
 #include <QApplication>
@@ -8,11 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // Ties the window to the desktop entry org.brenlow.Vantrel.desktop: its
-    // window class "Vantrel" and its icon. Error boxes are captioned with the
-    // application title "Brenlow Phase 2 eTest".
-    brenlow::applyAppIdentity({QStringLiteral("Vantrel"), QStringLiteral("org.brenlow.Vantrel"),
-                               QStringLiteral("Brenlow Phase 2 eTest")});
+    brenlow::applyAppIdentity(vantrel::programIdentity());
     try {
         vantrel::MeasurementWindow window;
         window.show();

@@ -18,9 +18,11 @@ struct AppIdentity {
     QString title;
 };
 
-// Sets the application name, desktop file name, window icon (the installed
-// theme icon, else the copy built into the program) and error box caption.
-// Call once, after the QApplication is made.
+// Sets the application name, desktop file name, window icon and error box
+// caption. The icon is at once the program's own, drawn at build time into the
+// resource ":/icons/<desktopId>.argb", so that the first window shows it
+// from its first paint; after that paint the icon theme's copy, where the
+// theme has one, takes its place. Call once, after the QApplication is made.
 void applyAppIdentity(const AppIdentity& identity);
 
 // Caption of error boxes: the title given to applyAppIdentity, or the

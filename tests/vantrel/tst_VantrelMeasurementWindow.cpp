@@ -91,11 +91,7 @@ private slots:
         QVERIFY(!pollTimer(*form)->isActive());
         QCOMPARE(pollTimer(*form)->interval(), 1000);
         QCOMPARE(form->cardNumber(), -1);
-        for (const char* name :
-             {"cardCombo", "registerConsole", "startStopButton", "linePanelGrid", "offsetPanel",
-              "offsetLabel", "offsetEdit", "dataPanel", "dataLabel", "dataEdit", "memoryGroup",
-              "write8Button", "write16Button", "write32Button", "read8Button", "read16Button",
-              "read32Button", "accessLog"}) {
+        for (const char* name : {"cardCombo", "startStopButton", "linePanelGrid"}) {
             QVERIFY2(child<QWidget>(*form, name) != nullptr, name);
         }
 
@@ -382,10 +378,10 @@ private slots:
     void consoleLayout() {
         QCOMPARE(edit("offsetEdit")->text(), QStringLiteral("0"));
         QCOMPARE(edit("dataEdit")->text(), QStringLiteral("00"));
-        QCOMPARE(child<QLabel>(*form, "offsetLabel")->text(), QStringLiteral("Offset(hex):"));
-        QCOMPARE(child<QLabel>(*form, "dataLabel")->text(), QStringLiteral("Data(hex):"));
-        QCOMPARE(child<QLabel>(*form, "offsetLabel")->buddy(), edit("offsetEdit"));
-        auto* memory = child<QGroupBox>(*form, "memoryGroup");
+        QCOMPARE(consoleChild<QLabel>("offsetLabel")->text(), QStringLiteral("Offset(hex):"));
+        QCOMPARE(consoleChild<QLabel>("dataLabel")->text(), QStringLiteral("Data(hex):"));
+        QCOMPARE(consoleChild<QLabel>("offsetLabel")->buddy(), edit("offsetEdit"));
+        auto* memory = consoleChild<QGroupBox>("memoryGroup");
         QCOMPARE(memory->title(), QStringLiteral("Memory"));
         QCOMPARE(memory->geometry(), QRect(2, 46, 268, 88));
         QCOMPARE(log()->geometry(), QRect(276, 46, 217, 115));
@@ -414,6 +410,93 @@ private slots:
             QCOMPARE(fake::calls().size(), 2u);
             QCOMPARE(fake::calls().back().fn, row.access);
         }
+    }
+
+    void consoleBuiltOnFirstRequest_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("the window asked") << "window";
+        QTest::newRow("accessible children counted") << "childCount";
+        QTest::newRow("accessible child looked up") << "child";
+    }
+    void consoleBuiltOnFirstRequest() {
+        QFETCH(QString, request);
+        for (const char* name : kConsoleControls) {
+            QVERIFY2(form->findChild<QObject*>(QLatin1String(name)) == nullptr, name);
+        }
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+        QVERIFY(window != nullptr);
+
+        if (request == QLatin1String("window")) {
+            form->ensureRegisterConsole();
+        } else if (request == QLatin1String("childCount")) {
+            QVERIFY(window->childCount() > 0);
+        } else {
+            QVERIFY(window->child(0) != nullptr);
+        }
+
+        for (const char* name : kConsoleControls) {
+            QVERIFY2(form->findChild<QObject*>(QLatin1String(name)) != nullptr, name);
+        }
+        auto* built = form->findChild<QFrame*>(QStringLiteral("registerConsole"));
+        QVERIFY(built->isHidden());
+        QCOMPARE(form->ensureRegisterConsole(), built);
+        window->childCount();
+        QCOMPARE(form->findChildren<QFrame*>(QStringLiteral("registerConsole")).size(), 1);
+    }
+
+    // As automation finds it: among the window's accessible children, named
+    // "Register access", invisible, between the card list and Start, with its
+    // controls inside.
+    void consoleInTheAccessibilityTree() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+        QStringList names;
+        for (int index = 0; index < window->childCount(); ++index) {
+            names << window->child(index)->text(QAccessible::Name);
+        }
+        const auto at = static_cast<int>(names.indexOf(QStringLiteral("Register access")));
+        QVERIFY2(at > 0, qPrintable(names.join(QLatin1Char(','))));
+        QAccessibleInterface* consoleAccessible = window->child(at);
+        QCOMPARE(consoleAccessible->object(), console());
+        QVERIFY(consoleAccessible->state().invisible);
+        QCOMPARE(window->child(at - 1)->object(), cardCombo(*form));
+        QCOMPARE(window->child(at + 1)->object(), startStopButton(*form));
+        QCOMPARE(window->indexOfChild(consoleAccessible), at);
+        QStringList inside;
+        for (int index = 0; index < consoleAccessible->childCount(); ++index) {
+            inside << consoleAccessible->child(index)->text(QAccessible::Name);
+        }
+        QCOMPARE(inside, (QStringList{QStringLiteral("Offset(hex):"), QStringLiteral("Data(hex):"),
+                                      QStringLiteral("Memory"), QStringLiteral("Access log")}));
+    }
+
+    // Built before the window is shown, as it was when the window made it, or
+    // after: the same places, the same visibility and the same tab order, with
+    // the console's controls between the card list and Start.
+    void consoleSameWhenBuiltAfterShow() {
+        MeasurementWindow early;
+        early.ensureRegisterConsole();
+        early.show();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&early));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->ensureRegisterConsole();
+        QCoreApplication::processEvents();
+
+        for (const char* name : kConsoleControls) {
+            const auto* before = early.findChild<QWidget*>(QLatin1String(name));
+            const auto* after = form->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(before != nullptr && after != nullptr, name);
+            QCOMPARE(after->geometry(), before->geometry());
+            QCOMPARE(after->isVisibleTo(form.get()), before->isVisibleTo(&early));
+        }
+        const QStringList expected{"cardCombo",    "offsetEdit",     "dataEdit",
+                                   "write8Button", "write16Button",  "write32Button",
+                                   "read8Button",  "read16Button",   "read32Button",
+                                   "accessLog",    "startStopButton"};
+        QCOMPARE(tabOrder(early), expected);
+        QCOMPARE(tabOrder(*form), expected);
     }
 
     void accessLogSettings() {
@@ -480,7 +563,7 @@ private slots:
         edit("offsetEdit")->setText(offsetText);
         edit("dataEdit")->setText(QStringLiteral("not read"));
 
-        form->findChild<QPushButton*>(button)->click();
+        consoleChild<QPushButton>(button)->click();
 
         QCOMPARE(log()->toPlainText(), logged);
         QCOMPARE(edit("dataEdit")->text(), shown);
@@ -540,7 +623,7 @@ private slots:
         edit("offsetEdit")->setText(offsetText);
         edit("dataEdit")->setText(dataText);
 
-        form->findChild<QPushButton*>(button)->click();
+        consoleChild<QPushButton>(button)->click();
 
         QCOMPARE(log()->toPlainText(), logged);
         QCOMPARE(fake::calls().size(), 2u);
@@ -556,7 +639,7 @@ private slots:
         edit("offsetEdit")->setText(QStringLiteral("40"));
         edit("dataEdit")->setText(QStringLiteral("12"));
 
-        child<QPushButton>(*form, "write8Button")->click();
+        consoleChild<QPushButton>("write8Button")->click();
 
         QCOMPARE(log()->toPlainText(), QStringLiteral("Mem +40 < 12 Status: AA55"));
         QCOMPARE(fake::calls().size(), 1u);
@@ -565,8 +648,8 @@ private slots:
 
     void logGrowsLineByLine() {
         edit("dataEdit")->setText(QStringLiteral("1"));
-        child<QPushButton>(*form, "write8Button")->click();
-        child<QPushButton>(*form, "read16Button")->click();
+        consoleChild<QPushButton>("write8Button")->click();
+        consoleChild<QPushButton>("read16Button")->click();
         QCOMPARE(log()->toPlainText(),
                  QStringLiteral("Mem +0 < 01 Status: 0000\nMem +0 > 0000 Status: 0000"));
     }
@@ -603,7 +686,7 @@ private slots:
         edit("dataEdit")->setText(dataText);
         MessageBoxCatcher catcher;
 
-        form->findChild<QPushButton*>(button)->click();
+        consoleChild<QPushButton>(button)->click();
 
         QCOMPARE(catcher.count(), 1);
         QCOMPARE(catcher.last().title, kAppTitle);
@@ -614,7 +697,7 @@ private slots:
 
     void readIgnoresTheDataText() {
         edit("dataEdit")->setText(QStringLiteral("not hex"));
-        child<QPushButton>(*form, "read8Button")->click();
+        consoleChild<QPushButton>("read8Button")->click();
         QCOMPARE(edit("dataEdit")->text(), QStringLiteral("00"));
         QCOMPARE(fake::calls().size(), 2u);
     }
@@ -630,8 +713,8 @@ private slots:
         QFETCH(int, half);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QWidget* offsetPanel = child<QWidget>(*form, "offsetPanel");
-        QWidget* dataPanel = child<QWidget>(*form, "dataPanel");
+        QWidget* offsetPanel = consoleChild<QWidget>("offsetPanel");
+        QWidget* dataPanel = consoleChild<QWidget>("dataPanel");
         const int top = offsetPanel->y();
         const int height = offsetPanel->height();
 
@@ -643,7 +726,7 @@ private slots:
         console()->setVisible(true);
         const int inside = offsetPanel->contentsRect().width() - 16;
         QTRY_COMPARE(edit("offsetEdit")->width(), inside);
-        QCOMPARE(child<QLabel>(*form, "dataLabel")->width(),
+        QCOMPARE(consoleChild<QLabel>("dataLabel")->width(),
                  dataPanel->contentsRect().width() - 16);
     }
 
@@ -667,9 +750,34 @@ private slots:
     }
 
 private:
-    QFrame* console() const { return child<QFrame>(*form, "registerConsole"); }
-    QPlainTextEdit* log() const { return child<QPlainTextEdit>(*form, "accessLog"); }
-    QLineEdit* edit(const char* name) const { return child<QLineEdit>(*form, name); }
+    static constexpr const char* kConsoleControls[] = {
+        "registerConsole", "offsetPanel", "offsetLabel",  "offsetEdit",   "dataPanel",
+        "dataLabel",       "dataEdit",    "memoryGroup",  "write8Button", "write16Button",
+        "write32Button",   "read8Button", "read16Button", "read32Button", "accessLog"};
+
+    // The named controls that Tab reaches, in order, from the window on.
+    static QStringList tabOrder(const QWidget& window) {
+        QStringList names;
+        for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) != 0 && !widget->objectName().isEmpty() &&
+                !widget->objectName().startsWith(QLatin1String("qt_"))) {
+                names << widget->objectName();
+            }
+        }
+        return names;
+    }
+
+    // A control of the register console, which is built on its first request.
+    template <class Widget> Widget* consoleChild(const QString& name) const {
+        form->ensureRegisterConsole();
+        return form->findChild<Widget*>(name);
+    }
+    QFrame* console() const { return consoleChild<QFrame>(QStringLiteral("registerConsole")); }
+    QPlainTextEdit* log() const {
+        return consoleChild<QPlainTextEdit>(QStringLiteral("accessLog"));
+    }
+    QLineEdit* edit(const char* name) const { return consoleChild<QLineEdit>(QLatin1String(name)); }
 
     std::unique_ptr<MeasurementWindow> form;
 };

@@ -17,6 +17,8 @@
 #include "widgets/MessageFont.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <utility>
 
 namespace vantrel {
@@ -47,6 +50,42 @@ constexpr int kPollMilliseconds = 1000;
 // conversion read it so, and its error names the text with the "$".
 int32_t hexEditValue(const QLineEdit* edit) {
     return brenlow::parseInteger("$" + edit->text().toStdString());
+}
+
+// The window as assistive technology and test automation see it: a look at
+// its children builds the register console first, so that it is there among
+// them, hidden, as if it had been built with the window.
+class MeasurementWindowAccessible : public QAccessibleWidget {
+public:
+    explicit MeasurementWindowAccessible(MeasurementWindow* window)
+        : QAccessibleWidget(window, QAccessible::Client) {}
+
+    int childCount() const override {
+        buildConsole();
+        return QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface* child(int index) const override {
+        buildConsole();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        buildConsole();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    void buildConsole() const {
+        static_cast<MeasurementWindow*>(widget())->ensureRegisterConsole();
+    }
+};
+
+QAccessibleInterface* measurementWindowAccessible(const QString& className, QObject* object) {
+    auto* window = qobject_cast<MeasurementWindow*>(object);
+    if (window == nullptr ||
+        className != QLatin1String(MeasurementWindow::staticMetaObject.className())) {
+        return nullptr;
+    }
+    return new MeasurementWindowAccessible(window);
 }
 
 } // namespace
@@ -63,9 +102,13 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     brenlow::applyMessageFont(windowFont);
     setFont(windowFont);
 
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&measurementWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+
     cardCombo = new QComboBox(this);
-    registerConsole = new QFrame(this);
-    buildRegisterConsole();
     startStopButton = new QPushButton(QStringLiteral("Start Reading"), this);
     linePanelGrid = new BevelFrame(this);
     pollTimer = new QTimer(this);
@@ -120,16 +163,15 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 
     // The controls aligned to the top keep a margin on every side, so two
     // neighbours are two margins apart; the hidden console takes no room.
-    auto* top = new QVBoxLayout;
-    top->setContentsMargins(kAlignMargin, kAlignMargin, kAlignMargin, kAlignMargin);
-    top->setSpacing(2 * kAlignMargin);
-    top->addWidget(cardCombo);
-    top->addWidget(registerConsole);
-    top->addWidget(startStopButton);
+    topControls = new QVBoxLayout;
+    topControls->setContentsMargins(kAlignMargin, kAlignMargin, kAlignMargin, kAlignMargin);
+    topControls->setSpacing(2 * kAlignMargin);
+    topControls->addWidget(cardCombo);
+    topControls->addWidget(startStopButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(top);
+    layout->addLayout(topControls);
     layout->addWidget(linePanelGrid, 1);
 
     resize(kWidth, kHeight);
@@ -140,7 +182,15 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 
 MeasurementWindow::~MeasurementWindow() = default;
 
+QFrame* MeasurementWindow::ensureRegisterConsole() {
+    if (registerConsole == nullptr) {
+        buildRegisterConsole();
+    }
+    return registerConsole;
+}
+
 void MeasurementWindow::buildRegisterConsole() {
+    registerConsole = new QFrame(this);
     registerConsole->setObjectName(QStringLiteral("registerConsole"));
     registerConsole->setAccessibleName(QStringLiteral("Register access"));
     registerConsole->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
@@ -228,6 +278,22 @@ void MeasurementWindow::buildRegisterConsole() {
     accessLog->setFont(monospaceFont(accessLog->font()));
 
     registerConsole->setVisible(false);
+    // Where it would stand had it been made with the window: between the card
+    // list and Start in the layout, among the window's children (the order of
+    // the accessibility tree) and in the tab order.
+    topControls->insertWidget(1, registerConsole);
+    registerConsole->stackUnder(startStopButton);
+    QWidget* previous = cardCombo;
+    for (QWidget* next : std::initializer_list<QWidget*>{offsetEdit, dataEdit, write8Button,
+                                                         write16Button, write32Button, read8Button,
+                                                         read16Button, read32Button, accessLog}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    // A window that has had its size placed the panels then.
+    if (!testAttribute(Qt::WA_PendingResizeEvent)) {
+        placeInputPanels();
+    }
 }
 
 void MeasurementWindow::toggleReading() {
@@ -444,7 +510,9 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
 
 void MeasurementWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeInputPanels();
+    if (registerConsole != nullptr) {
+        placeInputPanels();
+    }
 }
 
 void MeasurementWindow::changeEvent(QEvent* event) {

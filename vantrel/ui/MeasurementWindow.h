@@ -1,7 +1,7 @@
 // The measurement window: the card list, Start/Stop, the grid of 24 line
 // panels and the trend windows showing the measurement session that its timer
-// polls once a second, and the register console (built complete but hidden;
-// automation reaches it through the accessibility tree).
+// polls once a second, and the register console (hidden; automation reaches
+// it through the accessibility tree, which builds it on the first look).
 #pragma once
 
 #include "card/CardRegisters.h"
@@ -28,6 +28,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace vantrel {
 
@@ -84,6 +85,13 @@ public:
     // one; nothing before the first Start.
     TrendWindow* showTrend(int line);
 
+    // The register console, built on the first call and hidden like every
+    // later one: the window's accessible children, where automation finds
+    // it as "Register access", ask for it; nothing in the window shows it.
+    // Built with the window it would cost every start-up a sixth of its
+    // work for a panel that a user never sees.
+    QFrame* ensureRegisterConsole();
+
     // Puts every line's readings on the clipboard as tab-separated text, one
     // header row then one row per line; does nothing before the first Start.
     void copyReadings();
@@ -127,26 +135,30 @@ private:
     void placeInputPanels();
 
     QComboBox* cardCombo;
-    QFrame* registerConsole;
-    QFrame* offsetPanel;
-    QLabel* offsetLabel;
-    QLineEdit* offsetEdit;
-    QFrame* dataPanel;
-    QLabel* dataLabel;
-    QLineEdit* dataEdit;
-    QGroupBox* memoryGroup;
-    QPushButton* write8Button;
-    QPushButton* write16Button;
-    QPushButton* write32Button;
-    QPushButton* read8Button;
-    QPushButton* read16Button;
-    QPushButton* read32Button;
-    QPlainTextEdit* accessLog;
+    // The console and its controls, null until it is first asked for.
+    QFrame* registerConsole = nullptr;
+    QFrame* offsetPanel = nullptr;
+    QLabel* offsetLabel = nullptr;
+    QLineEdit* offsetEdit = nullptr;
+    QFrame* dataPanel = nullptr;
+    QLabel* dataLabel = nullptr;
+    QLineEdit* dataEdit = nullptr;
+    QGroupBox* memoryGroup = nullptr;
+    QPushButton* write8Button = nullptr;
+    QPushButton* write16Button = nullptr;
+    QPushButton* write32Button = nullptr;
+    QPushButton* read8Button = nullptr;
+    QPushButton* read16Button = nullptr;
+    QPushButton* read32Button = nullptr;
+    QPlainTextEdit* accessLog = nullptr;
     QPushButton* startStopButton;
     BevelFrame* linePanelGrid;
     QTimer* pollTimer;
     QAction* copyReadingsAction;
     QAction* recordAllLinesAction;
+    // The controls aligned to the top, where the console takes its place
+    // between the card list and Start.
+    QVBoxLayout* topControls;
     // Line n's panel and trend window at index n; the panels are made on the
     // first Start, each trend window on its first request.
     std::array<LinePanel*, brenlow::kLineCount> linePanels{};

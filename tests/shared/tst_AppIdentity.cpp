@@ -1,0 +1,162 @@
+// The program's identity and window icon: the icon is the program's own
+// pixels from the moment the identity is applied, before any window is shown,
+// the same as its scalable icon drawn at the window manager's sizes; the icon
+// theme's copy takes its place only after the first paint, and only where the
+// theme has one. Themes of the test's own make the installed ones irrelevant.
+#include "widgets/AppIdentity.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+const QList<QSize> kSizes{{16, 16}, {32, 32}, {64, 64}, {128, 128}};
+const QColor kThemeColour(0x20, 0x80, 0xC0);
+
+QImage pixels(const QIcon& icon, QSize size) {
+    return icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QIcon scalableIcon(const QString& desktopId) {
+    return QIcon(QStringLiteral(BRENLOW_DESKTOP_DIR "/%1.svg").arg(desktopId));
+}
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the event loop as the program does, waiting for events between them,
+// until the icon theme has been looked at once the program was idle.
+bool themeLookedAt() {
+    for (int turn = 0; turn < 500; ++turn) {
+        if (qApp->findChild<QObject*>(QStringLiteral("themeIconAfterFirstPaint")) == nullptr) {
+            return true;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_AppIdentity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(themes.isValid());
+        const QDir root(themes.path());
+        // "plain" has a fixed 16 px folder with Vantrel's icon in one colour;
+        // "empty" has the folder but no icons.
+        for (const QString& theme : {QStringLiteral("plain"), QStringLiteral("empty")}) {
+            QVERIFY(root.mkpath(theme + QStringLiteral("/16x16/apps")));
+            QFile index(root.filePath(theme + QStringLiteral("/index.theme")));
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write("[Icon Theme]\nName=" + theme.toUtf8() +
+                        "\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+        }
+        QImage plain(16, 16, QImage::Format_ARGB32);
+        plain.fill(kThemeColour);
+        QVERIFY(
+            plain.save(root.filePath(QStringLiteral("plain/16x16/apps/org.brenlow.Vantrel.png"))));
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setFallbackSearchPaths({});
+    }
+
+    void init() { QIcon::setThemeName(QStringLiteral("empty")); }
+
+    void iconBeforeTheFirstShow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("desktopId");
+        QTest::newRow("Vantrel") << "Vantrel"
+                                 << "org.brenlow.Vantrel";
+        QTest::newRow("Ostrine") << "Ostrine"
+                                 << "org.brenlow.Ostrine";
+    }
+    void iconBeforeTheFirstShow() {
+        QFETCH(QString, name);
+        QFETCH(QString, desktopId);
+        brenlow::applyAppIdentity({name, desktopId, name + QStringLiteral(" title")});
+
+        QCOMPARE(QCoreApplication::applicationName(), name);
+        QCOMPARE(QGuiApplication::desktopFileName(), desktopId);
+        QCOMPARE(brenlow::applicationTitle(), name + QStringLiteral(" title"));
+        const QIcon icon = QApplication::windowIcon();
+        const QIcon scalable = scalableIcon(desktopId);
+        QVERIFY(!scalable.isNull());
+        QCOMPARE(icon.availableSizes(), kSizes);
+        for (const QSize& size : kSizes) {
+            QCOMPARE(pixels(icon, size), pixels(scalable, size));
+        }
+        // The platform window of a window not yet shown carries it.
+        QWidget window;
+        window.winId();
+        QVERIFY(window.windowHandle() != nullptr);
+        QCOMPARE(window.windowHandle()->icon().availableSizes(), kSizes);
+        QCOMPARE(pixels(window.windowHandle()->icon(), QSize(32, 32)),
+                 pixels(scalable, QSize(32, 32)));
+    }
+
+    void themeIconAfterTheFirstPaint_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("themed");
+        QTest::newRow("theme has the icon") << "plain" << true;
+        QTest::newRow("theme lacks it") << "empty" << false;
+    }
+    void themeIconAfterTheFirstPaint() {
+        QFETCH(QString, theme);
+        QFETCH(bool, themed);
+        QIcon::setThemeName(theme);
+        brenlow::applyAppIdentity({QStringLiteral("Vantrel"), QStringLiteral("org.brenlow.Vantrel"),
+                                   QStringLiteral("Brenlow Phase 2 eTest")});
+        QWidget window;
+        window.resize(64, 64);
+        PaintCounter counter(&window);
+        window.show();
+        QCOMPARE(QApplication::windowIcon().availableSizes(), kSizes);
+
+        QTRY_VERIFY(counter.paints > 0);
+        QVERIFY(themeLookedAt());
+
+        const QIcon icon = QApplication::windowIcon();
+        if (themed) {
+            QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+            QCOMPARE(pixels(icon, QSize(16, 16)).pixelColor(8, 8), kThemeColour);
+            QCOMPARE(pixels(window.windowIcon(), QSize(16, 16)).pixelColor(8, 8), kThemeColour);
+        } else {
+            QCOMPARE(icon.availableSizes(), kSizes);
+            QCOMPARE(pixels(icon, QSize(64, 64)),
+                     pixels(scalableIcon(QStringLiteral("org.brenlow.Vantrel")), QSize(64, 64)));
+        }
+    }
+
+private:
+    QTemporaryDir themes;
+};
+
+QTEST_MAIN(tst_AppIdentity)
+#include "tst_AppIdentity.moc"
