@@ -22,10 +22,6 @@ struct Decimal {
     int count = 0;
     int point = 0;
 
-    char at(int index) const {
-        return index >= 0 && index < count ? digits[static_cast<size_t>(index)] : '0';
-    }
-
     void stripTrailingZeros() {
         while (count > 0 && digits[static_cast<size_t>(count - 1)] == '0') {
             --count;
@@ -62,11 +58,20 @@ constexpr uint64_t powerOfFive(int exponent) {
 // every 2: then it is (odd / 5^e) x 10^e. Either way the digits are an
 // integer below 10^16 only when |e| <= 22, which keeps this in 64 bits.
 bool sixteenDigitTie(double magnitude, uint64_t& sixteen, int& exponent) {
-    int binaryExponent = 0;
-    const double fraction = std::frexp(magnitude, &binaryExponent);
-    constexpr int kMantissaBits = 53;
-    auto odd = static_cast<uint64_t>(std::ldexp(fraction, kMantissaBits));
-    binaryExponent -= kMantissaBits;
+    constexpr int kFractionBits = 52;
+    constexpr int kExponentBias = 1023 + kFractionBits;
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const auto biasedExponent = static_cast<int>(bits >> kFractionBits);
+    uint64_t odd = bits & ((uint64_t{1} << kFractionBits) - 1);
+    int binaryExponent = 1 - kExponentBias;
+    if (biasedExponent != 0) {
+        odd |= uint64_t{1} << kFractionBits;
+        binaryExponent = biasedExponent - kExponentBias;
+    }
+    // Dropping the trailing zero bits below only raises the exponent.
+    if (binaryExponent > kLargestFivePower || binaryExponent + kFractionBits < -kLargestFivePower) {
+        return false;
+    }
     const int twos = std::countr_zero(odd);
     odd >>= twos;
     binaryExponent += twos;
@@ -95,18 +100,6 @@ bool sixteenDigitTie(double magnitude, uint64_t& sixteen, int& exponent) {
     return true;
 }
 
-// Reads the decimal exponent after the 'e' that to_chars writes.
-int exponentAfter(const char* e, const char* end) {
-    int exponent = 0;
-    const char* first = e + 1;
-    const bool negative = *first == '-';
-    if (*first == '-' || *first == '+') {
-        ++first;
-    }
-    std::from_chars(first, end, exponent);
-    return negative ? -exponent : exponent;
-}
-
 // to_chars with a precision is exact and correctly rounded on the binary
 // value, and independent of the C locale that Qt sets from the environment;
 // only its ties go to even, so those are rounded away from zero here.
@@ -121,25 +114,28 @@ Decimal significantDecimal(double value) {
     uint64_t sixteen = 0;
     int exponent = 0;
     std::array<char, 32> buffer{};
+    char* const text = buffer.data();
     if (sixteenDigitTie(magnitude, sixteen, exponent)) {
-        const auto written =
-            std::to_chars(buffer.data(), buffer.data() + buffer.size(), sixteen / 10 + 1);
+        const auto written = std::to_chars(text, text + buffer.size(), sixteen / 10 + 1);
         // 10^15 when the first 15 digits were all nines.
-        number.count = static_cast<int>(written.ptr - buffer.data());
-        std::copy(buffer.data(), written.ptr, number.digits.begin());
+        number.count = static_cast<int>(written.ptr - text);
+        std::copy(text, written.ptr, number.digits.begin());
         number.point = number.count + exponent + 1;
     } else {
-        const auto written =
-            std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                          std::chars_format::scientific, Decimal::kSignificantDigits - 1);
-        // d.dddddddddddddde+x: the first digit, the point, 14 more digits.
-        const char* const text = buffer.data();
-        const char* const end = written.ptr;
-        const char* const e = std::find(text, end, 'e');
+        // d.dddddddddddddde+x: the first digit, the point, 14 more digits, the
+        // exponent's sign and its digits.
+        constexpr int kMoreDigits = Decimal::kSignificantDigits - 1;
+        const auto written = std::to_chars(text, text + buffer.size(), magnitude,
+                                           std::chars_format::scientific, kMoreDigits);
         number.digits[0] = text[0];
-        std::copy(text + 2, e, number.digits.begin() + 1);
+        std::copy(text + 2, text + 2 + kMoreDigits, number.digits.begin() + 1);
         number.count = Decimal::kSignificantDigits;
-        number.point = exponentAfter(e, end) + 1;
+        const char* const sign = text + 2 + kMoreDigits + 1;
+        int decimalExponent = 0;
+        for (const char* digit = sign + 1; digit != written.ptr; ++digit) {
+            decimalExponent = decimalExponent * 10 + (*digit - '0');
+        }
+        number.point = (*sign == '-' ? -decimalExponent : decimalExponent) + 1;
     }
     number.stripTrailingZeros();
     return number;
@@ -178,24 +174,28 @@ void roundAt(Decimal& number, int keep) {
 }
 
 // Positional notation with exactly `decimals` fraction digits. No sign for a
-// value that came out as zero, so -0 prints as 0.
+// value that came out as zero, so -0 prints as 0. Made at its full length in
+// zeros first, then each digit put in its place.
 std::string positional(const Decimal& number, int decimals, std::string_view decimalSep) {
-    std::string text;
-    text.reserve(static_cast<size_t>(std::max(number.point, 1) + decimals) + decimalSep.size() + 1);
-    if (number.negative && number.count > 0) {
-        text.push_back('-');
-    }
-    if (number.point <= 0) {
-        text.push_back('0');
-    } else {
-        for (int i = 0; i < number.point; ++i) {
-            text.push_back(number.at(i));
-        }
+    const bool sign = number.negative && number.count > 0;
+    const int integerDigits = std::max(number.point, 1);
+    const size_t fractionLength =
+        decimals > 0 ? decimalSep.size() + static_cast<size_t>(decimals) : 0;
+    std::string text((sign ? 1 : 0) + static_cast<size_t>(integerDigits) + fractionLength, '0');
+    char* const integer = text.data() + (sign ? 1 : 0);
+    char* fraction = nullptr;
+    if (sign) {
+        text[0] = '-';
     }
     if (decimals > 0) {
-        text.append(decimalSep);
-        for (int i = 0; i < decimals; ++i) {
-            text.push_back(number.at(number.point + i));
+        fraction = std::copy(decimalSep.begin(), decimalSep.end(), integer + integerDigits);
+    }
+    for (int i = 0; i < number.count; ++i) {
+        const int place = i - number.point;
+        if (place < 0) {
+            integer[i] = number.digits[static_cast<size_t>(i)];
+        } else if (place < decimals) {
+            fraction[place] = number.digits[static_cast<size_t>(i)];
         }
     }
     return text;
