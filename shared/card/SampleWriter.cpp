@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -113,7 +114,10 @@ public:
 // --- CSV --------------------------------------------------------------------
 
 void appendCsvField(std::string& row, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // A plain loop: find_first_of searches the four characters for every one
+    // of the field's, and this runs for four fields of every sample.
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(field.begin(), field.end(), special)) {
         row.append(field);
         return;
     }
@@ -144,8 +148,7 @@ public:
     }
 
     void write(const Sample& sample) override {
-        std::string row;
-        row.reserve(128);
+        row.clear();
         row.append(times.text(sample.time)).push_back(',');
         row.append(std::to_string(sample.card)).push_back(',');
         row.append(std::to_string(sample.line)).push_back(',');
@@ -196,6 +199,10 @@ public:
         }
         writeAndFlush(out, block);
     }
+
+private:
+    // Kept from sample to sample, so that a row needs no allocation.
+    std::string row;
 };
 
 // --- JSON Lines -------------------------------------------------------------
