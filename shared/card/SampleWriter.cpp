@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace brenlow {
@@ -138,6 +142,12 @@ void appendCsvNumber(std::string& row, std::optional<double> value) {
     }
 }
 
+// Bit for bit, so that -0 and 0 (whose texts differ) are not the same.
+bool sameNumber(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || std::bit_cast<uint64_t>(*a) == std::bit_cast<uint64_t>(*b));
+}
+
 class CsvWriter final : public SampleWriter {
 public:
     using SampleWriter::SampleWriter;
@@ -158,14 +168,7 @@ public:
             row.push_back(',');
             appendCsvField(row, *text);
         }
-        row.push_back(',');
-        appendCsvNumber(row, sample.dutyPercent);
-        row.push_back(',');
-        appendCsvNumber(row, sample.frequencyHz);
-        row.push_back(',');
-        appendCsvNumber(row, sample.lowSeconds);
-        row.push_back(',');
-        appendCsvNumber(row, sample.highSeconds);
+        row.append(numberFields(sample));
         row.append("\r\n");
         writeAndFlush(out, row);
     }
@@ -201,8 +204,38 @@ public:
     }
 
 private:
+    // The number fields of a line's last sample, with their leading commas.
+    struct NumberFields {
+        std::array<std::optional<double>, 4> values;
+        std::string text;
+    };
+
+    // The same numbers make the same text, so a steady line's numbers are
+    // written once, not at every sample: shortest round-trip texts are most
+    // of a row's cost.
+    const std::string& numberFields(const Sample& sample) {
+        const std::array<std::optional<double>, 4> values = {sample.dutyPercent, sample.frequencyHz,
+                                                             sample.lowSeconds, sample.highSeconds};
+        const auto line = static_cast<size_t>(sample.line);
+        if (line >= lastNumbers.size()) {
+            lastNumbers.resize(line + 1);
+        }
+        NumberFields& fields = lastNumbers[line];
+        if (fields.text.empty() ||
+            !std::equal(values.begin(), values.end(), fields.values.begin(), sameNumber)) {
+            fields.values = values;
+            fields.text.clear();
+            for (const std::optional<double>& value : values) {
+                fields.text.push_back(',');
+                appendCsvNumber(fields.text, value);
+            }
+        }
+        return fields.text;
+    }
+
     // Kept from sample to sample, so that a row needs no allocation.
     std::string row;
+    std::vector<NumberFields> lastNumbers;
 };
 
 // --- JSON Lines -------------------------------------------------------------
