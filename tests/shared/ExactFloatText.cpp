@@ -1,8 +1,10 @@
 #include "shared/ExactFloatText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace exact {
 
@@ -16,17 +18,28 @@ struct Decimal {
     int point = 0;
 };
 
-// The exact decimal expansion of value. A double has at most 767 significant
-// decimal digits and to_chars writes all of them exactly (the same digits as
-// glibc's printf, but independent of the C locale that Qt sets from the
-// environment), so nothing is rounded yet: every rounding below is done once,
-// in decimal.
+// As many significant digits as value's exact expansion can have. value is
+// f x 2^e with f below 2^53: for e < 0 its digits are those of f x 5^-e, for
+// e >= 0 those of f x 2^e, so fewer than 17 + 0.7 |e|. No double needs more
+// than 767. Asking to_chars for all of them, and no more, keeps the fuzz that
+// runs this for every count of the card quick under the sanitizers.
+int ExactDigits(double value) {
+    constexpr int kMostDigits = 770;
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int binaryExponent = std::abs(exponent - 53);
+    return std::min(kMostDigits, 17 + (7 * binaryExponent + 9) / 10);
+}
+
+// The exact decimal expansion of value. to_chars writes all of its digits
+// exactly (the same digits as glibc's printf, but independent of the C locale
+// that Qt sets from the environment), so nothing is rounded yet: every
+// rounding below is done once, in decimal.
 Decimal ExactDecimal(double value) {
-    constexpr int kExactDigits = 770;
-    std::array<char, kExactDigits + 16> buffer{};
+    std::array<char, 770 + 16> buffer{};
     const auto written =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                      std::chars_format::scientific, kExactDigits);
+                      std::chars_format::scientific, ExactDigits(value));
 
     Decimal result;
     result.negative = std::signbit(value);

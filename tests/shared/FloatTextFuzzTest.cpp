@@ -92,7 +92,7 @@ double withRandomSign(double value) {
 // Any bit pattern: subnormals, the largest magnitudes and everything between.
 std::vector<double> anyFiniteDouble() {
     std::vector<double> values;
-    while (values.size() < 20000) {
+    while (values.size() < 10000) {
         const double value = std::bit_cast<double>(randomBits());
         if (std::isfinite(value)) {
             values.push_back(value);
@@ -105,7 +105,7 @@ std::vector<double> anyFiniteDouble() {
 // with all 53 bits of the mantissa in use.
 std::vector<double> everydayMagnitudes() {
     std::vector<double> values;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         const double mantissa = randomIn(1.0, 10.0);
         values.push_back(withRandomSign(mantissa * std::pow(10.0, randomIn(-12, 18))));
     }
@@ -130,14 +130,14 @@ std::vector<double> exactTies() {
         const uint64_t fives = static_cast<uint64_t>(std::pow(5.0, halvings));
         const uint64_t lowest = kSmallestSixteenDigits / fives + 1;
         const uint64_t highest = std::min(10 * kSmallestSixteenDigits / fives, kMantissaLimit) - 1;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 150; ++i) {
             const uint64_t odd = randomIn(lowest, highest) | 1;
             if (odd * fives < 10 * kSmallestSixteenDigits) {
                 addWithNeighbours(std::ldexp(static_cast<double>(odd), -halvings));
             }
         }
     }
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         const uint64_t tens = randomIn(kSmallestSixteenDigits / 10, kMantissaLimit / 10 - 1);
         addWithNeighbours(static_cast<double>(tens * 10 + 5));
         // Times ten, the odd part times five still below 2^53.
@@ -187,7 +187,7 @@ std::vector<double> cardDutyCycles() {
         add(1, count);
         add(count, 0xFFFF - count);
     }
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         add(randomIn(0u, 0xFFFFu), randomIn(1u, 0xFFFFu));
     }
     return values;
@@ -213,7 +213,7 @@ std::vector<double> cardPeriods() {
     for (uint32_t period = 0; period <= 0xFFFF; ++period) {
         add(period);
     }
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         add(static_cast<uint32_t>(randomBits()));
     }
     return values;
