@@ -1,8 +1,7 @@
 // brenlow's costs, each beside its floor in the same run:
 //  - one sweep of the 24 lines as `brenlow measure` makes it (reads, texts,
-//    numbers, a CSV row per sample, statistics and a limit) against the 120
-//    driver calls and the 96 texts the measurement tool's logic builds from
-//    them;
+//    numbers, a CSV row per sample, statistics and a limit) against the same
+//    120 driver calls and the same CSV bytes written with std::to_chars;
 //  - `brenlow measure --count 1` as a whole process against a C program that
 //    only loads the driver and makes the same card calls;
 //  - the peak memory of `brenlow measure --stats` over 10^3 and 10^6 samples.
@@ -12,7 +11,10 @@
 // and the processes under callgrind and prints the ratios). Outside valgrind
 // the client requests cost a few instructions and do nothing.
 #include "card/CardRegisters.h"
+#include "card/LineCounts.h"
+#include "card/LinePins.h"
 #include "card/ReadingTexts.h"
+#include "card/Sample.h"
 #include "card/SampleWriter.h"
 #include "cli/logic/MeasurementRun.h"
 #include "fake/FakeKestly.h"
@@ -28,8 +30,13 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <sys/resource.h>
@@ -92,19 +99,150 @@ protected:
 #define COUNT_UNTIL_HERE(name)
 #endif
 
-[[gnu::noinline]] void vantrelLineWork(int32_t card) {
-    for (int n = 0; n < brenlow::kLineCount; ++n) {
-        benchmark::DoNotOptimize(brenlow::lineReadingTexts(brenlow::readLineCounts(card, n), "."));
+// Appends what to_chars writes for value (the buffer is left unset, as to_chars
+// needs no more).
+template <class... Format> void appendChars(std::string& text, auto value, Format... format) {
+    std::array<char, 64> buffer;
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format...);
+    text.append(buffer.data(), written.ptr);
+}
+
+void appendPulse(std::string& row, uint16_t count) {
+    const uint32_t us = brenlow::pulseMicroseconds(count);
+    if (us > 1000) {
+        appendChars(row, (us + 500) / 1000);
+        row.append("ms");
+    } else {
+        appendChars(row, us);
+        row.append("\u00b5s");
     }
 }
 
-// The floor: the measurement tool's reads and texts for 24 lines.
+// The floor: the same driver reads and the same CSV bytes as a sweep of
+// `brenlow measure --format csv`, each number written by std::to_chars with
+// the precision of its text and the rest appended as plainly as it can be.
+class FloorSweep {
+public:
+    explicit FloorSweep(std::ostream& output)
+        : out(output) {}
+
+    [[gnu::noinline]] void sweep(int32_t card, Clock& clock) {
+        for (int line = 0; line < brenlow::kLineCount; ++line) {
+            const brenlow::LineCounts counts = brenlow::readLineCounts(card, line);
+            const brenlow::LineValues values = brenlow::lineValues(counts);
+            row.clear();
+            row.append(times.text(clock.wallTime())).push_back(',');
+            appendChars(row, card);
+            row.push_back(',');
+            appendChars(row, line);
+            row.push_back(',');
+            row.append(brenlow::pinName(line)).push_back(',');
+            if (values.dutyPercent) {
+                appendChars(row, *values.dutyPercent, std::chars_format::fixed, 2);
+                row.push_back('%');
+            } else {
+                row.append(brenlow::kNoReading);
+            }
+            row.push_back(',');
+            if (values.frequencyHz) {
+                const double hertz = *values.frequencyHz;
+                if (hertz >= 1e6) {
+                    appendChars(row, std::nearbyint(hertz / 1000) / 1000,
+                                std::chars_format::general, 15);
+                    row.append(" MHz");
+                } else if (hertz >= 1000) {
+                    appendChars(row, std::nearbyint(hertz) / 1000, std::chars_format::general, 15);
+                    row.append(" KHz");
+                } else {
+                    appendChars(row, std::nearbyint(hertz), std::chars_format::general, 15);
+                    row.append(" Hz");
+                }
+            } else {
+                row.append(brenlow::kNoReading);
+            }
+            row.push_back(',');
+            appendPulse(row, counts.lowPulse);
+            row.push_back(',');
+            appendPulse(row, counts.highPulse);
+            row.push_back(',');
+            if (values.dutyPercent) {
+                appendChars(row, *values.dutyPercent, std::chars_format::fixed);
+            }
+            row.push_back(',');
+            if (values.frequencyHz) {
+                appendChars(row, *values.frequencyHz, std::chars_format::fixed);
+            }
+            row.push_back(',');
+            appendChars(row, values.lowSeconds, std::chars_format::fixed);
+            row.push_back(',');
+            appendChars(row, values.highSeconds, std::chars_format::fixed);
+            row.append("\r\n");
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+            out.flush();
+        }
+    }
+
+private:
+    std::ostream& out;
+    brenlow::IsoTimeText times;
+    std::string row;
+};
+
+// One instant for every reading, so that two sweeps can be compared byte for
+// byte.
+class FixedClock final : public Clock {
+public:
+    WallTime wallTime() override { return WallTime(std::chrono::seconds(1714564800)); }
+    Instant now() override { return Instant{}; }
+    bool waitUntil(Instant) override { return true; }
+    bool stopRequested() override { return false; }
+};
+
+MeasureOptions sweepOptions() {
+    MeasureOptions options;
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        options.lines.push_back(line);
+    }
+    options.statistics = true;
+    options.rules.push_back(parseExpectRule("C4:freq=100kHz±1%"));
+    return options;
+}
+
+// Whether the floor writes what brenlow writes, in both phases of the
+// readings.
+bool floorWritesBrenlowsBytes() {
+    const MeasureOptions options = sweepOptions();
+    std::ostringstream brenlowOut;
+    std::ostringstream floorOut;
+    std::ostringstream err;
+    const auto writer = brenlow::makeSampleWriter(brenlow::OutputFormat::Csv, brenlowOut);
+    FixedClock clock;
+    MeasurementRun run(options, 0, *writer, err, clock);
+    FloorSweep floor(floorOut);
+    for (int i = 0; i < 2; ++i) {
+        run.sweep();
+        floor.sweep(0, clock);
+        ++sweepNumber;
+    }
+    fake::calls().clear();
+    return brenlowOut.str() == floorOut.str();
+}
+
 void BM_SweepFloor(benchmark::State& state) {
     scriptCard();
     changing = true;
+    if (!floorWritesBrenlowsBytes()) {
+        state.SkipWithError("the floor does not write brenlow's bytes");
+        return;
+    }
+    NullBuffer discard;
+    std::ostream out(&discard);
+    FloorSweep floor(out);
+    SystemClock clock;
     COUNT_FROM_HERE;
     for (auto _ : state) {
-        vantrelLineWork(0);
+        floor.sweep(0, clock);
         fake::calls().clear();
         ++sweepNumber;
     }
@@ -118,12 +256,7 @@ BENCHMARK(BM_SweepFloor)->Iterations(kSweeps);
 void BM_BrenlowSweep(benchmark::State& state) {
     scriptCard();
     changing = state.range(0) != 0;
-    MeasureOptions options;
-    for (int line = 0; line < brenlow::kLineCount; ++line) {
-        options.lines.push_back(line);
-    }
-    options.statistics = true;
-    options.rules.push_back(parseExpectRule("C4:freq=100kHz±1%"));
+    const MeasureOptions options = sweepOptions();
     NullBuffer discard;
     std::ostream out(&discard);
     std::ostream err(&discard);

@@ -2,7 +2,7 @@
 # Instruction counts of brenlow's goals under callgrind, which other work on
 # the machine does not disturb:
 #  - one sweep of 24 lines (every text made anew, and steady) against the
-#    driver calls and the measurement tool's texts for them;
+#    same driver calls and CSV bytes written with std::to_chars;
 #  - `brenlow measure --count 1` as a whole process (loader included) against
 #    a C program that loads the driver and makes the same card calls.
 #   bench/brenlow_instructions.sh [build dir]   (default: build)

@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace brenlow {
@@ -113,7 +118,10 @@ public:
 // --- CSV --------------------------------------------------------------------
 
 void appendCsvField(std::string& row, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // A plain loop: find_first_of searches the four characters for every one
+    // of the field's, and this runs for four fields of every sample.
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(field.begin(), field.end(), special)) {
         row.append(field);
         return;
     }
@@ -134,6 +142,12 @@ void appendCsvNumber(std::string& row, std::optional<double> value) {
     }
 }
 
+// Bit for bit, so that -0 and 0 (whose texts differ) are not the same.
+bool sameNumber(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || std::bit_cast<uint64_t>(*a) == std::bit_cast<uint64_t>(*b));
+}
+
 class CsvWriter final : public SampleWriter {
 public:
     using SampleWriter::SampleWriter;
@@ -144,8 +158,7 @@ public:
     }
 
     void write(const Sample& sample) override {
-        std::string row;
-        row.reserve(128);
+        row.clear();
         row.append(times.text(sample.time)).push_back(',');
         row.append(std::to_string(sample.card)).push_back(',');
         row.append(std::to_string(sample.line)).push_back(',');
@@ -155,14 +168,7 @@ public:
             row.push_back(',');
             appendCsvField(row, *text);
         }
-        row.push_back(',');
-        appendCsvNumber(row, sample.dutyPercent);
-        row.push_back(',');
-        appendCsvNumber(row, sample.frequencyHz);
-        row.push_back(',');
-        appendCsvNumber(row, sample.lowSeconds);
-        row.push_back(',');
-        appendCsvNumber(row, sample.highSeconds);
+        row.append(numberFields(sample));
         row.append("\r\n");
         writeAndFlush(out, row);
     }
@@ -196,6 +202,40 @@ public:
         }
         writeAndFlush(out, block);
     }
+
+private:
+    // The number fields of a line's last sample, with their leading commas.
+    struct NumberFields {
+        std::array<std::optional<double>, 4> values;
+        std::string text;
+    };
+
+    // The same numbers make the same text, so a steady line's numbers are
+    // written once, not at every sample: shortest round-trip texts are most
+    // of a row's cost.
+    const std::string& numberFields(const Sample& sample) {
+        const std::array<std::optional<double>, 4> values = {sample.dutyPercent, sample.frequencyHz,
+                                                             sample.lowSeconds, sample.highSeconds};
+        const auto line = static_cast<size_t>(sample.line);
+        if (line >= lastNumbers.size()) {
+            lastNumbers.resize(line + 1);
+        }
+        NumberFields& fields = lastNumbers[line];
+        if (fields.text.empty() ||
+            !std::equal(values.begin(), values.end(), fields.values.begin(), sameNumber)) {
+            fields.values = values;
+            fields.text.clear();
+            for (const std::optional<double>& value : values) {
+                fields.text.push_back(',');
+                appendCsvNumber(fields.text, value);
+            }
+        }
+        return fields.text;
+    }
+
+    // Kept from sample to sample, so that a row needs no allocation.
+    std::string row;
+    std::vector<NumberFields> lastNumbers;
 };
 
 // --- JSON Lines -------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,6 +135,50 @@ TEST(SampleWriter, StatisticsOfALineWithoutReadingsAreEmpty) {
     std::ostringstream jsonl;
     makeSampleWriter(OutputFormat::JsonLines, jsonl)->writeStatistics({summary});
     EXPECT_TRUE(nlohmann::json::parse(jsonl.str())["frequency_hz"]["mean"].is_null());
+}
+
+// The last four fields of each CSV row after the header, without the line end.
+std::vector<std::string> csvNumberFields(const std::string& csv) {
+    std::vector<std::string> rows;
+    std::istringstream lines(csv);
+    std::string row;
+    std::getline(lines, row);
+    while (std::getline(lines, row)) {
+        row.pop_back();
+        size_t start = row.size();
+        for (int fields = 0; fields < 4; ++fields) {
+            start = row.rfind(',', start - 1);
+        }
+        rows.push_back(row.substr(start + 1));
+    }
+    return rows;
+}
+
+TEST(SampleWriter, CsvNumbersFollowEachLinesChanges) {
+    const LineCounts hundredKilohertz{
+        .period = 1250, .lowPulse = 625, .highPulse = 625, .dutyLow = 1, .dutyHigh = 1};
+    const LineCounts thirdPeriod{
+        .period = 3, .lowPulse = 1, .highPulse = 2, .dutyLow = 1, .dutyHigh = 2};
+    const LineCounts noSignal{
+        .period = 0, .lowPulse = 0, .highPulse = 65535, .dutyLow = 5, .dutyHigh = 0};
+    std::ostringstream csv;
+    const auto writer = makeSampleWriter(OutputFormat::Csv, csv);
+    writer->begin();
+    for (const auto& [line, counts] :
+         std::vector<std::pair<int, LineCounts>>{{20, hundredKilohertz},
+                                                 {21, hundredKilohertz},
+                                                 {20, thirdPeriod},
+                                                 {21, hundredKilohertz},
+                                                 {20, noSignal},
+                                                 {20, noSignal},
+                                                 {20, hundredKilohertz}}) {
+        writer->write(sampleOf(line, counts));
+    }
+    const std::string hundred = "50,100000,0.005,0.005";
+    EXPECT_EQ(csvNumberFields(csv.str()),
+              (std::vector<std::string>{hundred, hundred,
+                                        "66.66666666666666,41666666.666666664,0.000008,0.000016",
+                                        hundred, ",,0,0.52428", ",,0,0.52428", hundred}));
 }
 
 TEST(SampleWriter, WritesAndFlushesEachSampleAtOnce) {
