@@ -271,6 +271,17 @@ std::chrono::milliseconds staggered(std::size_t n, int columns) {
                                      (int64_t{columns} * kWindows));
 }
 
+// A statistics label as a trend window makes it: of a fixed size, so that a
+// new text repaints the label alone and lays out nothing.
+QLabel* statisticLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(label->fontMetrics().horizontalAdvance(QStringLiteral("999.999 KHz")) + 8,
+                        label->fontMetrics().height() + 4);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 // The two plots and the statistics of one line, as a trend window holds them.
 struct PlotWindow : QWidget {
     int line;
@@ -290,7 +301,7 @@ struct PlotWindow : QWidget {
             layout->addWidget(plots[q]);
             auto* row = new QHBoxLayout;
             for (QLabel*& label : statistics[q]) {
-                label = new QLabel(this);
+                label = statisticLabel(this);
                 row->addWidget(label);
             }
             layout->addLayout(row);
@@ -468,7 +479,7 @@ struct StripWindow : QWidget {
             layout->addWidget(strips[q]);
             auto* row = new QHBoxLayout;
             for (std::size_t k = 0; k < 5; ++k) {
-                statistics[q * 5 + k] = new QLabel(this);
+                statistics[q * 5 + k] = statisticLabel(this);
                 row->addWidget(statistics[q * 5 + k]);
             }
             layout->addLayout(row);
