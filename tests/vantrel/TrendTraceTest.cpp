@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,21 @@ vantrel::TrendTrace traceOf(const TrendHistory& history, int line, TrendQuantity
     vantrel::TrendTrace trace;
     trace.update(history, line, quantity, grid);
     return trace;
+}
+
+int firstWithValue(const vantrel::TrendTrace& trace) {
+    const auto& columns = trace.columns();
+    return static_cast<int>(std::find_if(columns.begin(), columns.end(),
+                                         [](const TrendColumn& c) { return c.hasValue; }) -
+                            columns.begin());
+}
+
+void expectSameTrace(const vantrel::TrendTrace& kept, const vantrel::TrendTrace& fresh) {
+    EXPECT_EQ(kept.start(), fresh.start());
+    EXPECT_EQ(kept.columns(), fresh.columns());
+    EXPECT_EQ(kept.lowest(), fresh.lowest());
+    EXPECT_EQ(kept.highest(), fresh.highest());
+    EXPECT_EQ(kept.statistics(), fresh.statistics());
 }
 
 // Records line 20 reading `period` at `seconds` on `card`.
@@ -160,6 +176,43 @@ TEST(TrendTraceTest, DutyCycleTrace) {
     EXPECT_EQ(trace.columns()[0], (TrendColumn{true, false, false, false, 25.0, 25.0, 25.0, 25.0}));
 }
 
+// A step between two readings of an earlier card is another signal's.
+TEST(TrendTraceTest, StatisticsLeaveOutTheEarlierCardsSteps) {
+    TrendHistory history(8);
+    recordPeriod(history, 1, 1250, 0);
+    recordPeriod(history, 2, 125, 0);
+    recordPeriod(history, 3, 1250, 1);
+    recordPeriod(history, 4, 1000, 1);
+    const auto trace = traceOf(history, kLine, TrendQuantity::Frequency,
+                               TrendGrid{milliseconds(10'000), 10, milliseconds(0)});
+    EXPECT_EQ(trace.statistics(), (vantrel::SpanStatistics{125e3, 100e3, 125e3, 112.5e3, 25e3}));
+}
+
+// One column a second: the tick at 4 s moves the plot on by one column, and
+// the reading at 0 s, with the step from it, leaves the plot.
+TEST(TrendTraceTest, MovingOnLeavesOutTheTicksThatLeft) {
+    TrendHistory history(8);
+    const TrendGrid grid{milliseconds(4000), 4, milliseconds(0)};
+    vantrel::TrendTrace trace;
+    for (const auto& [seconds, period] : {std::pair{0, 125u}, {1, 1250u}, {2, 1000u}, {3, 1250u}}) {
+        recordPeriod(history, seconds, period);
+        trace.update(history, kLine, TrendQuantity::Frequency, grid);
+    }
+    EXPECT_EQ(trace.statistics(), (vantrel::SpanStatistics{100e3, 100e3, 1e6, 331.25e3, 900e3}));
+
+    recordPeriod(history, 4, 1000);
+    EXPECT_EQ(trace.update(history, kLine, TrendQuantity::Frequency, grid),
+              (vantrel::TrendTrace::Change{false, 3, 3, 1}));
+    EXPECT_EQ(trace.start(), milliseconds(1000));
+    EXPECT_EQ(trace.statistics(), (vantrel::SpanStatistics{125e3, 100e3, 125e3, 112.5e3, 25e3}));
+    EXPECT_EQ(trace.lowest(), 100e3);
+    EXPECT_EQ(trace.highest(), 125e3);
+    // The first reading joins nothing now, as when read afresh.
+    EXPECT_FALSE(trace.columns()[0].joined);
+    EXPECT_TRUE(trace.columns()[1].joined);
+    expectSameTrace(trace, traceOf(history, kLine, TrendQuantity::Frequency, grid));
+}
+
 // Two plots whose boundaries lie half a column apart move on different ticks,
 // so open trend windows do not all repaint on the same tick.
 TEST(TrendTraceTest, OffsetGridsMoveOnDifferentTicks) {
@@ -227,14 +280,6 @@ private:
     int32_t card = 0;
 };
 
-void expectSameTrace(const vantrel::TrendTrace& kept, const vantrel::TrendTrace& fresh) {
-    EXPECT_EQ(kept.start(), fresh.start());
-    EXPECT_EQ(kept.columns(), fresh.columns());
-    EXPECT_EQ(kept.lowest(), fresh.lowest());
-    EXPECT_EQ(kept.highest(), fresh.highest());
-    EXPECT_EQ(kept.statistics(), fresh.statistics());
-}
-
 TEST(TrendTraceTest, GoingOnGivesTheSameTraceAsReadingAfresh) {
     struct Row {
         const char* name;
@@ -245,8 +290,8 @@ TEST(TrendTraceTest, GoingOnGivesTheSameTraceAsReadingAfresh) {
         bool mostlyGoesOn;
     };
     for (const Row& row :
-         {Row{"ManyColumnsATick", 400, TrendGrid{milliseconds(60'000), 97, milliseconds(0)}, false},
-          Row{"ColumnATick", 400, TrendGrid{milliseconds(100'000), 100, milliseconds(333)}, false},
+         {Row{"ManyColumnsATick", 400, TrendGrid{milliseconds(60'000), 97, milliseconds(0)}, true},
+          Row{"ColumnATick", 400, TrendGrid{milliseconds(100'000), 100, milliseconds(333)}, true},
           Row{"TicksAColumn", 400, TrendGrid{milliseconds(300'000), 41, milliseconds(2000)}, true},
           Row{"RingShorterThanTheSpan", 40, TrendGrid{milliseconds(120'000), 30, milliseconds(7)},
               false}}) {
@@ -256,6 +301,7 @@ TEST(TrendTraceTest, GoingOnGivesTheSameTraceAsReadingAfresh) {
             TickScript script(7);
             vantrel::TrendTrace kept;
             int wentOn = 0;
+            int moved = 0;
             for (int tick = 0; tick < 600; ++tick) {
                 script.next(history);
                 const std::vector<TrendColumn> before = kept.columns();
@@ -266,12 +312,19 @@ TEST(TrendTraceTest, GoingOnGivesTheSameTraceAsReadingAfresh) {
                 expectSameTrace(kept, fresh);
                 if (!change.all) {
                     ++wentOn;
-                    // Columns outside the change are as they were.
+                    moved += change.moved > 0 ? 1 : 0;
+                    // Columns outside the change are as they were, moved
+                    // along; the plot's first reading is joined to nothing.
                     for (int c = 0; c < row.grid.columns; ++c) {
-                        if (c < change.first || c > change.last) {
-                            ASSERT_EQ(kept.columns()[static_cast<std::size_t>(c)],
-                                      before[static_cast<std::size_t>(c)]);
+                        if (c >= change.first && c <= change.last) {
+                            continue;
                         }
+                        const auto from = static_cast<std::size_t>(c + change.moved);
+                        TrendColumn was = from < before.size() ? before[from] : TrendColumn{};
+                        if (c == firstWithValue(kept)) {
+                            was.joined = false;
+                        }
+                        ASSERT_EQ(kept.columns()[static_cast<std::size_t>(c)], was);
                     }
                 }
                 if (HasFailure()) {
@@ -280,6 +333,7 @@ TEST(TrendTraceTest, GoingOnGivesTheSameTraceAsReadingAfresh) {
             }
             if (row.mostlyGoesOn) {
                 EXPECT_GT(wentOn, 300);
+                EXPECT_GT(moved, 50);
             }
         }
     }

@@ -127,6 +127,7 @@ struct PollScript {
 } // namespace
 
 Q_DECLARE_METATYPE(PollScript)
+Q_DECLARE_METATYPE(TrendQuantity)
 
 namespace {
 
@@ -141,6 +142,70 @@ void recordScript(TrendHistory& history, const PollScript& script) {
         recordPeriod(history, script.interval * k,
                      k < script.change ? script.before : script.after);
     }
+}
+
+// A scripted stretch of polls of line 20 that makes a plot do all it can:
+// wander a little every tick, drop out now and then, leap tenfold for a few
+// ticks (the axis changes, and changes back once the leap leaves the plot),
+// pause, move to another card, come late; and the window around it relabels
+// its time axis every minute, resizes and changes its span.
+struct ScriptedHour {
+    int ticks = 0;
+    milliseconds span{0};
+    milliseconds otherSpan{0};
+    milliseconds offset{0};
+
+    int leapAt() const { return ticks / 5; }
+    int pauseAt() const { return 2 * ticks / 5; }
+    int cardChangeAt() const { return ticks / 2; }
+    int resizeAt() const { return 3 * ticks / 5; }
+    int spanChangeAt() const { return 4 * ticks / 5; }
+    milliseconds spanAt(int tick) const { return tick < spanChangeAt() ? span : otherSpan; }
+    // Around the events every tick is compared, elsewhere every 29th.
+    bool compared(int tick) const {
+        for (const int event : {0, leapAt(), leapAt() + 3, pauseAt(), pauseAt() + 20,
+                                cardChangeAt(), resizeAt(), spanChangeAt()}) {
+            if (tick >= event && tick < event + 60) {
+                return true;
+            }
+        }
+        return tick % 29 == 0;
+    }
+
+    void record(TrendHistory& history, int tick) const {
+        if (tick == pauseAt()) {
+            history.pause();
+        }
+        if (tick >= pauseAt() && tick < pauseAt() + 20) {
+            return;
+        }
+        const int32_t card = tick < cardChangeAt() ? 0 : 1;
+        const milliseconds late(tick % 7 == 0 ? 400 : 0);
+        vantrel::TickSamples lines{};
+        if (tick % 97 != 5) {
+            const auto wander = static_cast<uint32_t>((tick * 37) % 50);
+            const bool leap = tick >= leapAt() && tick < leapAt() + 3;
+            const uint32_t period = leap ? 125 + wander / 10 : 1225 + wander;
+            const auto high = static_cast<uint16_t>(600 + (tick * 13) % 50);
+            lines[kLine] = LineCounts{period, 1, 1, static_cast<uint16_t>(1250 - high), high};
+        }
+        history.record(milliseconds(1000) * tick + late, card, lines);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedHour)
+
+namespace {
+
+// The time axis labels of the minute `tick` lies in.
+QStringList labelsAt(int tick) {
+    QStringList labels;
+    for (int k = 0; k < 5; ++k) {
+        labels.append(QStringLiteral("%1:%2").arg(tick / 60).arg(k * 15));
+    }
+    return labels;
 }
 
 } // namespace
@@ -298,6 +363,57 @@ private slots:
         for (int x = trace.left; x <= trace.right; ++x) {
             QVERIFY2(rowsInColumn[static_cast<std::size_t>(x)] > 0, qPrintable(QString::number(x)));
         }
+    }
+
+    // Ticks draw into the picture kept from the last one, shifting it when
+    // the plot moves: at every tick compared it is the picture a new plot
+    // draws whole from the same history, pixel for pixel.
+    void keptPictureIsTheWholeDrawing_data() {
+        QTest::addColumn<TrendQuantity>("quantity");
+        QTest::addColumn<ScriptedHour>("script");
+        QTest::newRow("frequency, 1 min: columns a tick")
+            << TrendQuantity::Frequency
+            << ScriptedHour{400, kMinute, 10 * kMinute, milliseconds(0)};
+        QTest::newRow("duty cycle, 10 min: about a column a tick")
+            << TrendQuantity::DutyCycle
+            << ScriptedHour{1500, 10 * kMinute, 60 * kMinute, milliseconds(333)};
+        QTest::newRow("frequency, 1 h: ticks a column, the ring full")
+            << TrendQuantity::Frequency
+            << ScriptedHour{5000, 60 * kMinute, kMinute, milliseconds(4321)};
+    }
+    void keptPictureIsTheWholeDrawing() {
+        QFETCH(TrendQuantity, quantity);
+        QFETCH(ScriptedHour, script);
+        TrendHistory history(TrendHistory::kDefaultTicks);
+        // Shown: a hidden widget is told its size again at every grab, which
+        // would draw its picture afresh.
+        TrendPlot kept(quantity, nullptr);
+        kept.resize(420, 180);
+        kept.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&kept));
+        int compared = 0;
+        for (int tick = 0; tick < script.ticks; ++tick) {
+            script.record(history, tick);
+            if (tick == script.resizeAt()) {
+                kept.resize(397, 203);
+            }
+            if (tick % 60 == 0) {
+                kept.setTimeLabels(labelsAt(tick));
+            }
+            kept.showTrend(history, kLine, script.spanAt(tick), script.offset, ".");
+            if (!script.compared(tick)) {
+                continue;
+            }
+            TrendPlot whole(quantity, nullptr);
+            whole.resize(kept.size());
+            whole.setTimeLabels(labelsAt(tick));
+            whole.showTrend(history, kLine, script.spanAt(tick), script.offset, ".");
+            const QImage keptImage = kept.grab().toImage();
+            const QImage wholeImage = whole.grab().toImage();
+            QVERIFY2(keptImage == wholeImage, qPrintable(QStringLiteral("tick %1").arg(tick)));
+            ++compared;
+        }
+        QVERIFY(compared > script.ticks / 10);
     }
 
     void dutyCyclePlotHeading() {

@@ -1,8 +1,9 @@
 // One line's trend reduced to the columns of a plot: what each pixel column
 // holds, where the line breaks, where another card's history starts, and the
 // statistics of the span the plot shows, all from one pass over the history.
-// A trace goes on from where it left off while its plot stays put, so a tick
-// reads one new sample rather than the span's every sample.
+// A trace goes on from where it left off, and moves its columns along when
+// its plot moves in time, so a tick reads its new samples rather than the
+// span's every sample.
 #pragma once
 
 #include "vantrel/logic/TrendHistory.h"
@@ -55,21 +56,23 @@ struct TrendColumn {
 class TrendTrace {
 public:
     // The columns an update changed: all of them, or those from first to
-    // last (none when last < first).
+    // last (none when last < first) after the columns moved `moved` columns
+    // to the left (the plot's start moved on by as many columns).
     struct Change {
         bool all = false;
         int first = 0;
         int last = -1;
+        int moved = 0;
 
         bool operator==(const Change&) const = default;
     };
 
     // Brings the trace of `line` to the history's newest tick, which lies in
     // the last column of `grid`. Reads only the ticks recorded since the last
-    // update when the line, quantity and grid are the same, the plot has not
-    // moved and none of its ticks has left the ring; otherwise reads the
-    // plot's ticks afresh. The result is the same either way. Throws
-    // std::invalid_argument for a grid without columns or span.
+    // update when the line, quantity and grid are the same, the plot moved
+    // by fewer columns than it has and none of its ticks has left the ring;
+    // otherwise reads the plot's ticks afresh. The result is the same either
+    // way. Throws std::invalid_argument for a grid without columns or span.
     Change update(const TrendHistory& history, int line, TrendQuantity quantity,
                   const TrendGrid& grid);
 
@@ -86,9 +89,25 @@ public:
     SpanStatistics statistics() const;
 
 private:
+    // The statistics of one column's readings of the newest card.
+    struct ColumnStatistics {
+        std::size_t readings = 0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        // The step into the column's first tick, which does not count when
+        // that tick is the first in the plot, and the largest into the others.
+        bool hasStepInto = false;
+        double stepInto = 0.0;
+        bool hasStepWithin = false;
+        double stepWithin = 0.0;
+    };
+
     void restart(const TrendHistory& history, int line, TrendQuantity quantity,
                  const TrendGrid& grid, int64_t newFirstColumn);
-    void add(bool isFirst, std::chrono::milliseconds time, TickJoin join,
+    // Moves the plot on to start at column newFirstColumn: drops the columns
+    // that left it and works out the statistics without their ticks.
+    void moveOn(const TrendHistory& history, int64_t newFirstColumn);
+    void add(uint64_t tickNumber, std::chrono::milliseconds time, TickJoin join,
              const brenlow::LineCounts& sample);
     double value(const brenlow::LineCounts& sample, bool& has);
 
@@ -104,6 +123,11 @@ private:
     uint64_t nextTickNumber = 0;
 
     std::vector<TrendColumn> plotColumns;
+    std::vector<ColumnStatistics> columnStatistics;
+    // Every tick's value, 0 for none, by running number modulo the ring's
+    // size: the mean is summed again in tick order when the plot moves, so
+    // that it stays the very sum a fresh read makes.
+    std::vector<double> tickValues;
     std::chrono::milliseconds startTime{0};
     std::size_t column = 0;
     std::chrono::milliseconds nextColumnStart{0};
@@ -119,7 +143,10 @@ private:
     double lowestValue = 0.0;
     double highestValue = 0.0;
 
-    // The sums behind the statistics, from the newest card's first tick.
+    // The sums behind the statistics, from the newest card's first tick,
+    // whose column is cardColumn (-1 when it lies before the plot).
+    uint64_t cardFirstNumber = 0;
+    int64_t cardColumn = -1;
     bool currentHas = false;
     double currentValue = 0.0;
     bool hasPrevious = false;

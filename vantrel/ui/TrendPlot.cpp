@@ -73,10 +73,34 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     if (fitAxis(decimalSep)) {
         paintBackground();
         update();
-    } else if (change.all) {
+        return;
+    }
+    if (change.all) {
+        pictureStale = true;
+    }
+    if (change.moved == 0 && change.first > change.last) {
+        return;
+    }
+    // Pixels are shifted whole: on a scaled screen the picture is drawn
+    // afresh.
+    if (pictureStale || picture.devicePixelRatio() != 1.0) {
+        pictureStale = true;
         update(area);
-    } else if (change.first <= change.last) {
-        repaintColumns(change.first, change.last);
+        return;
+    }
+    const int count = static_cast<int>(shownTrace.columns().size());
+    if (change.moved > 0) {
+        picture.scroll(-change.moved, 0, QRect(traceArea.left(), area.top(), count, area.height()));
+    }
+    QPainter painter(&picture);
+    if (change.moved > 0) {
+        drawAfterMove(painter, change.moved);
+    }
+    const int from = drawChanged(painter, change.first, change.last);
+    if (change.moved > 0) {
+        update(area);
+    } else {
+        update(QRect(traceArea.left() + from, area.top(), change.last - from + 1, area.height()));
     }
 }
 
@@ -113,16 +137,35 @@ bool TrendPlot::fitAxis(std::string_view decimalSep) {
     return true;
 }
 
-void TrendPlot::repaintColumns(int first, int last) {
+int TrendPlot::drawChanged(QPainter& painter, int first, int last) const {
     // A new reading is joined to the reading before it, which may lie
-    // columns to the left: the line between them is repainted too.
+    // columns to the left: the line between them is drawn too.
     const auto& columns = shownTrace.columns();
     int from = first;
     while (from > 0 && !columns[static_cast<std::size_t>(from - 1)].hasValue) {
         --from;
     }
     from = std::max(from - 1, 0);
-    update(QRect(traceArea.left() + from, area.top(), last - from + 1, area.height()));
+    drawColumns(painter, from, last);
+    return from;
+}
+
+void TrendPlot::drawAfterMove(QPainter& painter, int moved) const {
+    const auto& columns = shownTrace.columns();
+    const auto count = static_cast<int>(columns.size());
+    drawColumns(painter, count - moved, count - 1);
+    for (int k = 1; k < timePlaces - 1; ++k) {
+        const int column = (traceArea.width() - 1) * k / (timePlaces - 1);
+        drawColumns(painter, column, column);
+        if (column >= moved) {
+            drawColumns(painter, column - moved, column - moved);
+        }
+    }
+    const auto firstReading = std::find_if(columns.begin(), columns.end(),
+                                           [](const TrendColumn& c) { return c.hasValue; });
+    if (firstReading != columns.end()) {
+        drawColumns(painter, 0, static_cast<int>(firstReading - columns.begin()));
+    }
 }
 
 void TrendPlot::resizeEvent(QResizeEvent* event) {
@@ -183,6 +226,7 @@ void TrendPlot::paintBackground() {
     }
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
+    pictureStale = true;
 }
 
 int TrendPlot::yOf(double value) const {
@@ -193,22 +237,46 @@ int TrendPlot::yOf(double value) const {
     return traceArea.bottom() - static_cast<int>(share * (traceArea.height() - 1) + 0.5);
 }
 
+void TrendPlot::drawPicture() {
+    pictureStale = false;
+    if (background.isNull()) {
+        picture = QPixmap();
+        return;
+    }
+    picture = QPixmap(background.size());
+    picture.setDevicePixelRatio(background.devicePixelRatio());
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, background);
+    drawColumns(painter, 0, static_cast<int>(shownTrace.columns().size()) - 1);
+}
+
 void TrendPlot::paintEvent(QPaintEvent* event) {
+    if (pictureStale) {
+        drawPicture();
+    }
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawPixmap(dirty, background,
-                       QRectF(QPointF(dirty.topLeft()) * background.devicePixelRatio(),
-                              QSizeF(dirty.size()) * background.devicePixelRatio()));
+    painter.drawPixmap(dirty, picture,
+                       QRectF(QPointF(dirty.topLeft()) * picture.devicePixelRatio(),
+                              QSizeF(dirty.size()) * picture.devicePixelRatio()));
+}
+
+void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {
     const auto& columns = shownTrace.columns();
-    if (columns.empty()) {
+    if (columns.empty() || last < first) {
         return;
     }
     // Markers span the frame's inside, values only the rows between its
     // room above and below.
     const QRect inside(traceArea.left(), area.top() + 1, traceArea.width(), area.height() - 2);
-    painter.setClipRect(inside.intersected(dirty));
-    const int firstX = std::max(dirty.left(), inside.left()) - inside.left();
-    const int lastX = std::min(dirty.right(), inside.right()) - inside.left();
+    const QRect drawn(inside.left() + first, area.top(), last - first + 1, area.height());
+    painter.setClipRect(drawn);
+    painter.drawPixmap(drawn, background,
+                       QRectF(QPointF(drawn.topLeft()) * background.devicePixelRatio(),
+                              QSizeF(drawn.size()) * background.devicePixelRatio()));
+    painter.setClipRect(inside.intersected(drawn));
+    const int firstX = std::max(drawn.left(), inside.left()) - inside.left();
+    const int lastX = std::min(drawn.right(), inside.right()) - inside.left();
     const auto count = static_cast<int>(columns.size());
 
     // A reading holds until the next poll: the trace is a step at every
@@ -219,7 +287,7 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     const QColor traceColor =
         quantity == TrendQuantity::Frequency ? kFrequencyColor : kDutyCycleColor;
     std::vector<QLine> markers;
-    // The reading left of the dirty columns that the first of them may join.
+    // The reading left of the columns drawn that the first of them may join.
     int previous = firstX - 1;
     while (previous >= 0 && !columns[static_cast<std::size_t>(previous)].hasValue) {
         --previous;
@@ -227,11 +295,11 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     for (int c = firstX; c < count; ++c) {
         const TrendColumn& column = columns[static_cast<std::size_t>(c)];
         const int x = inside.left() + c;
-        const bool isDirty = c <= lastX;
-        if (isDirty && column.newCard) {
+        const bool isDrawn = c <= lastX;
+        if (isDrawn && column.newCard) {
             markers.emplace_back(x, inside.top(), x, inside.bottom());
         }
-        if (isDirty && column.dropout) {
+        if (isDrawn && column.dropout) {
             painter.fillRect(QRect(x, inside.top(), 1, inside.height()), kDropoutColor);
         }
         if (!column.hasValue) {
@@ -248,14 +316,16 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
             top = std::min(top, held);
             bottom = std::max(bottom, held);
         }
-        if (!isDirty) {
+        if (!isDrawn) {
             break;
         }
         painter.fillRect(QRect(x, top, 1, bottom - top + 1), traceColor);
         previous = c;
     }
-    painter.setPen(QPen(kNewCardColor, 1, Qt::DashLine));
-    painter.drawLines(markers.data(), static_cast<int>(markers.size()));
+    if (!markers.empty()) {
+        painter.setPen(QPen(kNewCardColor, 1, Qt::DashLine));
+        painter.drawLines(markers.data(), static_cast<int>(markers.size()));
+    }
 }
 
 } // namespace vantrel

@@ -1,8 +1,10 @@
 // One quantity of a trend window: the line's trace over the visible span
 // against a value axis, gaps left open, dropouts and card changes marked.
-// Drawn by hand rather than with Qt Charts: a tick changes the newest column
-// or two, and only those are repainted, which keeps 24 open windows on the
-// hour's span within a few milliseconds a tick.
+// Drawn by hand rather than with Qt Charts, into a picture kept between
+// ticks: a tick draws the newest column or two, and when the plot moves in
+// time its picture is shifted and only what the shift cannot carry over is
+// drawn again (the new columns, the time grid's lines, the left edge), which
+// keeps 24 open windows on the hour's span near a bare strip chart.
 #pragma once
 
 #include "vantrel/logic/TrendScale.h"
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+class QPainter;
+
 namespace vantrel {
 
 class TrendPlot : public QWidget {
@@ -29,8 +33,9 @@ public:
     // Shows `line` of `history` over the last `span`, one pixel column per
     // column of the grid, the column boundaries at `offset` (plots with
     // different offsets move on different ticks), frequencies in the unit of
-    // the largest value shown. Repaints the columns that changed, or the
-    // whole plot when it moved in time or its axis changed.
+    // the largest value shown. Draws the columns that changed, shifting the
+    // picture when the plot moved in time, or the whole plot when its axis,
+    // time grid or size changed.
     void showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
                    std::chrono::milliseconds offset, std::string_view decimalSep);
 
@@ -63,10 +68,21 @@ private:
     // Takes the axis for the values shown; true when it changed.
     bool fitAxis(std::string_view decimalSep);
     void layOut();
-    // The frame, grid, axis labels and heading, drawn once per axis or size.
+    // The frame, grid, axis labels and heading, drawn once per axis or size;
+    // the trace is then drawn afresh over them.
     void paintBackground();
     int yOf(double value) const;
-    void repaintColumns(int first, int last);
+    // Draws columns first to last of the trace, over the background.
+    void drawColumns(QPainter& painter, int first, int last) const;
+    // Draws the columns that changed and the reading they join to; returns
+    // the first column drawn.
+    int drawChanged(QPainter& painter, int first, int last) const;
+    // Draws what shifting the picture `moved` columns to the left did not
+    // carry over: the new columns, the time grid's lines where they were and
+    // are, and the left edge up to the first reading, which no longer joins
+    // one before it.
+    void drawAfterMove(QPainter& painter, int moved) const;
+    void drawPicture();
 
     TrendQuantity quantity;
     TrendTrace shownTrace;
@@ -88,6 +104,10 @@ private:
     QRect area;
     QRect traceArea;
     QPixmap background;
+    // The background with the trace over it: what the plot shows.
+    QPixmap picture;
+    // The trace is to be drawn afresh over the whole picture.
+    bool pictureStale = true;
 };
 
 } // namespace vantrel
