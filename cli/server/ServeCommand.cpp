@@ -102,7 +102,9 @@ void setupServe(CLI::App& app, ServeOptions& options) {
         ->type_name("ADDR:PORT");
     serve->add_flag("--allow-writes", options.allowWrites,
                     "Allow register writes and the pulse update (refused with -203 otherwise)");
-    serve->add_option("--max-clients", options.maxClients, "Connections at once (default 4)")
+    serve
+        ->add_option("--max-clients", options.maxClients,
+                     "Connections at once, on each port (default 4)")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     serve
