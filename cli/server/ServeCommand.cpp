@@ -1,17 +1,22 @@
 #include "cli/server/ServeCommand.h"
 
 #include "card/CardList.h"
+#include "cli/server/CardScraper.h"
+#include "cli/server/MetricsServer.h"
 #include "cli/server/ScpiServer.h"
 #include "core/TextFormat.h"
 #include "kestly.h"
 
 #include <CLI/CLI.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/signal_set.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace brenlow::server {
@@ -26,6 +31,8 @@ constexpr int kExitNoSuchCard = 3;
 // Longer than any test session or working day needs, and far inside what a
 // timer can hold.
 constexpr double kLongestIdleSeconds = 7 * 24 * 3600;
+
+constexpr const char* kOff = "off";
 
 std::optional<asio::ip::tcp::endpoint> parseListen(const std::string& text) {
     const std::size_t colon = text.rfind(':');
@@ -53,6 +60,29 @@ std::optional<asio::ip::tcp::endpoint> parseListen(const std::string& text) {
     return asio::ip::tcp::endpoint(address, static_cast<unsigned short>(value));
 }
 
+// An address option's endpoint, or nothing for "off"; the message for a
+// value that is neither.
+struct AddressOption {
+    std::optional<asio::ip::tcp::endpoint> endpoint;
+    std::string error;
+};
+
+AddressOption addressOption(const std::string& name, const std::string& text,
+                            unsigned short examplePort) {
+    if (text == kOff) {
+        return {};
+    }
+    const auto endpoint = parseListen(text);
+    if (!endpoint) {
+        const std::string port = std::to_string(examplePort);
+        return {.endpoint = {},
+                .error = "brenlow: " + name + ": '" + text +
+                         "' is not a numeric address and port such as 127.0.0.1:" + port +
+                         " or [::1]:" + port + ", nor off"};
+    }
+    return {.endpoint = endpoint, .error = {}};
+}
+
 } // namespace
 
 void setupServe(CLI::App& app, ServeOptions& options) {
@@ -61,12 +91,20 @@ void setupServe(CLI::App& app, ServeOptions& options) {
                  "TCPIP::host::port::SOCKET resources reach it)");
     serve
         ->add_option("--listen", options.listen,
-                     "Numeric address and port (default 127.0.0.1:5025; IPv6 as [::1]:5025; "
-                     "port 0: one the system chooses)")
+                     "SCPI port: numeric address and port (default 127.0.0.1:5025; IPv6 as "
+                     "[::1]:5025; port 0: one the system chooses; off: no SCPI port)")
+        ->type_name("ADDR:PORT");
+    serve
+        ->add_option("--metrics", options.metrics,
+                     "Prometheus metrics over HTTP at /metrics on this address and port (such as "
+                     "127.0.0.1:" +
+                         std::to_string(kMetricsPort) + "; default off)")
         ->type_name("ADDR:PORT");
     serve->add_flag("--allow-writes", options.allowWrites,
                     "Allow register writes and the pulse update (refused with -203 otherwise)");
-    serve->add_option("--max-clients", options.maxClients, "Connections at once (default 4)")
+    serve
+        ->add_option("--max-clients", options.maxClients,
+                     "Connections at once, on each port (default 4)")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     serve
@@ -78,28 +116,47 @@ void setupServe(CLI::App& app, ServeOptions& options) {
 }
 
 std::vector<std::string> startLogLines(const ServeOptions& options,
-                                       const asio::ip::tcp::endpoint& listening,
-                                       const std::string& cardText) {
+                                       const std::optional<asio::ip::tcp::endpoint>& listening,
+                                       const std::string& cardText,
+                                       const std::optional<asio::ip::tcp::endpoint>& metrics) {
     std::vector<std::string> lines;
-    lines.push_back("listening on " + endpointText(listening) + " for " + loggableText(cardText) +
-                    "; " + (options.allowWrites ? "writes allowed" : "writes refused") +
-                    "; at most " + std::to_string(options.maxClients) + " clients; idle timeout " +
-                    (options.idleTimeoutSeconds > 0
-                         ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
-                         : std::string("none")));
-    if (!listening.address().is_loopback()) {
+    if (listening) {
+        lines.push_back("listening on " + endpointText(*listening) + " for " +
+                        loggableText(cardText) + "; " +
+                        (options.allowWrites ? "writes allowed" : "writes refused") + "; at most " +
+                        std::to_string(options.maxClients) + " clients; idle timeout " +
+                        (options.idleTimeoutSeconds > 0
+                             ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
+                             : std::string("none")));
+    }
+    if (metrics) {
+        lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
+                        loggableText(cardText) + "; at most " + std::to_string(options.maxClients) +
+                        " clients");
+    }
+    if (listening && !listening->address().is_loopback()) {
         lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
                                     "authentication: whoever reaches this port can read the card") +
                         (options.allowWrites ? " and drive its outputs" : ""));
+    }
+    if (metrics && !metrics->address().is_loopback()) {
+        lines.push_back("warning: metrics beyond this machine. HTTP here has no authentication: "
+                        "whoever reaches this port can read the card");
     }
     return lines;
 }
 
 int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
-    const auto endpoint = parseListen(options.listen);
-    if (!endpoint) {
-        err << "brenlow: --listen: '" << options.listen
-            << "' is not a numeric address and port such as 127.0.0.1:5025 or [::1]:5025\n";
+    const AddressOption scpiAddress = addressOption("--listen", options.listen, 5025);
+    const AddressOption metricsAddress = addressOption("--metrics", options.metrics, kMetricsPort);
+    for (const AddressOption* option : {&scpiAddress, &metricsAddress}) {
+        if (!option->error.empty()) {
+            err << option->error << "\n";
+            return kExitUsage;
+        }
+    }
+    if (!scpiAddress.endpoint && !metricsAddress.endpoint) {
+        err << "brenlow: nothing to serve: both --listen and --metrics are off\n";
         return kExitUsage;
     }
     const int32_t cards = GetNumCards();
@@ -109,7 +166,10 @@ int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
         return kExitNoSuchCard;
     }
 
-    const auto log = [&err](const std::string& line) {
+    // The metrics' HTTP thread logs too.
+    std::mutex logMutex;
+    const auto log = [&err, &logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
         err << "brenlow serve: " << line << std::endl;
     };
     Instrument instrument(card, options.allowWrites, BRENLOW_VERSION, log);
@@ -120,25 +180,45 @@ int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
         options.idleTimeoutSeconds > 0
             ? std::max(1LL, std::llround(options.idleTimeoutSeconds * 1e3))
             : 0LL);
+    MetricsLimits metricsLimits;
+    metricsLimits.maxClients = limits.maxClients;
 
     asio::io_context io(1);
     ScpiServer server(io, instrument, limits);
-    asio::ip::tcp::endpoint listening;
-    try {
-        listening = server.listen(*endpoint);
-    } catch (const std::system_error& error) {
-        err << "brenlow: cannot listen on " << options.listen << ": " << error.code().message()
-            << "\n";
+    CardScraper scraper(io, card);
+    MetricsServer metrics([&scraper](auto deadline) { return scraper.scrape(deadline); },
+                          instrument, metricsLimits);
+    std::optional<asio::ip::tcp::endpoint> listening;
+    std::optional<asio::ip::tcp::endpoint> metricsListening;
+    const auto cannotListen = [&err](const std::string& address, const std::system_error& error) {
+        err << "brenlow: cannot listen on " << address << ": " << error.code().message() << "\n";
         return kExitCannotListen;
+    };
+    if (scpiAddress.endpoint) {
+        try {
+            listening = server.listen(*scpiAddress.endpoint);
+        } catch (const std::system_error& error) {
+            return cannotListen(options.listen, error);
+        }
+    }
+    if (metricsAddress.endpoint) {
+        try {
+            metricsListening = metrics.listen(*metricsAddress.endpoint);
+        } catch (const std::system_error& error) {
+            return cannotListen(options.metrics, error);
+        }
     }
 
     const CardQuery query = queryCard(card);
     const std::string cardText =
         query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode) : "card " + decimalText(card);
-    for (const std::string& line : startLogLines(options, listening, cardText)) {
+    for (const std::string& line : startLogLines(options, listening, cardText, metricsListening)) {
         log(line);
     }
 
+    // Scrapes come from the HTTP thread: the loop waits for them while no
+    // SCPI port keeps it busy.
+    auto scrapesWait = asio::make_work_guard(io);
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](asio::error_code error, int signal) {
         if (error) {
@@ -146,8 +226,11 @@ int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
         }
         log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
         server.stop();
+        scraper.close();
+        scrapesWait.reset();
     });
     io.run();
+    metrics.stop();
     log("stopped");
     return kExitStopped;
 }

@@ -29,15 +29,24 @@ double ticksToMicroseconds(int64_t ticks) {
     return static_cast<double>(ticks) * 1e6 / kClockHz;
 }
 
-std::optional<double> dutyCyclePercent(uint16_t dutyLow, uint16_t dutyHigh) {
+std::optional<double> dutyCycleRatio(uint16_t dutyLow, uint16_t dutyHigh) {
     if (dutyHigh == 0) {
         return std::nullopt;
     }
     // The sum is an integer (it cannot overflow: both are 16-bit); the rest is
-    // floating point, divided before it is scaled: the other order can differ
-    // in the last bit and so tip a value that lies on a half at two decimals.
+    // floating point.
     const int sum = dutyLow + dutyHigh;
-    return static_cast<double>(dutyHigh) / static_cast<double>(sum) * 100.0;
+    return static_cast<double>(dutyHigh) / static_cast<double>(sum);
+}
+
+std::optional<double> dutyCyclePercent(uint16_t dutyLow, uint16_t dutyHigh) {
+    // Divided before it is scaled: the other order can differ in the last bit
+    // and so tip a value that lies on a half at two decimals.
+    const auto ratio = dutyCycleRatio(dutyLow, dutyHigh);
+    if (!ratio) {
+        return std::nullopt;
+    }
+    return *ratio * 100.0;
 }
 
 uint32_t pulseMicroseconds(uint16_t count) {

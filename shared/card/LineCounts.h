@@ -37,7 +37,10 @@ double frequencyOfPeriod(uint32_t ticks, double unitHz = 1.0);
 // Length of `ticks` clock ticks in microseconds (1250 ticks: 10 us).
 double ticksToMicroseconds(int64_t ticks);
 
-// high / (low + high) * 100; nothing when the high count is 0 (no signal).
+// high / (low + high), 0 to 1; nothing when the high count is 0 (no signal).
+std::optional<double> dutyCycleRatio(uint16_t dutyLow, uint16_t dutyHigh);
+
+// dutyCycleRatio * 100.
 std::optional<double> dutyCyclePercent(uint16_t dutyLow, uint16_t dutyHigh);
 
 // A pulse count in whole microseconds, and in seconds: the double nearest the

@@ -1,0 +1,233 @@
+// brenlow serve --metrics over loopback, each figure beside its floor in the
+// same run:
+//  - a scrape of the 24 lines (a new connection, GET /metrics, the whole
+//    answer read until the server closes), against a bare loopback server
+//    that makes one sweep of the 24 lines with their texts and answers the
+//    real scrape's bytes the same way;
+//  - without sockets: the scrape's reading and text against the sweep with
+//    texts, to show where a scrape's time over its floor goes;
+//  - the process's resident memory before and after 10^4 scrapes.
+// The server runs in this process, its loop and the HTTP side on threads of
+// their own, on the simulated driver with cards private to the process.
+#include "card/LineCounts.h"
+#include "card/ReadingTexts.h"
+#include "cli/server/CardMetrics.h"
+#include "cli/server/CardScraper.h"
+#include "cli/server/MetricsServer.h"
+
+#include "RunBenchmarks.h"
+
+#include <asio/executor_work_guard.hpp>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using brenlow::server::CardScraper;
+using brenlow::server::Instrument;
+using brenlow::server::MetricsServer;
+
+const std::string kRequest =
+    "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+int connectTo(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::abort();
+    }
+    return fd;
+}
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            std::abort();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+// One scrape as a client makes it: the whole answer.
+std::string scrape(uint16_t port) {
+    const int fd = connectTo(port);
+    sendAll(fd, kRequest);
+    std::string answer;
+    char buffer[16384];
+    for (ssize_t got = 0; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// The metrics on 127.0.0.1 and a port the system chose, as brenlow serve
+// runs them.
+class BenchMetrics {
+public:
+    BenchMetrics()
+        : instrument(0, false, "bench", [](const std::string&) {})
+        , scraper(io, 0)
+        , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, {})
+        , guard(asio::make_work_guard(io)) {
+        port = metrics.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
+        loop = std::thread([this] { io.run(); });
+    }
+    ~BenchMetrics() {
+        scraper.close();
+        guard.reset();
+        loop.join();
+        metrics.stop();
+    }
+
+    uint16_t port = 0;
+
+private:
+    asio::io_context io;
+    Instrument instrument;
+    CardScraper scraper;
+    MetricsServer metrics;
+    asio::executor_work_guard<asio::io_context::executor_type> guard;
+    std::thread loop;
+};
+
+BenchMetrics& server() {
+    static BenchMetrics instance;
+    return instance;
+}
+
+void sweepWithTexts() {
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        benchmark::DoNotOptimize(brenlow::lineReadingTexts(brenlow::readLineCounts(0, line), "."));
+    }
+}
+
+void BM_Scrape(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes += scrape(server().port).size();
+    }
+    state.counters["answer_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Scrape)->UseRealTime();
+
+// The floor: a loopback server that reads the request, sweeps the 24 lines
+// with their texts and answers the real scrape's bytes, closing after each.
+void BM_ScrapeFloor(benchmark::State& state) {
+    const std::string answer = scrape(server().port);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 16);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::thread floor([&] {
+        for (;;) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0) {
+                    break;
+                }
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (request.empty()) {
+                ::close(fd);
+                return;
+            }
+            sweepWithTexts();
+            sendAll(fd, answer);
+            ::close(fd);
+        }
+    });
+    const uint16_t port = ntohs(address.sin_port);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes += scrape(port).size();
+    }
+    state.counters["answer_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    // An empty connection ends the floor's loop.
+    ::close(connectTo(port));
+    floor.join();
+    ::close(listener);
+}
+BENCHMARK(BM_ScrapeFloor)->UseRealTime();
+
+void BM_ScrapeText(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto read = brenlow::server::readCardScrape(0);
+        benchmark::DoNotOptimize(brenlow::server::expositionText(
+            brenlow::server::cardMetricFamilies(0, read, {.readErrors = 0, .durationSeconds = 0})));
+    }
+}
+BENCHMARK(BM_ScrapeText);
+
+void BM_SweepWithTexts(benchmark::State& state) {
+    for (auto _ : state) {
+        sweepWithTexts();
+    }
+}
+BENCHMARK(BM_SweepWithTexts);
+
+long residentKib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Resident memory before and after range(0) scrapes, one after another.
+void BM_ScrapesMemory(benchmark::State& state) {
+    const long scrapes = state.range(0);
+    long before = 0;
+    long after = 0;
+    for (auto _ : state) {
+        before = residentKib();
+        for (long done = 0; done < scrapes; ++done) {
+            benchmark::DoNotOptimize(scrape(server().port));
+        }
+        after = residentKib();
+    }
+    state.counters["scrapes"] = static_cast<double>(scrapes);
+    state.counters["rss_before_kib"] = static_cast<double>(before);
+    state.counters["rss_after_kib"] = static_cast<double>(after);
+}
+BENCHMARK(BM_ScrapesMemory)
+    ->ArgName("scrapes")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("KESTLY_SIM_PRIVATE", "1", 1);
+    return runBenchmarks(argc, argv);
+}
