@@ -15,6 +15,7 @@
 #include "cli/server/CardScraper.h"
 #include "cli/server/MetricsServer.h"
 
+#include "LoopbackSocket.h"
 #include "RunBenchmarks.h"
 
 #include <asio/executor_work_guard.hpp>
@@ -39,30 +40,6 @@ using brenlow::server::MetricsServer;
 
 const std::string kRequest =
     "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-
-int connectTo(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::abort();
-    }
-    return fd;
-}
-
-void sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) {
-            std::abort();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
 
 // One scrape as a client makes it: the whole answer.
 std::string scrape(uint16_t port) {

@@ -11,6 +11,7 @@
 #include "card/LineCounts.h"
 #include "cli/server/ScpiServer.h"
 
+#include "LoopbackSocket.h"
 #include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -33,30 +34,6 @@ namespace {
 
 using brenlow::server::Instrument;
 using brenlow::server::ScpiServer;
-
-int connectTo(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::abort();
-    }
-    return fd;
-}
-
-void sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) {
-            std::abort();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
 
 // Reads until `lines` LFs have come; the bytes read.
 std::size_t receiveLines(int fd, std::size_t lines) {

@@ -8,6 +8,7 @@
 #include "cli/server/ScpiServer.h"
 
 #include "fake/FakeKestly.h"
+#include "support/LoopbackClient.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -163,73 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutRow{"Huge", "1e300", 600s}, TimeoutRow{"Infinite", "inf", 7s}),
     rowName<TimeoutRow>);
 
-// One request on a connection of its own: what came back before the server
-// closed it, or before two seconds passed.
-class HttpClient {
-public:
-    explicit HttpClient(uint16_t port) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval timeout{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~HttpClient() { ::close(fd); }
-    HttpClient(const HttpClient&) = delete;
-    HttpClient& operator=(const HttpClient&) = delete;
-
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
-
-    // Until the server closes, `patience` quiet reads of two seconds each.
-    std::string receiveAll(int patience = 1) {
-        std::string text;
-        for (int quiet = 0; quiet < patience;) {
-            char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                closed = true;
-                break;
-            }
-            if (got < 0) {
-                ++quiet;
-                continue;
-            }
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-    // One line, up to and with its LF.
-    std::string receiveLine() {
-        std::string line;
-        char byte = 0;
-        while (line.find('\n') == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) {
-            line += byte;
-        }
-        return line;
-    }
-
-    bool connected = false;
-    bool closed = false;
-
-private:
-    int fd = -1;
-};
-
 std::string get(uint16_t port, const std::string& request) {
-    HttpClient client(port);
+    LoopbackClient client(port);
     client.send(request);
     return client.receiveAll();
 }
@@ -287,7 +223,7 @@ public:
         const std::string scraped = get(metricsPort, scrapeRequest());
         EXPECT_TRUE(scraped.starts_with("HTTP/1.1 200 OK\r\n")) << scraped;
         EXPECT_TRUE(has(scraped, "\nbrenlow_line_frequency_hertz" + kLine20Labels + " 100000\n"));
-        HttpClient scpiClient(scpiPort);
+        LoopbackClient scpiClient(scpiPort);
         scpiClient.send("MEAS:FREQ? (@20)\n");
         EXPECT_EQ(scpiClient.receiveLine(), "+1.00000E+05\n");
     }
@@ -375,7 +311,7 @@ TEST_F(MetricsBounds, SlowClientIsClosedWhileOthersAreServed) {
     MetricsLimits limits;
     limits.timeout = 1s;
     MetricsFixture fixture(limits);
-    HttpClient slow(fixture.metricsPort);
+    LoopbackClient slow(fixture.metricsPort);
     ASSERT_TRUE(slow.send("GET /metr"));
     fixture.expectServing();
     // Closed by the server, with nothing answered to the half request.
@@ -390,15 +326,15 @@ TEST_F(MetricsBounds, ConnectionsOverTheLimitWait) {
     MetricsLimits limits;
     limits.maxClients = 2;
     MetricsFixture fixture(limits);
-    auto first = std::make_unique<HttpClient>(fixture.metricsPort);
-    HttpClient second(fixture.metricsPort);
+    auto first = std::make_unique<LoopbackClient>(fixture.metricsPort);
+    LoopbackClient second(fixture.metricsPort);
     ASSERT_TRUE(first->send("GET /metr"));
     ASSERT_TRUE(second.send("GET /metr"));
-    HttpClient third(fixture.metricsPort);
+    LoopbackClient third(fixture.metricsPort);
     ASSERT_TRUE(third.send(scrapeRequest()));
     EXPECT_EQ(third.receiveAll(), "");
     EXPECT_FALSE(third.closed);
-    HttpClient scpiClient(fixture.scpiPort);
+    LoopbackClient scpiClient(fixture.scpiPort);
     scpiClient.send("*OPC?\n");
     EXPECT_EQ(scpiClient.receiveLine(), "1\n");
 

@@ -4,6 +4,7 @@
 #include "cli/server/ScpiServer.h"
 
 #include "fake/FakeKestly.h"
+#include "support/LoopbackClient.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -27,63 +28,6 @@ using brenlow::server::Instrument;
 using brenlow::server::ScpiServer;
 using brenlow::server::ServerLimits;
 using namespace std::chrono_literals;
-
-// A blocking client socket whose reads give up after two seconds.
-class RawClient {
-public:
-    RawClient(uint16_t port, int receiveBuffer = 0) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) {
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        }
-        timeval timeout{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
-
-    // Reads until `lines` LFs came, the peer closed or two seconds passed.
-    std::string receiveLines(int lines) {
-        std::string text;
-        while (std::count(text.begin(), text.end(), '\n') < lines) {
-            char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-    // True when the server closed the connection (end of file or reset).
-    bool closedByServer() {
-        char byte = 0;
-        return ::recv(fd, &byte, 1, 0) == 0 || errno == ECONNRESET;
-    }
-
-    bool connected = false;
-
-private:
-    int fd = -1;
-};
 
 // The server on 127.0.0.1 and a port the system chose, its loop on a thread
 // of its own; the log is kept for the tests.
@@ -168,7 +112,7 @@ protected:
 TEST_P(BadInputOverSocket, AnsweredAndQueued) {
     const SocketRow& row = GetParam();
     ServerFixture fixture(false);
-    RawClient client(fixture.port);
+    LoopbackClient client(fixture.port);
     ASSERT_TRUE(client.connected);
     ASSERT_TRUE(client.send(row.sent));
     const auto expectedLines = std::count(row.received.begin(), row.received.end(), '\n');
@@ -211,9 +155,9 @@ protected:
 
 TEST_F(ServerBounds, HalfALineThenCloseLeavesTheOthersServed) {
     ServerFixture fixture(false);
-    RawClient other(fixture.port);
+    LoopbackClient other(fixture.port);
     {
-        RawClient half(fixture.port);
+        LoopbackClient half(fixture.port);
         ASSERT_TRUE(half.send("MEAS:FREQ? (@2"));
         ASSERT_TRUE(other.send("*OPC?\n"));
         EXPECT_EQ(other.receiveLines(1), "1\n");
@@ -229,13 +173,13 @@ TEST_F(ServerBounds, OneClientOverTheLimitIsClosedAtOnce) {
     ServerLimits limits;
     limits.maxClients = 2;
     ServerFixture fixture(false, limits);
-    RawClient first(fixture.port);
-    RawClient second(fixture.port);
+    LoopbackClient first(fixture.port);
+    LoopbackClient second(fixture.port);
     ASSERT_TRUE(first.send("*OPC?\n"));
     ASSERT_TRUE(second.send("*OPC?\n"));
     EXPECT_EQ(first.receiveLines(1), "1\n");
     EXPECT_EQ(second.receiveLines(1), "1\n");
-    RawClient third(fixture.port);
+    LoopbackClient third(fixture.port);
     EXPECT_TRUE(third.closedByServer());
     EXPECT_TRUE(
         fixture.logHas("connection refused: 2 clients already connected (--max-clients 2)"));
@@ -247,7 +191,7 @@ TEST_F(ServerBounds, IdleConnectionIsClosed) {
     ServerLimits limits;
     limits.idleTimeout = 300ms;
     ServerFixture fixture(false, limits);
-    RawClient client(fixture.port);
+    LoopbackClient client(fixture.port);
     ASSERT_TRUE(client.send("*OPC?\n"));
     EXPECT_EQ(client.receiveLines(1), "1\n");
     EXPECT_TRUE(client.closedByServer());
@@ -261,8 +205,8 @@ TEST_F(ServerBounds, ClientThatNeverReadsIsClosedAndBlocksNoOne) {
     ServerLimits limits;
     limits.maxUnreadBytes = 64 * 1024;
     ServerFixture fixture(false, limits);
-    RawClient reader(fixture.port);
-    RawClient neverReads(fixture.port, 4096);
+    LoopbackClient reader(fixture.port);
+    LoopbackClient neverReads(fixture.port, 4096);
     std::string queries;
     for (int i = 0; i < 1000; ++i) {
         queries += "MEAS:PER? (@20,20,20,20,20,20,20,20,20,20,20,20,20,20,20,20)\n";
