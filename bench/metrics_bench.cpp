@@ -16,6 +16,7 @@
 #include "cli/server/MetricsServer.h"
 
 #include "LoopbackSocket.h"
+#include "ResidentMemory.h"
 #include "RunBenchmarks.h"
 
 #include <asio/executor_work_guard.hpp>
@@ -170,14 +171,6 @@ void BM_SweepWithTexts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SweepWithTexts);
-
-long residentKib() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Resident memory before and after range(0) scrapes, one after another.
 void BM_ScrapesMemory(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "cli/server/ScpiServer.h"
 
 #include "LoopbackSocket.h"
+#include "ResidentMemory.h"
 #include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -218,14 +219,6 @@ void BM_RoundTripBesideDribbler(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTripBesideDribbler)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RoundTrip)->Name("BM_RoundTripAlone")->Arg(1)->UseRealTime()->MinTime(2.0);
-
-long residentKib() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Resident memory before and after range(0) queries on one connection.
 void BM_QueriesMemory(benchmark::State& state) {

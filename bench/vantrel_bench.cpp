@@ -13,6 +13,7 @@
 // The driver is the scripted fake, whose recorded calls are cleared on every
 // iteration in both the poll and its baseline.
 #include "CountedLoop.h"
+#include "ResidentMemory.h"
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
 #include "card/Sample.h"
@@ -396,14 +397,6 @@ void BM_VantrelPollPlusBrenlowWriter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VantrelPollPlusBrenlowWriter);
-
-long residentKib() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 long openFiles() {
     long count = 0;
