@@ -2,7 +2,9 @@
 # Each program needs the driver, libkestly.so.1, directly, also when the
 # tools' static libraries that call it come after it on the link line, and
 # needs no library it does not use (dpkg-shlibdeps calls such a dependency
-# useless, and the loader maps it at every start).
+# useless, and the loader maps it at every start). No program loads the HTTP
+# library at start: with GnuTLS behind it, it would slow every start down;
+# brenlow serve loads it when a metrics port opens.
 #
 #   DirectDependenciesTest.sh <readelf> <program> [program ...]
 set -u
@@ -11,6 +13,8 @@ shift
 source "$(dirname "$0")/checks.sh"
 
 needs_driver() { "$readelf" -d "$1" | grep -q 'NEEDED.*\[libkestly\.so\.1\]'; }
+
+loads_no_http_library() { ! ldd "$1" | grep -q 'libmicrohttpd'; }
 
 uses_every_direct_dependency() {
     local unused
@@ -23,5 +27,6 @@ for program in "$@"; do
     name=$(basename "$program")
     check "$name needs libkestly.so.1" needs_driver "$program"
     check "$name uses every library it needs directly" uses_every_direct_dependency "$program"
+    check "$name loads no HTTP library at start" loads_no_http_library "$program"
 done
 finish

@@ -1,9 +1,9 @@
 #include "cli/server/MetricsServer.h"
 
 #include "cli/server/CardMetrics.h"
+#include "cli/server/HttpLibrary.h"
 #include "cli/server/ScpiServer.h"
 
-#include <microhttpd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,7 +61,7 @@ asio::ip::tcp::endpoint socketEndpoint(const sockaddr* address) {
 
 std::string peerText(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        httpLibrary().connectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (info == nullptr || info->client_addr == nullptr) {
         return "unknown peer";
     }
@@ -70,17 +70,17 @@ std::string peerText(MHD_Connection* connection) {
 
 MHD_Result respond(MHD_Connection* connection, unsigned int status, std::string_view body,
                    const char* contentType, const char* allow = nullptr) {
-    MHD_Response* response = MHD_create_response_from_buffer(
+    MHD_Response* response = httpLibrary().createResponseFromBuffer(
         body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) {
         return MHD_NO;
     }
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+    httpLibrary().addResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     if (allow != nullptr) {
-        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
+        httpLibrary().addResponseHeader(response, MHD_HTTP_HEADER_ALLOW, allow);
     }
-    const MHD_Result queued = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
+    const MHD_Result queued = httpLibrary().queueResponse(connection, status, response);
+    httpLibrary().destroyResponse(response);
     return queued;
 }
 
@@ -125,8 +125,8 @@ struct MetricsServer::Callbacks {
                            "GET, HEAD");
         }
         const auto timeout =
-            scrapeTimeout(MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                      "X-Prometheus-Scrape-Timeout-Seconds"),
+            scrapeTimeout(httpLibrary().lookupConnectionValue(
+                              connection, MHD_HEADER_KIND, "X-Prometheus-Scrape-Timeout-Seconds"),
                           server.limits.defaultScrapeTimeout);
         const std::optional<std::string> body =
             server.scrape(std::chrono::steady_clock::now() + timeout);
@@ -163,6 +163,7 @@ MetricsServer::~MetricsServer() {
 }
 
 asio::ip::tcp::endpoint MetricsServer::listen(const asio::ip::tcp::endpoint& endpoint) {
+    const HttpLibrary& http = httpLibrary();
     const int fd = listeningSocket(endpoint);
     sockaddr_storage bound{};
     socklen_t boundSize = sizeof bound;
@@ -173,7 +174,7 @@ asio::ip::tcp::endpoint MetricsServer::listen(const asio::ip::tcp::endpoint& end
     // The options are variadic: each value is passed as the type the
     // library reads it as. The logger comes first, so that the library's
     // messages about the other options reach the log.
-    daemon = MHD_start_daemon(
+    daemon = http.startDaemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG, 0, nullptr, nullptr,
         &Callbacks::answer, this, MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::logMessage, this,
         MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd), MHD_OPTION_CONNECTION_LIMIT,
@@ -190,7 +191,7 @@ asio::ip::tcp::endpoint MetricsServer::listen(const asio::ip::tcp::endpoint& end
 
 void MetricsServer::stop() {
     if (daemon != nullptr) {
-        MHD_stop_daemon(daemon);
+        httpLibrary().stopDaemon(daemon);
         daemon = nullptr;
     }
 }

@@ -1,0 +1,27 @@
+// libmicrohttpd, loaded when a metrics port opens rather than with brenlow:
+// the library brings GnuTLS and its dependencies, whose loading and start-up
+// would otherwise slow every brenlow command down, a script's `brenlow read`
+// as much as `brenlow serve`.
+#pragma once
+
+#include <microhttpd.h>
+
+namespace brenlow::server {
+
+// The functions the metrics server calls, with the library's own types.
+struct HttpLibrary {
+    decltype(&MHD_start_daemon) startDaemon;
+    decltype(&MHD_stop_daemon) stopDaemon;
+    decltype(&MHD_get_connection_info) connectionInfo;
+    decltype(&MHD_lookup_connection_value) lookupConnectionValue;
+    decltype(&MHD_create_response_from_buffer) createResponseFromBuffer;
+    decltype(&MHD_add_response_header) addResponseHeader;
+    decltype(&MHD_queue_response) queueResponse;
+    decltype(&MHD_destroy_response) destroyResponse;
+};
+
+// The library, loaded at the first call and kept; throws std::system_error
+// naming the library when it or one of its functions cannot be loaded.
+const HttpLibrary& httpLibrary();
+
+} // namespace brenlow::server
