@@ -457,7 +457,7 @@ TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
         }
         return false;
     };
-    ASSERT_TRUE(mirrored(1)) << "sharing at first";
+    ASSERT_TRUE(mirrored(1)) << "sharing at first; the spinner said: " << ChildStderr();
     const std::string path = sim::StatePath(kStateDir.string(), 0);
     const std::string other = sim::StatePath(kStateDir.string(), 1);
     struct Case {
