@@ -11,7 +11,6 @@ down; and checks a scrape with promtool.
 import json
 import os
 import re
-import shutil
 import signal
 import socket
 import subprocess
@@ -21,27 +20,15 @@ import time
 import urllib.parse
 import urllib.request
 
+from server_test_support import check, failures, shared_card_environment
+
 brenlow, scratch = sys.argv[1:3]
 PROMETHEUS = "/usr/bin/prometheus"
 PROMTOOL = "/usr/bin/promtool"
 
-shutil.rmtree(scratch, ignore_errors=True)
-runtime = os.path.join(scratch, "runtime")
-os.makedirs(runtime)
-os.chmod(runtime, 0o700)
-env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
-for name in ("KESTLY_SIM_PRIVATE", "KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY",
-             "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS"):
-    env.pop(name, None)
+env = shared_card_environment(scratch)
 
-failures = []
 processes = []
-
-
-def check(what, condition, detail=""):
-    print(("ok: " if condition else "FAIL: ") + what + ("" if condition else " " + detail))
-    if not condition:
-        failures.append(what)
 
 
 def free_port():

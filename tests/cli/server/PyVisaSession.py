@@ -5,7 +5,6 @@ same runtime directory shares.
 
     PyVisaSession.py <serve program> <serve word> <brenlow> <scratch dir>
 """
-import os
 import re
 import shutil
 import signal
@@ -15,24 +14,11 @@ import threading
 
 import pyvisa
 
+from server_test_support import check, failures, shared_card_environment
+
 serve_program, serve_word, brenlow, scratch = sys.argv[1:5]
 
-shutil.rmtree(scratch, ignore_errors=True)
-runtime = os.path.join(scratch, "runtime")
-os.makedirs(runtime)
-os.chmod(runtime, 0o700)
-env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
-for name in ("KESTLY_SIM_PRIVATE", "KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY",
-             "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS"):
-    env.pop(name, None)
-
-failures = []
-
-
-def check(what, condition, detail=""):
-    print(("ok: " if condition else "FAIL: ") + what + ("" if condition else " " + detail))
-    if not condition:
-        failures.append(what)
+env = shared_card_environment(scratch)
 
 
 class Server:
@@ -159,6 +145,6 @@ for text in ("connection opened", "Card[0]", "I/O +3 < 80\tAll ports output",
               for line in server.log))
 manager.close()
 
-shutil.rmtree(runtime, ignore_errors=True)
+shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
 if failures:
     sys.exit(1)
