@@ -361,21 +361,23 @@ TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
     EXPECT_EQ(RelInPortL(0, kStarted), kStartedValue) << "the holder shares the new card";
 }
 
+// Writes the marker on card 0, `pause` apart, until the other process mirrors
+// it, for at most 10 s.
+bool Mirrored(uint32_t value, std::chrono::milliseconds pause) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        RelOutPortL(0, kMarker, value);
+        if (RelInPortL(0, kMirror) == ~value) {
+            return true;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return false;
+}
+
 TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
     Child mirror({kMirrorFlag});
-    // Writes the marker until the other process mirrors it, for at most 10 s.
-    const auto mirrored = [](uint32_t value) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            RelOutPortL(0, kMarker, value);
-            if (RelInPortL(0, kMirror) == ~value) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    };
-    ASSERT_TRUE(mirrored(1)) << "sharing before the reset";
+    ASSERT_TRUE(Mirrored(1, std::chrono::milliseconds(2))) << "sharing before the reset";
     std::string holderStderr;
     std::string mirrorStderr;
     {
@@ -393,7 +395,7 @@ TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
             holderStderr = recorder.Text();
             mirrorStderr = ChildStderr();
         }
-        EXPECT_TRUE(mirrored(2)) << "sharing after the reset";
+        EXPECT_TRUE(Mirrored(2, std::chrono::milliseconds(2))) << "sharing after the reset";
         holderStderr = recorder.Text();
     }
     mirrorStderr = ChildStderr();
@@ -445,19 +447,8 @@ int RunCommand(const std::vector<std::string>& args) {
 // with a newcomer too.
 TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
     Child spinner({kSpinFlag});
-    // Writes the marker until the other process mirrors it, for at most 10 s.
-    const auto mirrored = [](uint32_t value) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            RelOutPortL(0, kMarker, value);
-            if (RelInPortL(0, kMirror) == ~value) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    };
-    ASSERT_TRUE(mirrored(1)) << "sharing at first; the spinner said: " << ChildStderr();
+    ASSERT_TRUE(Mirrored(1, std::chrono::milliseconds(1)))
+        << "sharing at first; the spinner said: " << ChildStderr();
     const std::string path = sim::StatePath(kStateDir.string(), 0);
     const std::string other = sim::StatePath(kStateDir.string(), 1);
     struct Case {
@@ -486,7 +477,7 @@ TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
                 spinnerStderr = ReadText(kChildStderr).substr(spinnerSeen);
             }
             ASSERT_FALSE(spinner.Exited()) << "the spinner died";
-            EXPECT_TRUE(mirrored(value++)) << "sharing again";
+            EXPECT_TRUE(Mirrored(value++, std::chrono::milliseconds(1))) << "sharing again";
             holderStderr = recorder.Text();
         }
         const std::string all = ReadText(kChildStderr);
