@@ -143,6 +143,10 @@ uint32_t ShowPulseOutput(const uint32_t* memory, uint32_t offset, unsigned width
 
 void InitCard(SimCard& card, int32_t number) {
     std::memset(&card, 0, sizeof card);
+    InitZeroedCard(card, number);
+}
+
+void InitZeroedCard(SimCard& card, int32_t number) {
     card.ident = 0x0C60 + static_cast<uint32_t>(number);
     std::snprintf(card.name, sizeof card.name, "Brenlow simulated card %d", number);
     for (int line = 0; line < kLineCount; ++line) {

@@ -59,6 +59,11 @@ static_assert(std::is_trivially_copyable_v<SimCard> && std::is_standard_layout_v
 // that switching cards changes the readings.
 void InitCard(SimCard& card, int32_t number);
 
+// InitCard for a card whose bytes are all zero, such as fresh memory from
+// calloc: the zeros are left as they are, so only the pages that the card's
+// contents land on are ever written.
+void InitZeroedCard(SimCard& card, int32_t number);
+
 // The bytes of the memory space whose reads show the motor-control pulse
 // output while it drives lines 20-23 (SimPulseOutput.h): from line 20's
 // period count to the end of line 23's duty count B.

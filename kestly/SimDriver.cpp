@@ -40,6 +40,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -122,13 +123,17 @@ void ForgetTickerInChild() {
     }
 }
 
+struct FreeCard {
+    void operator()(sim::SimCard* card) const { std::free(card); }
+};
+
 struct Driver {
     sim::SimSettings settings;
     // The register space this process has selected on each card.
     sim::Space spaces[sim::kMaxCards] = {};
     // Where each card lives: its state file mapped, or memory of this process.
     std::optional<sim::SharedCard> shared[sim::kMaxCards];
-    std::unique_ptr<sim::SimCard> own[sim::kMaxCards];
+    std::unique_ptr<sim::SimCard, FreeCard> own[sim::kMaxCards];
 
     // Card `number` from its state file in the locked directory, or private
     // when there is none or the file cannot be used.
@@ -140,8 +145,13 @@ struct Driver {
                 return;
             }
         }
-        own[number] = std::make_unique<sim::SimCard>();
-        sim::InitCard(*own[number], number);
+        // Zeroed memory: at a card's size the system hands it over untouched,
+        // so a private card costs only the pages its contents land on.
+        own[number].reset(static_cast<sim::SimCard*>(std::calloc(1, sizeof(sim::SimCard))));
+        if (!own[number]) {
+            throw std::bad_alloc();
+        }
+        sim::InitZeroedCard(*own[number], number);
     }
 
     sim::SimCard& Card(int32_t number) {

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QResource>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdint>
 #include <cstring>
@@ -48,15 +49,21 @@ QIcon builtInIcon(const QString& desktopId) {
     return icon;
 }
 
-// Once the first window has been painted and the program waits for its user,
-// gives the application the icon theme's copy of its icon, if the theme has
-// one, so that a theme may still restyle it. Looking through the theme reads
-// every index.theme in its chain, more work than showing the window, so the
-// program's own pixels stand in until then.
-class ThemeIconAfterFirstPaint : public QObject {
+// The program's window icon. Its own pixels come as the first window is
+// shown: after that window's platform window is made and before it is
+// mapped, so the window manager has them from the first frame. Given any
+// earlier, Qt would convert them and send them to the display twice, once as
+// it makes the platform window and again just after. Once that window has
+// been painted and the program waits for its user, the icon theme's copy
+// takes their place, if the theme has one, so that a theme may still restyle
+// it. Looking through the theme reads every index.theme in its chain, more
+// work than showing the window, so the program's own pixels stand in until
+// then.
+class ProgramIcon : public QObject {
 public:
-    explicit ThemeIconAfterFirstPaint(const QString& desktopId)
+    explicit ProgramIcon(const QString& desktopId)
         : QObject(QCoreApplication::instance())
+        , ownIcon(builtInIcon(desktopId))
         , iconName(desktopId) {
         setObjectName(QStringLiteral("themeIconAfterFirstPaint"));
         QCoreApplication::instance()->installEventFilter(this);
@@ -64,7 +71,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted) {
+        if (event->type() == QEvent::Show && !shown && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            shown = true;
+            QApplication::setWindowIcon(ownIcon);
+        } else if (event->type() == QEvent::Paint && !painted) {
             painted = true;
             QCoreApplication::instance()->removeEventFilter(this);
             connect(
@@ -84,7 +95,9 @@ private:
         deleteLater();
     }
 
+    QIcon ownIcon;
     QString iconName;
+    bool shown = false;
     bool painted = false;
 };
 
@@ -93,8 +106,7 @@ private:
 void applyAppIdentity(const AppIdentity& identity) {
     QCoreApplication::setApplicationName(identity.name);
     QGuiApplication::setDesktopFileName(identity.desktopId);
-    QApplication::setWindowIcon(builtInIcon(identity.desktopId));
-    new ThemeIconAfterFirstPaint(identity.desktopId);
+    new ProgramIcon(identity.desktopId);
     titleStore() = identity.title;
 }
 

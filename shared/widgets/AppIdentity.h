@@ -19,10 +19,11 @@ struct AppIdentity {
 };
 
 // Sets the application name, desktop file name, window icon and error box
-// caption. The icon is at once the program's own, drawn at build time into the
-// resource ":/icons/<desktopId>.argb", so that the first window shows it
-// from its first paint; after that paint the icon theme's copy, where the
-// theme has one, takes its place. Call once, after the QApplication is made.
+// caption. The icon is the program's own, drawn at build time into the
+// resource ":/icons/<desktopId>.argb", and comes with the first window shown,
+// before that window is mapped; after its first paint the icon theme's copy,
+// where the theme has one, takes its place. Call once, after the QApplication
+// is made and before any window is shown.
 void applyAppIdentity(const AppIdentity& identity);
 
 // Caption of error boxes: the title given to applyAppIdentity, or the

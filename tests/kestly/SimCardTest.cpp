@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -138,6 +139,19 @@ TEST(SimCard, IsNamedAndIdentifiedByItsNumber) {
     EXPECT_EQ(card0->ident, 0x0C60u);
     EXPECT_STREQ(card15->name, "Brenlow simulated card 15");
     EXPECT_EQ(card15->ident, 0x0C6Fu);
+}
+
+// Zeroed memory made into a card equals a card made over any bytes.
+TEST(SimCard, ZeroedMemoryBecomesTheSameCard) {
+    for (const int32_t number : {0, 7, 15}) {
+        auto overwritten = std::make_unique_for_overwrite<sim::SimCard>();
+        std::memset(overwritten.get(), 0xA5, sizeof(sim::SimCard));
+        sim::InitCard(*overwritten, number);
+        const auto zeroed = std::make_unique<sim::SimCard>();
+        sim::InitZeroedCard(*zeroed, number);
+        EXPECT_EQ(std::memcmp(overwritten.get(), zeroed.get(), sizeof(sim::SimCard)), 0)
+            << "card " << number;
+    }
 }
 
 TEST(SimCard, StartsWithAnEmptyIoSpace) {

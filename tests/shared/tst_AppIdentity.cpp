@@ -1,8 +1,9 @@
 // The program's identity and window icon: the icon is the program's own
-// pixels from the moment the identity is applied, before any window is shown,
-// the same as its scalable icon drawn at the window manager's sizes; the icon
-// theme's copy takes its place only after the first paint, and only where the
-// theme has one. Themes of the test's own make the installed ones irrelevant.
+// pixels as the first window is shown, the same as its scalable icon drawn at
+// the window manager's sizes, and reaches that window's platform window once,
+// after it is made; the icon theme's copy takes its place only after the
+// first paint, and only where the theme has one. Themes of the test's own
+// make the installed ones irrelevant.
 #include "widgets/AppIdentity.h"
 
 #include <QApplication>
@@ -12,11 +13,14 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QPlatformSurfaceEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -44,6 +48,35 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// What a window's icon was as its platform window was made, and at its show.
+class IconWatcher : public QObject {
+public:
+    explicit IconWatcher(QWidget* watchedWindow)
+        : widget(watchedWindow) {
+        qApp->installEventFilter(this);
+        // The widget's own filters see its events after the application's,
+        // so the last look at its show is the one after them.
+        widget->installEventFilter(this);
+    }
+    std::optional<bool> iconAtCreation;
+    std::optional<bool> iconAtShow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface && watched == widget->windowHandle() &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated) {
+            iconAtCreation = !widget->windowHandle()->icon().isNull();
+        } else if (event->type() == QEvent::Show && watched == widget) {
+            iconAtShow = !QApplication::windowIcon().isNull();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* widget;
 };
 
 // Runs the event loop as the program does, waiting for events between them,
@@ -87,9 +120,12 @@ private slots:
         QIcon::setFallbackSearchPaths({});
     }
 
-    void init() { QIcon::setThemeName(QStringLiteral("empty")); }
+    void init() {
+        QIcon::setThemeName(QStringLiteral("empty"));
+        QApplication::setWindowIcon(QIcon());
+    }
 
-    void iconBeforeTheFirstShow_data() {
+    void iconWithTheFirstShow_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("desktopId");
         QTest::newRow("Vantrel") << "Vantrel"
@@ -97,7 +133,7 @@ private slots:
         QTest::newRow("Ostrine") << "Ostrine"
                                  << "org.brenlow.Ostrine";
     }
-    void iconBeforeTheFirstShow() {
+    void iconWithTheFirstShow() {
         QFETCH(QString, name);
         QFETCH(QString, desktopId);
         brenlow::applyAppIdentity({name, desktopId, name + QStringLiteral(" title")});
@@ -105,6 +141,19 @@ private slots:
         QCOMPARE(QCoreApplication::applicationName(), name);
         QCOMPARE(QGuiApplication::desktopFileName(), desktopId);
         QCOMPARE(brenlow::applicationTitle(), name + QStringLiteral(" title"));
+
+        // One window made natively before the first show.
+        QWidget early;
+        early.winId();
+        QVERIFY(early.windowHandle()->icon().isNull());
+        QWidget window;
+        window.resize(64, 64);
+        IconWatcher watcher(&window);
+        window.show();
+        // Made without it, so that it is converted and sent once; given it
+        // before it is shown.
+        QCOMPARE(watcher.iconAtCreation, std::optional<bool>(false));
+        QCOMPARE(watcher.iconAtShow, std::optional<bool>(true));
         const QIcon icon = QApplication::windowIcon();
         const QIcon scalable = scalableIcon(desktopId);
         QVERIFY(!scalable.isNull());
@@ -112,13 +161,11 @@ private slots:
         for (const QSize& size : kSizes) {
             QCOMPARE(pixels(icon, size), pixels(scalable, size));
         }
-        // The platform window of a window not yet shown carries it.
-        QWidget window;
-        window.winId();
-        QVERIFY(window.windowHandle() != nullptr);
         QCOMPARE(window.windowHandle()->icon().availableSizes(), kSizes);
         QCOMPARE(pixels(window.windowHandle()->icon(), QSize(32, 32)),
                  pixels(scalable, QSize(32, 32)));
+        QCOMPARE(early.windowHandle()->icon().availableSizes(), kSizes);
+        QVERIFY(themeLookedAt());
     }
 
     void themeIconAfterTheFirstPaint_data() {
