@@ -7,6 +7,7 @@
 #include "ostrine/ui/DebugLogWindow.h"
 #include "widgets/CardCombo.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/GroupBoxFrames.h"
 #include "widgets/LocaleText.h"
 #include "widgets/MessageFont.h"
 #include "widgets/WindowPlacement.h"
@@ -199,6 +200,7 @@ OutputWindow::OutputWindow(QWidget* parent)
     setTabOrder(directionCheck, ctrlCheck);
     setTabOrder(ctrlCheck, selectCheck);
 
+    brenlow::useDirectGroupBoxFrames(this);
     brenlow::centreOnScreen(this);
 
     connect(periodSlider, &QSlider::valueChanged, this, &OutputWindow::showPeriod);
