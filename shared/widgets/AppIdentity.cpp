@@ -65,7 +65,7 @@ public:
         : QObject(QCoreApplication::instance())
         , ownIcon(builtInIcon(desktopId))
         , iconName(desktopId) {
-        setObjectName(QStringLiteral("themeIconAfterFirstPaint"));
+        setObjectName(QStringLiteral("programIcon"));
         QCoreApplication::instance()->installEventFilter(this);
     }
 

@@ -83,7 +83,7 @@ private:
 // until the icon theme has been looked at once the program was idle.
 bool themeLookedAt() {
     for (int turn = 0; turn < 500; ++turn) {
-        if (qApp->findChild<QObject*>(QStringLiteral("themeIconAfterFirstPaint")) == nullptr) {
+        if (qApp->findChild<QObject*>(QStringLiteral("programIcon")) == nullptr) {
             return true;
         }
         QEventLoop loop;
