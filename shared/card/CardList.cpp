@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <iostream>
+#include <cstdio>
 
 namespace brenlow {
 
@@ -76,7 +76,7 @@ std::vector<std::string> cardListEntries(CardQueryFailure failure) {
     std::vector<std::string> entries;
     const CardCount count = cardCount();
     if (const std::string warning = cardCountWarning(count); !warning.empty()) {
-        std::cerr << warning << std::endl;
+        std::fprintf(stderr, "%s\n", warning.c_str());
     }
     for (int32_t card = 0; card < count.used; ++card) {
         entries.push_back(cardListEntry(queryCard(card), failure));
