@@ -16,8 +16,7 @@
 namespace ostrine {
 
 DebugLogWindow::DebugLogWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , logView(new QPlainTextEdit(this)) {
+    : QWidget(parent, Qt::Window) {
     setObjectName("debugLogWindow");
     setWindowTitle("Debug Log");
     resize(374, 231);
@@ -25,6 +24,23 @@ DebugLogWindow::DebugLogWindow(QWidget* parent)
     // window even while this one is shown.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // Escape closes (hides) the log as it would a dialog; the window manager
+    // keeps choosing where it opens next time.
+    auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+}
+
+// The view is built when it is first needed: the first line arrives, or the
+// window is first shown. Until then the hidden log costs the program's start
+// nothing but this window.
+QPlainTextEdit* DebugLogWindow::view() {
+    if (logView != nullptr) {
+        return logView;
+    }
+    logView = new QPlainTextEdit(this);
     logView->setObjectName("logView");
     logView->setAccessibleName("Debug Log");
     logView->setReadOnly(true);
@@ -37,23 +53,16 @@ DebugLogWindow::DebugLogWindow(QWidget* parent)
     logView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(logView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { showLogMenu(at); });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(logView);
-
-    // Escape closes (hides) the log as it would a dialog; the window manager
-    // keeps choosing where it opens next time.
-    auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    layout()->addWidget(logView);
+    return logView;
 }
 
 void DebugLogWindow::appendLine(const QString& line) {
-    logView->appendPlainText(line);
+    view()->appendPlainText(line);
 }
 
 QString DebugLogWindow::saveAs(const QString& path) const {
-    const QByteArray text = logView->toPlainText().toUtf8();
+    const QByteArray text = logView != nullptr ? logView->toPlainText().toUtf8() : QByteArray();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         return file.errorString();
@@ -85,6 +94,13 @@ void DebugLogWindow::chooseFileAndSave() {
             this,
             QString("Could not write \"%1\": %2.").arg(QDir::toNativeSeparators(path), error));
     }
+}
+
+void DebugLogWindow::setVisible(bool visible) {
+    if (visible) {
+        view();
+    }
+    QWidget::setVisible(visible);
 }
 
 // Lines appended while the log is hidden leave the caret at the end of the

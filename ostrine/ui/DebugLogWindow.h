@@ -21,17 +21,23 @@ public:
     // for the file.
     QString saveAs(const QString& path) const;
 
+    // Builds the log's view before the window is first shown.
+    void setVisible(bool visible) override;
+
 protected:
     // Opens on the newest line, from its first column.
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The log's view, built on the first call.
+    QPlainTextEdit* view();
     // The log's own menu (Copy, Select All) with "Save As..." added.
     void showLogMenu(const QPoint& at);
     void chooseFileAndSave();
 
-    // Read-only; only ever appended to, so it holds the whole session.
-    QPlainTextEdit* logView;
+    // Read-only; only ever appended to, so it holds the whole session. None
+    // until the first line or the first show.
+    QPlainTextEdit* logView = nullptr;
 };
 
 } // namespace ostrine

@@ -71,7 +71,6 @@ private:
     QStatusBar* statusBar = nullptr;
     QLabel* statusLabel = nullptr;
     QTimer* flashTimer = nullptr;
-    QPlainTextEdit* logView = nullptr;
     QStringList missing;
 
     template <class T> T* find(QObject* parent, const char* name) {
@@ -104,15 +103,20 @@ private:
         statusBar = find<QStatusBar>(window.get(), "statusBar");
         statusLabel = find<QLabel>(window.get(), "statusLabel");
         flashTimer = find<QTimer>(window.get(), "flashTimer");
-        logView = find<QPlainTextEdit>(debugLog.get(), "logView");
         if (!missing.isEmpty()) {
             qWarning() << "controls not found:" << missing;
         }
         return missing.isEmpty();
     }
 
+    // The log's view: built by the log's first line or its first show.
+    QPlainTextEdit* logView() const { return debugLog->findChild<QPlainTextEdit*>("logView"); }
+
     QStringList logLines() const {
-        const QString text = logView->toPlainText();
+        if (logView() == nullptr) {
+            return {};
+        }
+        const QString text = logView()->toPlainText();
         return text.isEmpty() ? QStringList() : text.split('\n');
     }
 
@@ -190,10 +194,11 @@ private slots:
         QVERIFY(!flashTimer->isActive());
         QCOMPARE(debugLog->windowTitle(), QString("Debug Log"));
         QVERIFY(debugLog->isHidden());
-        QVERIFY(logView->isReadOnly());
-        QCOMPARE(logView->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(logView->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(logView->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        debugLog->show();
+        QVERIFY(logView()->isReadOnly());
+        QCOMPARE(logView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(logView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(logView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 
     void controlsHaveNamesAndAccessibleNames_data() {
@@ -237,7 +242,10 @@ private slots:
         QCOMPARE(control->accessibleName(), accessibleName);
     }
 
-    void logViewIsNamed() { QCOMPARE(logView->accessibleName(), QString("Debug Log")); }
+    void logViewIsNamed() {
+        debugLog->show();
+        QCOMPARE(logView()->accessibleName(), QString("Debug Log"));
+    }
 
     void sliderCaptions_data() {
         QTest::addColumn<QString>("slider");
@@ -494,12 +502,12 @@ private slots:
     void logShowsTheNewestLineFromItsStart() {
         const auto showsNewestLineFromItsStart = [&](int newestLine) {
             QVERIFY(QTest::qWaitForWindowExposed(debugLog.get()));
-            QTRY_COMPARE(logView->verticalScrollBar()->value(),
-                         logView->verticalScrollBar()->maximum());
-            QVERIFY(logView->verticalScrollBar()->maximum() > 0);
-            QCOMPARE(logView->horizontalScrollBar()->value(), 0);
-            QCOMPARE(logView->textCursor().blockNumber(), newestLine);
-            QCOMPARE(logView->textCursor().positionInBlock(), 0);
+            QTRY_COMPARE(logView()->verticalScrollBar()->value(),
+                         logView()->verticalScrollBar()->maximum());
+            QVERIFY(logView()->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(logView()->horizontalScrollBar()->value(), 0);
+            QCOMPARE(logView()->textCursor().blockNumber(), newestLine);
+            QCOMPARE(logView()->textCursor().positionInBlock(), 0);
         };
         for (int update = 0; update < 4; ++update) {
             updateButton->click();
@@ -509,9 +517,9 @@ private slots:
 
         // Shown, the log follows its newest lines.
         updateButton->click();
-        QTRY_COMPARE(logView->verticalScrollBar()->value(),
-                     logView->verticalScrollBar()->maximum());
-        QCOMPARE(logView->horizontalScrollBar()->value(), 0);
+        QTRY_COMPARE(logView()->verticalScrollBar()->value(),
+                     logView()->verticalScrollBar()->maximum());
+        QCOMPARE(logView()->horizontalScrollBar()->value(), 0);
 
         debugLog->close();
         updateButton->click();
@@ -635,15 +643,45 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
-        QCOMPARE(saved, logView->toPlainText().toUtf8());
+        QCOMPARE(saved, logView()->toPlainText().toUtf8());
         QVERIFY(saved.endsWith(QString::fromUtf8("1250 \u00b5s").toUtf8()));
         QVERIFY(!debugLog->saveAs("/nonexistent-folder/log.txt").isEmpty());
+    }
+
+    // A hidden log that no line has reached has no view yet; the first line
+    // or the first show builds it, with everything that came before.
+    void logViewIsBuiltWhenFirstNeeded() {
+        QTemporaryDir folder;
+        for (const bool lineFirst : {true, false}) {
+            DebugLogWindow fresh;
+            QVERIFY(fresh.findChild<QPlainTextEdit*>("logView") == nullptr);
+            const QString emptyPath = folder.filePath("empty.txt");
+            QCOMPARE(fresh.saveAs(emptyPath), QString());
+            QFile empty(emptyPath);
+            QVERIFY(empty.open(QIODevice::ReadOnly));
+            QCOMPARE(empty.readAll(), QByteArray());
+            QVERIFY(fresh.findChild<QPlainTextEdit*>("logView") == nullptr);
+
+            if (lineFirst) {
+                fresh.appendLine("first");
+                QVERIFY(fresh.findChild<QPlainTextEdit*>("logView") != nullptr);
+            }
+            fresh.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            auto* view = fresh.findChild<QPlainTextEdit*>("logView");
+            QVERIFY(view != nullptr);
+            QVERIFY(view->isVisible());
+            QCOMPARE(view->geometry(), fresh.rect());
+            QCOMPARE(view->toPlainText(), lineFirst ? QString("first") : QString());
+            fresh.appendLine("second");
+            QCOMPARE(view->toPlainText().split('\n').constLast(), QString("second"));
+        }
     }
 
     void logMenuOffersSaveAs() {
         debugLog->show();
         QVERIFY(QTest::qWaitForWindowExposed(debugLog.get()));
-        emit logView->customContextMenuRequested(QPoint(5, 5));
+        emit logView()->customContextMenuRequested(QPoint(5, 5));
 
         auto* menu = debugLog->findChild<QMenu*>("logMenu");
         QVERIFY(menu != nullptr);
