@@ -70,12 +70,15 @@ class tst_GroupBoxFrames : public QObject {
 private slots:
     void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion"))); }
 
-    // First, before anything else has drawn Fusion's own frame.
+    // First, before anything else has drawn Fusion's own frame. Counted
+    // against what was loaded before, so that a plugin the environment had
+    // already loaded fails nothing.
     void drawingLoadsNoImagePlugin() {
+        const int loadedBefore = imagePluginsLoaded();
         const auto window = makeWindow({QStringLiteral("Card")});
         brenlow::useDirectGroupBoxFrames(window.get());
         window->grab();
-        QCOMPARE(imagePluginsLoaded(), 0);
+        QCOMPARE(imagePluginsLoaded(), loadedBefore);
     }
 
     void sameAsFusion_data() {
