@@ -3,8 +3,10 @@
 // (OSTRINE_STARTUP_BARE) one empty window of the same size, the floor any Qt program pays, or
 // (OSTRINE_STARTUP_TEXT) that window with one line of text, the floor of any
 // window that shows text, font loading included. On quitting it
-// prints its peak resident memory in KiB (VmHWM): the parent's own rusage
-// would count the pages the child inherited from it at fork.
+// prints its peak resident memory in KiB (VmHWM) to the first paint: the
+// parent's own rusage would count the pages the child inherited from it at
+// fork, and what the program does once idle after its first paint (such as
+// looking up the theme's icon) may run before it quits.
 //
 // Under `valgrind --tool=callgrind` it dumps the counts once the window has
 // been painted, as the part "shown", so that the instructions to the shown
@@ -46,6 +48,9 @@ long peakResidentKiB() {
     return 0;
 }
 
+// Read once the first paint has been drawn and flushed.
+long peakAtFirstPaint = 0;
+
 class QuitAfterFirstPaint : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -56,6 +61,7 @@ protected:
 #ifdef OSTRINE_CALLGRIND
                 CALLGRIND_DUMP_STATS_AT("shown");
 #endif
+                peakAtFirstPaint = peakResidentKiB();
                 QCoreApplication::quit();
             });
         }
@@ -86,6 +92,6 @@ int main(int argc, char* argv[]) {
     window.installEventFilter(&quitter);
     window.show();
     const int result = QApplication::exec();
-    std::printf("%ld\n", peakResidentKiB());
+    std::printf("%ld\n", peakAtFirstPaint);
     return result;
 }

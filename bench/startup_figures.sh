@@ -6,8 +6,8 @@
 # offscreen platform:
 #  - instructions to the first paint under callgrind (the probes' "shown"
 #    dump), which other work on the machine does not disturb;
-#  - peak resident memory (VmHWM, as the probes print it), the median of
-#    interleaved runs.
+#  - peak resident memory to the first paint (VmHWM, as the probes read it
+#    where they dump their counts), the median of interleaved runs.
 #   bench/startup_figures.sh [build dir] [memory runs]   (default: build 9)
 # Needs Xvfb, dbus-run-session and valgrind.
 set -euo pipefail

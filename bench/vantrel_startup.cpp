@@ -7,7 +7,9 @@
 // neither the empty window, which shows what the font system alone costs.
 // Under `valgrind --tool=callgrind` it dumps the counts once the window has
 // been painted, as the part "shown", so that the instructions to the shown
-// window are read apart from those of the teardown.
+// window are read apart from those of the teardown. Its peak memory is read
+// at the same point: what the program does once idle after its first paint
+// (such as looking up the theme's icon) may run before it quits.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -29,6 +31,26 @@
 
 namespace {
 
+// The peak resident memory of this process image, "VmHWM: <n> kB", for the
+// benchmark to read: unlike the rusage of a child, it does not include what
+// the parent had before the exec.
+std::string peakMemoryLine() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// The peak to the first paint, read once it has been drawn and flushed.
+std::string& peakAtFirstPaint() {
+    static std::string line;
+    return line;
+}
+
 class QuitOnFirstPaint : public QObject {
 public:
     explicit QuitOnFirstPaint(QWidget* window)
@@ -45,6 +67,7 @@ protected:
 #ifdef VANTREL_CALLGRIND
                 CALLGRIND_DUMP_STATS_AT("shown");
 #endif
+                peakAtFirstPaint() = peakMemoryLine();
                 QCoreApplication::quit();
             });
         }
@@ -54,19 +77,6 @@ protected:
 private:
     bool quitting = false;
 };
-
-// The peak resident memory of this process image, "VmHWM: <n> kB", for the
-// benchmark to read: unlike the rusage of a child, it does not include what
-// the parent had before the exec.
-void printPeakMemory() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::cout << line << std::endl;
-        }
-    }
-}
 
 } // namespace
 
@@ -85,6 +95,6 @@ int main(int argc, char* argv[]) {
     new QuitOnFirstPaint(&window);
     window.show();
     const int result = QApplication::exec();
-    printPeakMemory();
+    std::cout << peakAtFirstPaint() << std::endl;
     return result;
 }
