@@ -11,6 +11,8 @@
 // Under `valgrind --tool=callgrind` it dumps the counts once the window has
 // been painted, as the part "shown", so that the instructions to the shown
 // window are read apart from those of the teardown.
+#include "ResidentMemory.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -22,8 +24,6 @@
 #endif
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 #if defined(OSTRINE_STARTUP_TEXT)
 #include <QLabel>
@@ -34,19 +34,6 @@
 #endif
 
 namespace {
-
-long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string field;
-    while (status >> field) {
-        if (field == "VmHWM:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
 
 // Read once the first paint has been drawn and flushed.
 long peakAtFirstPaint = 0;
@@ -61,7 +48,7 @@ protected:
 #ifdef OSTRINE_CALLGRIND
                 CALLGRIND_DUMP_STATS_AT("shown");
 #endif
-                peakAtFirstPaint = peakResidentKiB();
+                peakAtFirstPaint = peakResidentKib();
                 QCoreApplication::quit();
             });
         }

@@ -10,6 +10,8 @@
 // window are read apart from those of the teardown. Its peak memory is read
 // at the same point: what the program does once idle after its first paint
 // (such as looking up the theme's icon) may run before it quits.
+#include "ResidentMemory.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -20,9 +22,7 @@
 #define VANTREL_CALLGRIND 1
 #endif
 
-#include <fstream>
-#include <iostream>
-#include <string>
+#include <cstdio>
 
 #ifdef VANTREL_WINDOW
 #include "vantrel/ui/MeasurementWindow.h"
@@ -31,25 +31,8 @@
 
 namespace {
 
-// The peak resident memory of this process image, "VmHWM: <n> kB", for the
-// benchmark to read: unlike the rusage of a child, it does not include what
-// the parent had before the exec.
-std::string peakMemoryLine() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return line;
-        }
-    }
-    return {};
-}
-
 // The peak to the first paint, read once it has been drawn and flushed.
-std::string& peakAtFirstPaint() {
-    static std::string line;
-    return line;
-}
+long peakAtFirstPaint = 0;
 
 class QuitOnFirstPaint : public QObject {
 public:
@@ -67,7 +50,7 @@ protected:
 #ifdef VANTREL_CALLGRIND
                 CALLGRIND_DUMP_STATS_AT("shown");
 #endif
-                peakAtFirstPaint() = peakMemoryLine();
+                peakAtFirstPaint = peakResidentKib();
                 QCoreApplication::quit();
             });
         }
@@ -95,6 +78,7 @@ int main(int argc, char* argv[]) {
     new QuitOnFirstPaint(&window);
     window.show();
     const int result = QApplication::exec();
-    std::cout << peakAtFirstPaint() << std::endl;
+    // "VmHWM: <n> kB", as the benchmark reads it.
+    std::printf("VmHWM: %ld kB\n", peakAtFirstPaint);
     return result;
 }

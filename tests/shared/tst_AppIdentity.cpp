@@ -4,6 +4,7 @@
 // after it is made; the icon theme's copy takes its place only after the
 // first paint, and only where the theme has one. Themes of the test's own
 // make the installed ones irrelevant.
+#include "support/PaintCounter.h"
 #include "widgets/AppIdentity.h"
 
 #include <QApplication>
@@ -34,21 +35,6 @@ QImage pixels(const QIcon& icon, QSize size) {
 QIcon scalableIcon(const QString& desktopId) {
     return QIcon(QStringLiteral(BRENLOW_DESKTOP_DIR "/%1.svg").arg(desktopId));
 }
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // What a window's icon was as its platform window was made, and at its show.
 class IconWatcher : public QObject {
@@ -182,11 +168,11 @@ private slots:
                                    QStringLiteral("Brenlow Phase 2 eTest")});
         QWidget window;
         window.resize(64, 64);
-        PaintCounter counter(&window);
+        const auto* counter = new PaintCounter(&window);
         window.show();
         QCOMPARE(QApplication::windowIcon().availableSizes(), kSizes);
 
-        QTRY_VERIFY(counter.paints > 0);
+        QTRY_VERIFY(counter->paints > 0);
         QVERIFY(themeLookedAt());
 
         const QIcon icon = QApplication::windowIcon();

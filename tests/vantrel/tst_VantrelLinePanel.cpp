@@ -1,5 +1,5 @@
-#include "PaintCounter.h"
 #include "fake/FakeKestly.h"
+#include "support/PaintCounter.h"
 #include "support/ScriptedLine.h"
 #include "vantrel/logic/LineMonitor.h"
 #include "vantrel/ui/LabeledEdit.h"

@@ -1,6 +1,6 @@
-#include "PaintCounter.h"
 #include "fake/FakeKestly.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/PaintCounter.h"
 #include "vantrel/ui/LabeledEdit.h"
 #include "vantrel/ui/LinePanel.h"
 #include "vantrel/ui/MeasurementWindow.h"
