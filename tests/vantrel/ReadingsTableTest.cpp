@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,7 +57,9 @@ TEST(ReadingsTableTest, ScriptedCardAsThePanelsShowIt) {
     fake::script().reads = {
         {0x1530, 625}, {0x1534, 625}, {0x151C, 1250}, {0x1520, 1}, {0x1524, 126}};
     vantrel::MeasurementSession session(1);
-    session.poll(0, ",", std::chrono::milliseconds(0));
+    session.start();
+    session.chooseCard(0);
+    session.poll(",");
 
     const std::vector<std::string> rows = rowsOf(vantrel::readingsTable(session.lineTexts()));
 

@@ -67,7 +67,10 @@ void pollLines(MeasurementSession& session, const Poll& poll) {
     fake::script().answer = [n = poll.poll](const fake::Call& call) {
         return lineCount(call.offset, n);
     };
-    session.poll(poll.card, ",", poll.tick());
+    session.start();
+    session.chooseCard(poll.card);
+    session.setTickClock([tick = poll.tick()] { return tick; });
+    session.poll(",");
 }
 
 // What `brenlow measure`'s writer makes of the same counts, card and times.

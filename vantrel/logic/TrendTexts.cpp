@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace vantrel {
 
@@ -51,6 +52,19 @@ std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point n
         labels.push_back(clockTimeText(newest - before, withSeconds));
     }
     return labels;
+}
+
+std::string trendReadoutText(std::chrono::system_clock::time_point time,
+                             const std::optional<brenlow::LineCounts>& counts,
+                             std::string_view decimalSeparator) {
+    std::string frequency = "- -";
+    std::string dutyCycle = "- -";
+    if (counts) {
+        brenlow::LineReadingTexts texts = brenlow::lineReadingTexts(*counts, decimalSeparator);
+        frequency = std::move(texts.frequency);
+        dutyCycle = std::move(texts.dutyCycle);
+    }
+    return clockTimeText(time, true) + "\nFrequency: " + frequency + "\nDuty Cycle: " + dutyCycle;
 }
 
 } // namespace vantrel

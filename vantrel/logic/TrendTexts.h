@@ -1,8 +1,10 @@
-// Texts of trend windows: their titles, and their statistics in the units,
-// spelling and rounding of the line panels (card/ReadingTexts.h), so a
-// trend's current value reads exactly as the panel beside it.
+// Texts of trend windows: their titles, their statistics and the readout at
+// the pointer in the units, spelling and rounding of the line panels
+// (card/ReadingTexts.h), so a trend's current value reads exactly as the
+// panel beside it, and the clock times of their time axes.
 #pragma once
 
+#include "card/LineCounts.h"
 #include "vantrel/logic/TrendStatistics.h"
 
 #include <chrono>
@@ -31,5 +33,13 @@ std::string clockTimeText(std::chrono::system_clock::time_point time, bool withS
 // than ten minutes, whose labels lie less than a minute apart.
 std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point newest,
                                          std::chrono::milliseconds span, int count);
+
+// The readout of the sample at clock time `time`: the time with seconds (see
+// clockTimeText), then the frequency and the duty cycle of `counts` as the
+// line panel shows them, one to a line, both "- -" for a gap (no counts):
+// "11:59:11\nFrequency: 1 MHz\nDuty Cycle: 50.00%".
+std::string trendReadoutText(std::chrono::system_clock::time_point time,
+                             const std::optional<brenlow::LineCounts>& counts,
+                             std::string_view decimalSeparator);
 
 } // namespace vantrel

@@ -1,13 +1,13 @@
 // The measurement window: the card list, Start/Stop, the grid of 24 line
-// panels and the trend windows showing the measurement session that its timer
-// polls once a second, and the register console (hidden; automation reaches
-// it through the accessibility tree, which builds it on the first look).
+// panels and the trend windows showing the measurement session, which its
+// timer polls once a second, and the register console (hidden; automation
+// reaches it through the accessibility tree, which builds it on the first
+// look). The window hands its controls' choices to the session and shows
+// what the session hands back.
 #pragma once
 
 #include "card/CardRegisters.h"
-#include "card/RegisterAccess.h"
 #include "vantrel/logic/MeasurementSession.h"
-#include "vantrel/logic/Recording.h"
 
 #include <QWidget>
 
@@ -15,17 +15,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 class QAction;
 class QComboBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
@@ -35,6 +29,7 @@ namespace vantrel {
 class BevelFrame;
 class LinePanel;
 class RecordingWindow;
+class RegisterConsole;
 class TrendWindow;
 
 class MeasurementWindow : public QWidget {
@@ -47,7 +42,7 @@ public:
 
     // The card the last poll read: the card list's selected index at that
     // moment, -1 when nothing was selected (and before the first poll).
-    int32_t cardNumber() const { return polledCard; }
+    int32_t cardNumber() const { return measurement.polledCard(); }
 
     // One poll, as every tick of the poll timer makes it: the session reads
     // every line of the card selected in the card list, then the panels show
@@ -58,7 +53,9 @@ public:
 
     // The readings and the history of every poll since the first Start;
     // nothing before it.
-    const MeasurementSession* session() const { return measurement ? &*measurement : nullptr; }
+    const MeasurementSession* session() const {
+        return measurement.started() ? &measurement : nullptr;
+    }
 
     // The clock a poll is stamped with in the history, in milliseconds: by
     // default a steady clock started with the window. Benchmarks and tests
@@ -78,7 +75,7 @@ public:
     // Ends the recording, if any, and closes its window.
     void stopRecording();
     // The recording under way, if any.
-    const Recording* recording() const { return activeRecording.get(); }
+    const Recording* recording() const { return measurement.recording(); }
 
     // Shows the trend window of `line` (0-23), made on the first request, on
     // the span last chosen in any trend window, and raised on every later
@@ -111,10 +108,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void buildRegisterConsole();
-    // Start: creates the 24 line panels and the session on the first press
-    // only, then starts the poll timer. Stop: halts the timer; the panels keep
-    // their last texts.
+    // Start: creates the 24 line panels on the first press only, then starts
+    // the session and the poll timer. Stop: halts the timer and pauses the
+    // session; the panels keep their last texts.
     void toggleReading();
     void createLinePanels();
     // The menu of a line panel: "Show Trend", "Copy Readings" and "Record All
@@ -122,37 +118,17 @@ private:
     void showLineMenu(int line, const QPoint& globalPosition);
     void colourPortB();
     void chooseRecordingFile();
-    // Writes the poll just made to the recording; on failure ends it and
-    // says why.
-    void recordPoll(std::chrono::milliseconds tick);
-    void failRecording(const std::string& path, const std::string& reason);
-    // The console's buttons, each with its access width in bits.
-    void writeMemory(int width);
-    void readMemory(int width);
-    void logAccess(brenlow::AccessDirection direction, int width, uint16_t offset, uint32_t value,
-                   uint16_t status);
-    // Gives the offset and data panels half the window's width each.
-    void placeInputPanels();
+    // Shows how far the recording has come with a poll, or why it ended.
+    void showRecorded(const PollReport& report);
+    void closeRecordingWindow();
+    void failRecording(const RecordingFailure& failure);
 
     QComboBox* cardCombo;
-    // The console and its controls, null until it is first asked for.
-    QFrame* registerConsole = nullptr;
-    QFrame* offsetPanel = nullptr;
-    QLabel* offsetLabel = nullptr;
-    QLineEdit* offsetEdit = nullptr;
-    QFrame* dataPanel = nullptr;
-    QLabel* dataLabel = nullptr;
-    QLineEdit* dataEdit = nullptr;
-    QGroupBox* memoryGroup = nullptr;
-    QPushButton* write8Button = nullptr;
-    QPushButton* write16Button = nullptr;
-    QPushButton* write32Button = nullptr;
-    QPushButton* read8Button = nullptr;
-    QPushButton* read16Button = nullptr;
-    QPushButton* read32Button = nullptr;
-    QPlainTextEdit* accessLog = nullptr;
+    // Null until it is first asked for.
+    RegisterConsole* registerConsole = nullptr;
     QPushButton* startStopButton;
     BevelFrame* linePanelGrid;
+    // Keeps the session's cadence; the session decides what a poll is.
     QTimer* pollTimer;
     QAction* copyReadingsAction;
     QAction* recordAllLinesAction;
@@ -167,14 +143,7 @@ private:
     std::chrono::milliseconds trendSpan;
 
     std::string decimalSeparator;
-    int32_t polledCard = -1;
-    // Made with the panels on the first Start: a program that never starts
-    // keeps no history.
-    std::optional<MeasurementSession> measurement;
-    std::function<std::chrono::milliseconds()> tickClock;
-    std::function<std::chrono::system_clock::time_point()> wallClock;
-    std::unique_ptr<Recording> activeRecording;
-    std::chrono::milliseconds recordingStarted{};
+    MeasurementSession measurement;
     RecordingWindow* recordingWindow = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "vantrel/ui/TrendWindow.h"
 
 #include "card/CardRegisters.h"
-#include "card/ReadingTexts.h"
 #include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/TrendPlot.h"
@@ -253,18 +252,8 @@ QString TrendWindow::readoutText(const TrendPlot* plot, QPoint at) const {
     if (!readout) {
         return {};
     }
-    QString frequency = QStringLiteral("- -");
-    QString dutyCycle = QStringLiteral("- -");
-    if (readout->counts) {
-        const brenlow::LineReadingTexts texts =
-            brenlow::lineReadingTexts(*readout->counts, separator);
-        frequency = QString::fromStdString(texts.frequency);
-        dutyCycle = QString::fromStdString(texts.dutyCycle);
-    }
-    return QStringLiteral("%1\nFrequency: %2\nDuty Cycle: %3")
-        .arg(QString::fromStdString(
-                 clockTimeText(clockTimeOf(readout->time, newest, newestClock), true)),
-             frequency, dutyCycle);
+    return QString::fromStdString(trendReadoutText(clockTimeOf(readout->time, newest, newestClock),
+                                                   readout->counts, separator));
 }
 
 void TrendWindow::moveReadout(const TrendPlot* plot, QPoint at) {
