@@ -10,7 +10,7 @@
 // motor-control pulse output drives lines 20-23 (SimPulseOutput.h), reads of
 // their measurement registers show its signal instead of what they hold.
 //
-// Several processes may share one card (SimState.h), so the spaces are kept
+// Several processes may share one card (SharedCard.h), so the spaces are kept
 // as 32-bit words and every access that lies inside one word is a single
 // atomic operation on it: an aligned 16- or 32-bit register never tears, and
 // a byte write never loses a neighbour's concurrent write. An access that

@@ -21,9 +21,12 @@
 //    cards due every 100 ms instead, so an access asks no clock.
 #include "kestly.h"
 
+#include "FolderLock.h"
+#include "MappedState.h"
+#include "SharedCard.h"
 #include "SimCard.h"
 #include "SimSettings.h"
-#include "SimState.h"
+#include "StateFolder.h"
 
 #include <pthread.h>
 #include <pwd.h>
@@ -137,11 +140,11 @@ struct Driver {
 
     // Card `number` from its state file in the locked directory, or private
     // when there is none or the file cannot be used.
-    void OpenCard(const sim::DirectoryLock* lock, int32_t number,
-                  std::vector<std::string>& messages) {
+    void OpenCard(const sim::FolderLock* lock, int32_t number, std::vector<std::string>& messages) {
         if (lock != nullptr) {
-            if (auto state = sim::MappedState::Open(*lock, number, messages)) {
-                shared[number].emplace(lock->Dir(), number, std::move(*state), sim::CheckClock());
+            if (auto state = sim::MappedState::open(*lock, number, messages)) {
+                shared[number].emplace(lock->folder(), number, std::move(*state),
+                                       sim::checkClock());
                 return;
             }
         }
@@ -155,7 +158,7 @@ struct Driver {
     }
 
     sim::SimCard& Card(int32_t number) {
-        return shared[number] ? shared[number]->Card() : *own[number];
+        return shared[number] ? shared[number]->card() : *own[number];
     }
 
     const uint32_t* SpaceWords(int32_t number) {
@@ -176,15 +179,15 @@ struct Driver {
         if (gTicker.load(std::memory_order_relaxed) == TickerState::Running) {
             if (gSpaces[number].load(std::memory_order_relaxed) == nullptr) {
                 gSpaces[number].store(SpaceWords(number), std::memory_order_release);
-                shared[number]->Check(sim::CheckClock(), messages);
+                shared[number]->check(sim::checkClock(), messages);
                 gLooks.fetch_add(1, std::memory_order_release);
                 gLooks.notify_one();
             }
         } else {
-            shared[number]->Card(sim::CheckClock(), messages);
+            shared[number]->card(sim::checkClock(), messages);
         }
         Print(messages);
-        return shared[number]->Card();
+        return shared[number]->card();
     }
 
     // A card that is due stays due: the call that looks sets its entry.
@@ -280,21 +283,21 @@ private:
         std::vector<std::string> messages;
         driver->settings =
             sim::ReadSettings([](const char* name) { return std::getenv(name); }, messages);
-        std::optional<std::string> stateDir;
+        std::optional<std::string> stateFolder;
         if (!driver->settings.privateCards && driver->settings.cards > 0) {
-            stateDir = sim::PrepareStateDirectory(std::getenv("XDG_RUNTIME_DIR"),
+            stateFolder = sim::prepareStateFolder(std::getenv("XDG_RUNTIME_DIR"),
                                                   std::getenv("XDG_STATE_HOME"), HomeFolder(),
                                                   getuid(), messages);
         }
         // One lock for all the cards, so that a process holding it too long
         // costs a start at most one wait.
-        std::optional<sim::DirectoryLock> lock;
-        if (stateDir) {
+        std::optional<sim::FolderLock> lock;
+        if (stateFolder) {
             std::string problem;
             bool busy = false;
-            lock = sim::DirectoryLock::Take(*stateDir, sim::kLockWait, problem, busy);
+            lock = sim::FolderLock::take(*stateFolder, sim::kLockWait, problem, busy);
             if (!lock) {
-                messages.push_back("kestly-sim: " + *stateDir + ": " + problem +
+                messages.push_back("kestly-sim: " + *stateFolder + ": " + problem +
                                    "; the cards are private to this process");
             }
         }

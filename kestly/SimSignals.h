@@ -14,7 +14,7 @@
 namespace sim {
 
 // The driver keeps its own copy of the card's register map on purpose (the
-// tools name theirs in shared/core/CardRegisters.h): a slip on either side
+// tools name theirs in shared/card/CardRegisters.h): a slip on either side
 // then shows as a wrong reading instead of agreeing with itself.
 inline constexpr int kLineCount = 24;
 

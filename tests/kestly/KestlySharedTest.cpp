@@ -7,8 +7,9 @@
 #include "kestly.h"
 
 #include "CaptureStderr.h"
+#include "FolderLock.h"
 #include "SimSignals.h"
-#include "SimState.h"
+#include "StateFileFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,7 @@ std::string ChildStderr() {
 }
 
 std::string Missing(int32_t card) {
-    return "kestly-sim: " + sim::StatePath(kStateDir.string(), card) +
+    return "kestly-sim: " + sim::statePath(kStateDir.string(), card) +
            ": missing; the card starts afresh\n";
 }
 
@@ -239,7 +240,7 @@ TEST(SharedCard, FirstUseMakesAPrivateStateFilePerCard) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     for (const int32_t card : {0, 1}) {
         SCOPED_TRACE("card " + std::to_string(card));
-        const std::string path = sim::StatePath(kStateDir.string(), card);
+        const std::string path = sim::statePath(kStateDir.string(), card);
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -313,7 +314,7 @@ std::string ReadUntilFollowed(Child& child, uint32_t own, uint32_t fresh, int& o
 }
 
 TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
-    const std::string path = sim::StatePath(kStateDir.string(), 0);
+    const std::string path = sim::statePath(kStateDir.string(), 0);
     ASSERT_EQ(RelOutPortL(0, kMarker, 0x600D), 0);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
@@ -409,7 +410,7 @@ TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
 
     // One line from each: the first to look starts the card afresh, the other
     // finds that file at the path.
-    const std::string prefix = "kestly-sim: " + sim::StatePath(kStateDir.string(), 0) + ": ";
+    const std::string prefix = "kestly-sim: " + sim::statePath(kStateDir.string(), 0) + ": ";
     const std::string afresh = "while in use; the card starts afresh\n";
     int startedAfresh = 0;
     for (const std::string& text : {holderStderr, mirrorStderr}) {
@@ -449,8 +450,8 @@ TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
     Child spinner({kSpinFlag});
     ASSERT_TRUE(Mirrored(1, std::chrono::milliseconds(1)))
         << "sharing at first; the spinner said: " << ChildStderr();
-    const std::string path = sim::StatePath(kStateDir.string(), 0);
-    const std::string other = sim::StatePath(kStateDir.string(), 1);
+    const std::string path = sim::statePath(kStateDir.string(), 0);
+    const std::string other = sim::statePath(kStateDir.string(), 1);
     struct Case {
         const char* name;
         std::vector<std::string> command;
@@ -522,7 +523,7 @@ TEST(SharedCard, TwoBuildsOfDifferentLayoutsNeverResetEachOther) {
     // Its first use makes its own two files, and that is all it says.
     const std::string wideStderr = ChildStderr();
     EXPECT_EQ(std::count(wideStderr.begin(), wideStderr.end(), '\n'), 2) << wideStderr;
-    EXPECT_EQ(wideStderr.find(sim::StateFileName(0)), std::string::npos) << wideStderr;
+    EXPECT_EQ(wideStderr.find(sim::stateFileName(0)), std::string::npos) << wideStderr;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(kStateDir)) {
         files += entry.path().extension() == ".state" ? 1 : 0;
@@ -544,7 +545,7 @@ TEST(SharedCard, ALockHeldTooLongGivesPrivateCardsWithinTheWait) {
     const std::string dir = (runtime / "kestly-sim").string();
     std::string problem;
     bool busy = false;
-    const auto held = sim::DirectoryLock::Take(dir, std::chrono::milliseconds(0), problem, busy);
+    const auto held = sim::FolderLock::take(dir, std::chrono::milliseconds(0), problem, busy);
     ASSERT_TRUE(held.has_value()) << problem;
 
     // The lock is held for as long as the child may take, 10 s at most.
@@ -562,14 +563,14 @@ TEST(SharedCard, AHardLinkAtTheStatePathIsReplacedAndItsFileKept) {
     const fs::path victim = runtime / "notes.txt";
     std::ofstream(victim) << "keep me" << std::flush;
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string path = sim::StatePath((runtime / "kestly-sim").string(), 0);
+    const std::string path = sim::statePath((runtime / "kestly-sim").string(), 0);
     ASSERT_EQ(link(victim.c_str(), path.c_str()), 0);
 
     Child child({kStartFlag}, {{"XDG_RUNTIME_DIR", runtime.string()}});
     ASSERT_EQ(child.Wait(), 0);
     EXPECT_EQ(ChildStderr(),
               "kestly-sim: " + path + ": a file with 2 links (removed); the card starts afresh\n" +
-                  "kestly-sim: " + sim::StatePath((runtime / "kestly-sim").string(), 1) +
+                  "kestly-sim: " + sim::statePath((runtime / "kestly-sim").string(), 1) +
                   ": missing; the card starts afresh\n");
     EXPECT_EQ(ReadText(victim), "keep me");
     struct stat victimStat {};
@@ -606,7 +607,7 @@ TEST(SharedCard, AForkedChildStillFollowsItsPath) {
         if (RelInPortL(0, kMarker) != 0xF0F0) {
             _exit(2);
         }
-        unlink(sim::StatePath(kStateDir.string(), 0).c_str());
+        unlink(sim::statePath(kStateDir.string(), 0).c_str());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (RelInPortL(0, kMarker) == 0xF0F0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -624,7 +625,7 @@ TEST(SharedCard, AForkedChildStillFollowsItsPath) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(RelInPortL(0, kMarker), 0u);
-    EXPECT_EQ(recorder.Text(), "kestly-sim: " + sim::StatePath(kStateDir.string(), 0) +
+    EXPECT_EQ(recorder.Text(), "kestly-sim: " + sim::statePath(kStateDir.string(), 0) +
                                    ": replaced while in use; card 0 uses the file now at this "
                                    "path\n");
 }

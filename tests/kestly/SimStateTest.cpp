@@ -2,9 +2,13 @@
 // state directory, opening a state file whatever lies at its path, and two
 // mappings (and two processes) working on one card. Every test works in a
 // scratch directory of its own under the build tree.
-#include "SimState.h"
+#include "FolderLock.h"
+#include "MappedState.h"
+#include "SharedCard.h"
 #include "SimCard.h"
 #include "SimPulseOutput.h"
+#include "StateFileFormat.h"
+#include "StateFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +82,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes, mode_t mode = 0600)
 // A valid state file of `card`, as bytes, with `marker` in memory at 0x4000.
 Bytes ValidState(int32_t card, uint32_t marker = 0) {
     auto file = std::make_unique<sim::StateFile>();
-    sim::InitStateFile(*file, card);
+    sim::initStateFile(*file, card);
     sim::WriteRegister(file->card, kMem, 0x4000, 4, marker);
     const char* begin = reinterpret_cast<const char*>(file.get());
     return Bytes(begin, begin + sizeof(sim::StateFile));
@@ -95,7 +99,7 @@ void SetHeader(Bytes& bytes, const sim::StateHeader& header) {
 }
 
 std::string Problem(const Bytes& bytes, int32_t card) {
-    return sim::StateProblem(bytes.data(), bytes.size(), card).value_or("usable");
+    return sim::stateProblem(bytes.data(), bytes.size(), card).value_or("usable");
 }
 
 TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
@@ -110,7 +114,7 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
             sim::StateHeader h = HeaderOf(bytes);
             edit(h);
             if (fixChecksum) {
-                h.checksum = sim::HeaderChecksum(h);
+                h.checksum = sim::headerChecksum(h);
             }
             SetHeader(bytes, h);
         };
@@ -129,7 +133,7 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
         {"another magic", header([](sim::StateHeader& h) { h.magic = 0x4D49534C; }, true),
          "not a card state file"},
         {"another layout version", header([](sim::StateHeader& h) { h.version = 2; }, true),
-         "layout version 00000002, not " + sim::VersionText(sim::kStateVersion)},
+         "layout version 00000002, not " + sim::versionText(sim::kStateVersion)},
         {"another card size", header([](sim::StateHeader& h) { h.cardSize += 4; }, true),
          "card state of " + std::to_string(sizeof(sim::SimCard) + 4) + " bytes, not " +
              std::to_string(sizeof(sim::SimCard))},
@@ -160,8 +164,8 @@ TEST(StateProblem, NamesWhatIsWrongWithTheBytes) {
 // another layout gets another name, two builds side by side show:
 // KestlySharedTest).
 TEST(StateVersion, NamesTheFile) {
-    EXPECT_EQ(sim::StateFileName(3), "card3.v" + sim::VersionText(sim::kStateVersion) + ".state");
-    EXPECT_EQ(sim::VersionText(0x0A0B0C0D), "0a0b0c0d");
+    EXPECT_EQ(sim::stateFileName(3), "card3.v" + sim::versionText(sim::kStateVersion) + ".state");
+    EXPECT_EQ(sim::versionText(0x0A0B0C0D), "0a0b0c0d");
 }
 
 // Stands for the paths of a directory case: {f} the fallback in the home
@@ -389,7 +393,7 @@ TEST(PrepareStateDirectory, UsesTheRuntimeDirectoryOrAFallbackInTheHomeFolder) {
         const std::string stateHomeText = c.stateHome ? Fill(*c.stateHome, s, uid) : "";
         const std::string homeText = c.home ? Fill(*c.home, s, uid) : "";
         std::vector<std::string> messages;
-        const auto dir = sim::PrepareStateDirectory(
+        const auto dir = sim::prepareStateFolder(
             c.runtime ? runtime.c_str() : nullptr, c.stateHome ? stateHomeText.c_str() : nullptr,
             c.home ? homeText.c_str() : nullptr, uid, messages);
         std::vector<std::string> expected;
@@ -440,7 +444,7 @@ TEST(PrepareStateDirectory, AnotherUserCannotTakeTheFallbackFirst) {
 
     std::vector<std::string> messages;
     const auto dir =
-        sim::PrepareStateDirectory("/nonexistent", nullptr, home.c_str(), getuid(), messages);
+        sim::prepareStateFolder("/nonexistent", nullptr, home.c_str(), getuid(), messages);
     ASSERT_EQ(dir, home + "/.local/state/kestly-sim");
     EXPECT_EQ(messages, std::vector<std::string>{"kestly-sim: /nonexistent/kestly-sim: No such "
                                                  "file or directory; using " +
@@ -459,7 +463,7 @@ TEST(PrepareStateDirectory, MakesItsDirectory0700WhateverTheUmask) {
     const mode_t saved = umask(0277);
     std::vector<std::string> messages;
     const auto dir =
-        sim::PrepareStateDirectory(nullptr, nullptr, scratch.Path().c_str(), getuid(), messages);
+        sim::prepareStateFolder(nullptr, nullptr, scratch.Path().c_str(), getuid(), messages);
     umask(saved);
     ASSERT_TRUE(dir.has_value());
     EXPECT_TRUE(messages.empty());
@@ -475,7 +479,7 @@ protected:
         ASSERT_FALSE(fScratch.Path().empty());
         fDir = fScratch.Path() + "/state";
         MakeDir(fDir, 0700);
-        fPath = sim::StatePath(fDir, 0);
+        fPath = sim::statePath(fDir, 0);
     }
 
     std::string Afresh(const std::string& reason) const {
@@ -494,7 +498,7 @@ protected:
         EXPECT_EQ(static_cast<std::size_t>(st.st_size), sim::kStateFileSize);
         EXPECT_EQ(Problem(ReadBytes(fPath), 0), "usable");
 
-        ASSERT_EQ(sim::WriteRegister(state.Card(), kMem, 0x4004, 4, 0x11223344), 0);
+        ASSERT_EQ(sim::WriteRegister(state.card(), kMem, 0x4004, 4, 0x11223344), 0);
         const Bytes bytes = ReadBytes(fPath);
         const std::size_t at =
             offsetof(sim::StateFile, card) + offsetof(sim::SimCard, memory) + 0x4004;
@@ -537,10 +541,10 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
         {"another layout version", plantBytes([](Bytes& b) {
              sim::StateHeader h = HeaderOf(b);
              h.version = 2;
-             h.checksum = sim::HeaderChecksum(h);
+             h.checksum = sim::headerChecksum(h);
              SetHeader(b, h);
          }),
-         "layout version 00000002, not " + sim::VersionText(sim::kStateVersion)},
+         "layout version 00000002, not " + sim::versionText(sim::kStateVersion)},
         {"corrupt checksum", plantBytes([](Bytes& b) {
              sim::StateHeader h = HeaderOf(b);
              h.checksum ^= 0x80000000u;
@@ -582,7 +586,7 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
         const int oldFd = wasFile ? open(fPath.c_str(), O_RDONLY) : -1;
 
         std::vector<std::string> messages;
-        auto state = sim::MappedState::Open(fDir, 0, messages);
+        auto state = sim::MappedState::open(fDir, 0, messages);
         ASSERT_TRUE(state.has_value());
         if (oldFd >= 0) {
             Bytes after(bytesBefore.size() + 1);
@@ -598,13 +602,13 @@ TEST_F(StateDir, StartsAfreshWhateverIsWrongWithTheFile) {
         }
         if (c.reason.empty()) {
             EXPECT_TRUE(messages.empty());
-            EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0xC0FFEEu);
+            EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x4000, 4), 0xC0FFEEu);
         } else {
             EXPECT_EQ(messages, std::vector<std::string>{Afresh(c.reason)});
-            EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0u);
+            EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x4000, 4), 0u);
         }
-        EXPECT_STREQ(state->Card().name, "Brenlow simulated card 0");
-        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x11C, 4), 2u) << "line 0's period";
+        EXPECT_STREQ(state->card().name, "Brenlow simulated card 0");
+        EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x11C, 4), 2u) << "line 0's period";
         ExpectUsableFile(*state);
 
         EXPECT_EQ(ReadBytes(victim), victimBefore) << "a link's target is never touched";
@@ -640,10 +644,10 @@ TEST_F(StateDir, ReplacesALinkOrFileThatAnotherUserPlanted) {
         ASSERT_EQ(lchown(fPath.c_str(), kNobody, kNobody), 0);
 
         std::vector<std::string> messages;
-        auto state = sim::MappedState::Open(fDir, 0, messages);
+        auto state = sim::MappedState::open(fDir, 0, messages);
         ASSERT_TRUE(state.has_value());
         EXPECT_EQ(messages, std::vector<std::string>{Afresh(c.reason)});
-        EXPECT_EQ(sim::ReadRegister(state->Card(), kMem, 0x4000, 4), 0u);
+        EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x4000, 4), 0u);
         ExpectUsableFile(*state);
 
         struct stat st {};
@@ -657,7 +661,7 @@ TEST_F(StateDir, ReplacesALinkOrFileThatAnotherUserPlanted) {
 TEST_F(StateDir, ADirectoryInTheWayLeavesTheCardPrivate) {
     MakeDir(fPath, 0700);
     std::vector<std::string> messages;
-    EXPECT_FALSE(sim::MappedState::Open(fDir, 0, messages).has_value());
+    EXPECT_FALSE(sim::MappedState::open(fDir, 0, messages).has_value());
     EXPECT_EQ(messages, std::vector<std::string>{"kestly-sim: " + fPath +
                                                  ": a directory; card 0 is private to this "
                                                  "process"});
@@ -666,49 +670,48 @@ TEST_F(StateDir, ADirectoryInTheWayLeavesTheCardPrivate) {
 
 TEST_F(StateDir, EachCardHasItsOwnFile) {
     std::vector<std::string> messages;
-    auto card0 = sim::MappedState::Open(fDir, 0, messages);
-    auto card3 = sim::MappedState::Open(fDir, 3, messages);
+    auto card0 = sim::MappedState::open(fDir, 0, messages);
+    auto card3 = sim::MappedState::open(fDir, 3, messages);
     ASSERT_TRUE(card0 && card3);
     EXPECT_EQ(messages, (std::vector<std::string>{Afresh("missing"),
                                                   "kestly-sim: " + fDir + "/card3.v" +
-                                                      sim::VersionText(sim::kStateVersion) +
+                                                      sim::versionText(sim::kStateVersion) +
                                                       ".state: missing; the card starts afresh"}));
-    EXPECT_STREQ(card3->Card().name, "Brenlow simulated card 3");
-    ASSERT_EQ(sim::WriteRegister(card0->Card(), kMem, 0x4000, 4, 7), 0);
-    EXPECT_EQ(sim::ReadRegister(card3->Card(), kMem, 0x4000, 4), 0u);
+    EXPECT_STREQ(card3->card().name, "Brenlow simulated card 3");
+    ASSERT_EQ(sim::WriteRegister(card0->card(), kMem, 0x4000, 4, 7), 0);
+    EXPECT_EQ(sim::ReadRegister(card3->card(), kMem, 0x4000, 4), 0u);
 }
 
 TEST_F(StateDir, TwoMappingsShareOneCard) {
     std::vector<std::string> messages;
-    auto first = sim::MappedState::Open(fDir, 0, messages);
-    auto second = sim::MappedState::Open(fDir, 0, messages);
+    auto first = sim::MappedState::open(fDir, 0, messages);
+    auto second = sim::MappedState::open(fDir, 0, messages);
     ASSERT_TRUE(first && second);
-    ASSERT_NE(&first->Card(), &second->Card()) << "two mappings, not one";
+    ASSERT_NE(&first->card(), &second->card()) << "two mappings, not one";
     EXPECT_EQ(messages, std::vector<std::string>{Afresh("missing")}) << "started once";
 
-    ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, 0x4000, 4, 0xDEADBEEF), 0);
-    EXPECT_EQ(sim::ReadRegister(second->Card(), kMem, 0x4000, 4), 0xDEADBEEFu);
-    ASSERT_EQ(sim::WriteRegister(second->Card(), sim::Space::Io, 3, 1, 0x80), 0);
-    EXPECT_EQ(sim::ReadRegister(first->Card(), sim::Space::Io, 3, 1), 0x80u);
+    ASSERT_EQ(sim::WriteRegister(first->card(), kMem, 0x4000, 4, 0xDEADBEEF), 0);
+    EXPECT_EQ(sim::ReadRegister(second->card(), kMem, 0x4000, 4), 0xDEADBEEFu);
+    ASSERT_EQ(sim::WriteRegister(second->card(), sim::Space::Io, 3, 1, 0x80), 0);
+    EXPECT_EQ(sim::ReadRegister(first->card(), sim::Space::Io, 3, 1), 0x80u);
 
-    ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, sim::kPeriodCountOffset, 4, 1250), 0);
-    ASSERT_EQ(sim::WriteRegister(first->Card(), kMem, sim::kEnableOffset, 4, 0x0B), 0);
-    EXPECT_EQ(sim::ReadRegister(second->Card(), kMem, sim::BlockBase(20) + 0x1C, 4), 1250u);
+    ASSERT_EQ(sim::WriteRegister(first->card(), kMem, sim::kPeriodCountOffset, 4, 1250), 0);
+    ASSERT_EQ(sim::WriteRegister(first->card(), kMem, sim::kEnableOffset, 4, 0x0B), 0);
+    EXPECT_EQ(sim::ReadRegister(second->card(), kMem, sim::BlockBase(20) + 0x1C, 4), 1250u);
 }
 
 TEST_F(StateDir, ALockHeldElsewhereIsWaitedForAtMostTheGivenTime) {
     std::string problem;
     bool busy = false;
-    const auto held = sim::DirectoryLock::Take(fDir, std::chrono::milliseconds(0), problem, busy);
+    const auto held = sim::FolderLock::take(fDir, std::chrono::milliseconds(0), problem, busy);
     ASSERT_TRUE(held.has_value()) << problem;
-    const auto second =
-        sim::DirectoryLock::Take(fDir, std::chrono::milliseconds(50), problem, busy);
+    const auto second = sim::FolderLock::take(fDir, std::chrono::milliseconds(50), problem, busy);
     EXPECT_FALSE(second.has_value());
     EXPECT_TRUE(busy);
     EXPECT_EQ(problem, "locked by another process for more than 50 ms");
 
     const auto missing =
-        sim::DirectoryLock::Take(fDir + "/gone", std::chrono::milliseconds(0), problem, busy);
+        sim::FolderLock::take(fDir + "/gone", std::chrono::milliseconds(0), problem, busy);
     EXPECT_FALSE(missing.has_value());
     EXPECT_FALSE(busy);
     EXPECT_EQ(problem, "opening it: No such file or directory");
@@ -724,8 +727,8 @@ protected:
     void SetUp() override {
         StateDir::SetUp();
         std::vector<std::string> messages;
-        auto first = sim::MappedState::Open(fDir, 0, messages);
-        auto second = sim::MappedState::Open(fDir, 0, messages);
+        auto first = sim::MappedState::open(fDir, 0, messages);
+        auto second = sim::MappedState::open(fDir, 0, messages);
         ASSERT_TRUE(first && second);
         fFirst.emplace(fDir, 0, std::move(*first), kStart);
         fSecond.emplace(fDir, 0, std::move(*second), kStart);
@@ -735,7 +738,7 @@ protected:
     // Writes the marker register at time `now`; the lines the access wrote.
     static std::vector<std::string> Write(sim::SharedCard& card, milliseconds now, uint32_t value) {
         std::vector<std::string> messages;
-        sim::WriteRegister(card.Card(now, messages), kMem, kMarker, 4, value);
+        sim::WriteRegister(card.card(now, messages), kMem, kMarker, 4, value);
         return messages;
     }
 
@@ -743,7 +746,7 @@ protected:
     static std::pair<uint32_t, std::vector<std::string>> Read(sim::SharedCard& card,
                                                               milliseconds now) {
         std::vector<std::string> messages;
-        const uint32_t value = sim::ReadRegister(card.Card(now, messages), kMem, kMarker, 4);
+        const uint32_t value = sim::ReadRegister(card.card(now, messages), kMem, kMarker, 4);
         return {value, messages};
     }
 
@@ -767,7 +770,7 @@ TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
     ASSERT_GE(oldFd, 0);
 
     std::vector<std::string> messages;
-    auto third = sim::MappedState::Open(fDir, 0, messages);
+    auto third = sim::MappedState::open(fDir, 0, messages);
     ASSERT_TRUE(third.has_value());
     EXPECT_EQ(messages, std::vector<std::string>{Afresh("corrupt (header checksum)")});
 
@@ -787,7 +790,7 @@ TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
     EXPECT_EQ(Read(*fFirst, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
     EXPECT_EQ(Read(*fSecond, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
     ASSERT_EQ(Write(*fFirst, kDue, 0xF00D), std::vector<std::string>{});
-    EXPECT_EQ(sim::ReadRegister(third->Card(), kMem, kMarker, 4), 0xF00Du) << "shared again";
+    EXPECT_EQ(sim::ReadRegister(third->card(), kMem, kMarker, 4), 0xF00Du) << "shared again";
     EXPECT_EQ(Read(*fSecond, kDue + sim::kCheckInterval),
               std::make_pair(0xF00Du, std::vector<std::string>{}))
         << "a file that stays is not opened again";
@@ -797,7 +800,7 @@ TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
 // card while a call follows its path: the card never moves, and a read sees
 // the old file or the new one.
 TEST_F(Following, AReaderInAnotherThreadSeesTheOldFileOrTheNewWhileTheCardFollows) {
-    const sim::SimCard* card = &fFirst->Card();
+    const sim::SimCard* card = &fFirst->card();
     std::atomic<bool> stop{false};
     std::atomic<long> reads{0};
     std::atomic<uint32_t> strange{0};
@@ -819,11 +822,11 @@ TEST_F(Following, AReaderInAnotherThreadSeesTheOldFileOrTheNewWhileTheCardFollow
         }
         fs::remove(fPath);
         std::vector<std::string> messages;
-        fFirst->Check(now, messages);
+        fFirst->check(now, messages);
         ASSERT_EQ(messages, std::vector<std::string>{Line("removed while in use; the card "
                                                           "starts afresh")});
-        ASSERT_EQ(&fFirst->Card(), card) << "followed in place";
-        EXPECT_EQ(sim::ReadRegister(fFirst->Card(), kMem, kMarker, 4), 0u) << "the new file";
+        ASSERT_EQ(&fFirst->card(), card) << "followed in place";
+        EXPECT_EQ(sim::ReadRegister(fFirst->card(), kMem, kMarker, 4), 0u) << "the new file";
         ASSERT_EQ(Write(*fFirst, now, 0x600D), std::vector<std::string>{});
         now += sim::kCheckInterval;
     }
@@ -835,7 +838,7 @@ TEST_F(Following, AReaderInAnotherThreadSeesTheOldFileOrTheNewWhileTheCardFollow
 TEST_F(Following, CheckLooksAtOnceAndPutsTheNextLookAnIntervalLater) {
     fs::remove(fPath);
     std::vector<std::string> messages;
-    fFirst->Check(kStart + milliseconds(1), messages);
+    fFirst->check(kStart + milliseconds(1), messages);
     EXPECT_EQ(messages,
               std::vector<std::string>{Line("removed while in use; the card starts afresh")});
     fs::remove(fPath);
@@ -852,7 +855,7 @@ TEST_F(Following, DeletedFilesAreNoticedAndBothFindEachOtherAgain) {
         std::function<void(const std::string& dir)> remove;
     };
     const Case cases[] = {
-        {"the file", [](const std::string& dir) { fs::remove(sim::StatePath(dir, 0)); }},
+        {"the file", [](const std::string& dir) { fs::remove(sim::statePath(dir, 0)); }},
         {"the whole directory", [](const std::string& dir) { fs::remove_all(dir); }},
     };
     milliseconds now = kDue;
@@ -877,7 +880,7 @@ TEST_F(Following, AnAccessNeverWaitsForTheLock) {
     fs::remove(fPath);
     std::string problem;
     bool busy = false;
-    auto held = sim::DirectoryLock::Take(fDir, milliseconds(0), problem, busy);
+    auto held = sim::FolderLock::take(fDir, milliseconds(0), problem, busy);
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(Read(*fFirst, kDue), std::make_pair(0x600Du, std::vector<std::string>{}))
         << "the old file, until the lock is free";
@@ -966,10 +969,10 @@ TEST_F(Following, AFileCutShortOrOverwrittenInPlaceIsFollowed) {
         ASSERT_EQ(Write(*fFirst, now, 0xF00D), std::vector<std::string>{});
         EXPECT_EQ(Read(*fSecond, now).first, 0xF00Du) << "the two share the path's file again";
         std::vector<std::string> messages;
-        auto newcomer = sim::MappedState::Open(fDir, 0, messages);
+        auto newcomer = sim::MappedState::open(fDir, 0, messages);
         ASSERT_TRUE(newcomer.has_value());
         EXPECT_EQ(messages, std::vector<std::string>{});
-        EXPECT_EQ(sim::ReadRegister(newcomer->Card(), kMem, kMarker, 4), 0xF00Du)
+        EXPECT_EQ(sim::ReadRegister(newcomer->card(), kMem, kMarker, 4), 0xF00Du)
             << "and with a newcomer";
         ExpectUsableFile(*newcomer);
         now += sim::kCheckInterval;
@@ -1014,21 +1017,21 @@ TEST(FollowingOnAFullDisk, AFailedOpeningIsTriedAgainUntilThereIsSpace) {
     }
     const std::string dir = scratch.Path() + "/small/kestly-sim";
     MakeDir(dir, 0700);
-    const std::string path = sim::StatePath(dir, 0);
+    const std::string path = sim::statePath(dir, 0);
     std::vector<std::string> messages;
-    auto first = sim::MappedState::Open(dir, 0, messages);
-    auto second = sim::MappedState::Open(dir, 0, messages);
+    auto first = sim::MappedState::open(dir, 0, messages);
+    auto second = sim::MappedState::open(dir, 0, messages);
     ASSERT_TRUE(first && second);
     const milliseconds start{1000};
     sim::SharedCard holder(dir, 0, std::move(*first), start);
     sim::SharedCard other(dir, 0, std::move(*second), start);
     const auto read = [](sim::SharedCard& card, milliseconds now) {
         std::vector<std::string> lines;
-        const uint32_t value = sim::ReadRegister(card.Card(now, lines), kMem, kMarker, 4);
+        const uint32_t value = sim::ReadRegister(card.card(now, lines), kMem, kMarker, 4);
         return std::make_pair(value, lines);
     };
     messages.clear();
-    sim::WriteRegister(holder.Card(start, messages), kMem, kMarker, 4, 0x600D);
+    sim::WriteRegister(holder.card(start, messages), kMem, kMarker, 4, 0x600D);
 
     // The deleted file stays while it is mapped; the rest of the space goes.
     const std::string filler = scratch.Path() + "/small/filler";
@@ -1063,7 +1066,7 @@ TEST(FollowingOnAFullDisk, AFailedOpeningIsTriedAgainUntilThereIsSpace) {
               std::vector<std::string>{"kestly-sim: " + path +
                                        ": replaced while in use; card 0 uses the file now at this "
                                        "path"});
-    sim::WriteRegister(holder.Card(now, messages), kMem, kMarker, 4, 0xF00D);
+    sim::WriteRegister(holder.card(now, messages), kMem, kMarker, 4, 0xF00D);
     EXPECT_EQ(read(other, now).first, 0xF00Du) << "shared again";
 }
 
@@ -1101,29 +1104,29 @@ int Hammer(sim::SimCard& card, const uint32_t patterns[2], unsigned byte) {
 
 TEST_F(StateDir, TwoProcessesWritingAtOnceNeverTearARegister) {
     std::vector<std::string> messages;
-    auto state = sim::MappedState::Open(fDir, 0, messages);
+    auto state = sim::MappedState::open(fDir, 0, messages);
     ASSERT_TRUE(state.has_value());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // A mapping of its own, as another tool would have.
         std::vector<std::string> childMessages;
-        auto own = sim::MappedState::Open(fDir, 0, childMessages);
+        auto own = sim::MappedState::open(fDir, 0, childMessages);
         if (!own || !childMessages.empty()) {
             _exit(100);
         }
-        sim::WriteRegister(own->Card(), kMem, kReadyRegister, 4, 1);
+        sim::WriteRegister(own->card(), kMem, kReadyRegister, 4, 1);
         const uint32_t patterns[2] = {0xAAAAAAAA, 0x55555555};
-        _exit(std::min(Hammer(own->Card(), patterns, 0), 99));
+        _exit(std::min(Hammer(own->card(), patterns, 0), 99));
     }
     // Starts once the child runs, or finds it gone.
     int status = 0;
     pid_t waited = 0;
-    while (sim::ReadRegister(state->Card(), kMem, kReadyRegister, 4) == 0 &&
+    while (sim::ReadRegister(state->card(), kMem, kReadyRegister, 4) == 0 &&
            (waited = waitpid(child, &status, WNOHANG)) == 0) {
     }
     const uint32_t patterns[2] = {0xFFFFFFFF, 0x00000000};
-    const int faults = Hammer(state->Card(), patterns, 1);
+    const int faults = Hammer(state->card(), patterns, 1);
     if (waited == 0) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
     }
