@@ -55,7 +55,7 @@ void BM_ReadRegister(benchmark::State& state) {
     sim::MappedState card = OpenCard();
     const CountedLoop counted(CaseName("read_register", state));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sim::ReadRegister(card.card(), sim::Space::Memory, kOffset, 4));
+        benchmark::DoNotOptimize(sim::readRegister(card.card(), sim::Space::Memory, kOffset, 4));
     }
 }
 BENCHMARK(BM_ReadRegister);
@@ -75,7 +75,7 @@ void BM_ReadRegisterBehindTheCheck(benchmark::State& state) {
     std::vector<std::string> messages;
     const CountedLoop counted(CaseName("read_register_behind_the_check", state));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sim::ReadRegister(card.card(sim::checkClock(), messages),
+        benchmark::DoNotOptimize(sim::readRegister(card.card(sim::checkClock(), messages),
                                                    sim::Space::Memory, kOffset, 4));
     }
     if (!messages.empty()) {

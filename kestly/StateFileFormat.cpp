@@ -85,7 +85,7 @@ std::optional<std::string> stateProblem(const void* bytes, std::size_t size, int
 }
 
 void initStateFile(StateFile& file, int32_t card) {
-    InitCard(file.card, card);
+    initCard(file.card, card);
     file.header = makeHeader(card);
 }
 

@@ -57,7 +57,7 @@ std::optional<std::string> unfitPath(const std::string& path) {
     if (path.front() != '/') {
         return "not an absolute path";
     }
-    if (HasControlCharacters(path)) {
+    if (hasControlCharacters(path)) {
         return "holds control characters";
     }
     if (path.size() > static_cast<std::size_t>(PATH_MAX)) {
@@ -81,7 +81,7 @@ std::optional<std::string> prepareStateFolder(const char* runtimeDir, const char
             if (!unfit) {
                 return base + "/kestly-sim";
             }
-            fallbackMessages.push_back("kestly-sim: ignoring XDG_STATE_HOME='" + Echo(base) +
+            fallbackMessages.push_back("kestly-sim: ignoring XDG_STATE_HOME='" + echo(base) +
                                        "': " + *unfit);
         }
         if (home == nullptr || *home == '\0') {
@@ -91,7 +91,7 @@ std::optional<std::string> prepareStateFolder(const char* runtimeDir, const char
         }
         const std::string base(home);
         if (const auto unfit = unfitPath(base)) {
-            fallbackMessages.push_back("kestly-sim: ignoring the home folder '" + Echo(base) +
+            fallbackMessages.push_back("kestly-sim: ignoring the home folder '" + echo(base) +
                                        "': " + *unfit + "; the cards are private to this process");
             return std::nullopt;
         }
@@ -104,7 +104,7 @@ std::optional<std::string> prepareStateFolder(const char* runtimeDir, const char
         // name could forge a line or drive the terminal is not used.
         std::string why;
         if (const auto unfit = unfitPath(runtime)) {
-            why = "kestly-sim: ignoring XDG_RUNTIME_DIR='" + Echo(runtime) + "': " + *unfit;
+            why = "kestly-sim: ignoring XDG_RUNTIME_DIR='" + echo(runtime) + "': " + *unfit;
         } else {
             const std::string made = runtime + "/kestly-sim";
             const auto problem = makeStateFolder(made, uid);

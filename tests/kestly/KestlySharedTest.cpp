@@ -56,7 +56,7 @@ constexpr uint32_t kStarted = 0x4010;
 constexpr uint32_t kStop = 0xFFFFFFFF;
 constexpr uint32_t kStartedValue = 0xC41D;
 
-std::string gFirstUseStderr;
+std::string firstUseStderr;
 
 // The child: Ostrine's five writes on `card`, then exit 0 when every status
 // was 0.
@@ -167,32 +167,33 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kChildStderr.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&fPid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            fPid = -1;
+        if (posix_spawn(&childPid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
+            0) {
+            childPid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
-        if (fPid > 0) {
-            kill(fPid, SIGKILL);
-            waitpid(fPid, nullptr, 0);
+        if (childPid > 0) {
+            kill(childPid, SIGKILL);
+            waitpid(childPid, nullptr, 0);
         }
     }
 
     // Whether it has exited; its exit status, or -1 when it did not exit
     // normally, is then in Status().
     bool Exited() {
-        if (fPid <= 0) {
+        if (childPid <= 0) {
             return true;
         }
         int status = 0;
-        if (waitpid(fPid, &status, WNOHANG) != fPid) {
+        if (waitpid(childPid, &status, WNOHANG) != childPid) {
             return false;
         }
-        fPid = -1;
-        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        childPid = -1;
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return true;
     }
 
@@ -203,12 +204,12 @@ public:
         while (!Exited() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return Exited() ? fStatus : -1;
+        return Exited() ? exitStatus : -1;
     }
 
 private:
-    pid_t fPid = -1;
-    int fStatus = -1;
+    pid_t childPid = -1;
+    int exitStatus = -1;
 };
 
 // Runs the child to its end and returns its exit status (-1: no normal exit).
@@ -233,7 +234,7 @@ std::string Missing(int32_t card) {
 }
 
 TEST(SharedCard, FirstUseMakesAPrivateStateFilePerCard) {
-    EXPECT_EQ(gFirstUseStderr, Missing(0) + Missing(1));
+    EXPECT_EQ(firstUseStderr, Missing(0) + Missing(1));
     struct stat st {};
     ASSERT_EQ(lstat(kStateDir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -273,7 +274,7 @@ TEST(SharedCard, AnotherProcessesUpdateShowsOnTheLines) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(RunChild(c.card, c.enable, c.period), 0);
         EXPECT_EQ(ChildStderr(), "") << "the child found the state files as they should be";
-        const uint32_t base = sim::BlockBase(c.line);
+        const uint32_t base = sim::blockBase(c.line);
         EXPECT_EQ(RelInPortL(c.card, base + sim::kPeriodOffset), c.block.period);
         EXPECT_EQ(RelInPort(c.card, base + sim::kLowOffset), c.block.low);
         EXPECT_EQ(RelInPort(c.card, base + sim::kHighOffset), c.block.high);
@@ -661,7 +662,7 @@ int main(int argc, char** argv) {
     unsetenv("KESTLY_SIM_MAPPING_STATUS");
     fs::remove_all(kRuntime);
     fs::create_directories(kRuntime);
-    gFirstUseStderr = CaptureStderr([] { GetNumCards(); });
+    firstUseStderr = CaptureStderr([] { GetNumCards(); });
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -118,13 +118,13 @@ TEST_F(MappedState, StartsAfreshWhateverIsWrongWithTheFile) {
         }
         if (c.reason.empty()) {
             EXPECT_TRUE(messages.empty());
-            EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x4000, 4), 0xC0FFEEu);
+            EXPECT_EQ(sim::readRegister(state->card(), kMem, 0x4000, 4), 0xC0FFEEu);
         } else {
             EXPECT_EQ(messages, std::vector<std::string>{afresh(c.reason)});
-            EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x4000, 4), 0u);
+            EXPECT_EQ(sim::readRegister(state->card(), kMem, 0x4000, 4), 0u);
         }
         EXPECT_STREQ(state->card().name, "Brenlow simulated card 0");
-        EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x11C, 4), 2u) << "line 0's period";
+        EXPECT_EQ(sim::readRegister(state->card(), kMem, 0x11C, 4), 2u) << "line 0's period";
         expectUsableFile(*state);
 
         EXPECT_EQ(readBytes(victim), victimBefore) << "a link's target is never touched";
@@ -163,7 +163,7 @@ TEST_F(MappedState, ReplacesALinkOrFileThatAnotherUserPlanted) {
         auto state = sim::MappedState::open(folder, 0, messages);
         ASSERT_TRUE(state.has_value());
         EXPECT_EQ(messages, std::vector<std::string>{afresh(c.reason)});
-        EXPECT_EQ(sim::ReadRegister(state->card(), kMem, 0x4000, 4), 0u);
+        EXPECT_EQ(sim::readRegister(state->card(), kMem, 0x4000, 4), 0u);
         expectUsableFile(*state);
 
         struct stat st {};
@@ -194,8 +194,8 @@ TEST_F(MappedState, EachCardHasItsOwnFile) {
                                                       sim::versionText(sim::kStateVersion) +
                                                       ".state: missing; the card starts afresh"}));
     EXPECT_STREQ(card3->card().name, "Brenlow simulated card 3");
-    ASSERT_EQ(sim::WriteRegister(card0->card(), kMem, 0x4000, 4, 7), 0);
-    EXPECT_EQ(sim::ReadRegister(card3->card(), kMem, 0x4000, 4), 0u);
+    ASSERT_EQ(sim::writeRegister(card0->card(), kMem, 0x4000, 4, 7), 0);
+    EXPECT_EQ(sim::readRegister(card3->card(), kMem, 0x4000, 4), 0u);
 }
 
 TEST_F(MappedState, TwoMappingsShareOneCard) {
@@ -206,14 +206,14 @@ TEST_F(MappedState, TwoMappingsShareOneCard) {
     ASSERT_NE(&first->card(), &second->card()) << "two mappings, not one";
     EXPECT_EQ(messages, std::vector<std::string>{afresh("missing")}) << "started once";
 
-    ASSERT_EQ(sim::WriteRegister(first->card(), kMem, 0x4000, 4, 0xDEADBEEF), 0);
-    EXPECT_EQ(sim::ReadRegister(second->card(), kMem, 0x4000, 4), 0xDEADBEEFu);
-    ASSERT_EQ(sim::WriteRegister(second->card(), sim::Space::Io, 3, 1, 0x80), 0);
-    EXPECT_EQ(sim::ReadRegister(first->card(), sim::Space::Io, 3, 1), 0x80u);
+    ASSERT_EQ(sim::writeRegister(first->card(), kMem, 0x4000, 4, 0xDEADBEEF), 0);
+    EXPECT_EQ(sim::readRegister(second->card(), kMem, 0x4000, 4), 0xDEADBEEFu);
+    ASSERT_EQ(sim::writeRegister(second->card(), sim::Space::Io, 3, 1, 0x80), 0);
+    EXPECT_EQ(sim::readRegister(first->card(), sim::Space::Io, 3, 1), 0x80u);
 
-    ASSERT_EQ(sim::WriteRegister(first->card(), kMem, sim::kPeriodCountOffset, 4, 1250), 0);
-    ASSERT_EQ(sim::WriteRegister(first->card(), kMem, sim::kEnableOffset, 4, 0x0B), 0);
-    EXPECT_EQ(sim::ReadRegister(second->card(), kMem, sim::BlockBase(20) + 0x1C, 4), 1250u);
+    ASSERT_EQ(sim::writeRegister(first->card(), kMem, sim::kPeriodCountOffset, 4, 1250), 0);
+    ASSERT_EQ(sim::writeRegister(first->card(), kMem, sim::kEnableOffset, 4, 0x0B), 0);
+    EXPECT_EQ(sim::readRegister(second->card(), kMem, sim::blockBase(20) + 0x1C, 4), 1250u);
 }
 
 // Registers the two processes write at once: an aligned 32-bit register, an
@@ -237,13 +237,13 @@ int hammer(sim::SimCard& card, const uint32_t patterns[2], unsigned byte) {
     };
     for (int i = 0; i < kRounds; ++i) {
         const uint32_t pattern = patterns[i % 2];
-        sim::WriteRegister(card, kMem, kWordRegister, 4, pattern);
-        faults += whole(sim::ReadRegister(card, kMem, kWordRegister, 4)) ? 0 : 1;
-        sim::WriteRegister(card, kMem, kHalfRegister, 2, pattern);
-        faults += whole(sim::ReadRegister(card, kMem, kHalfRegister, 2) * 0x10001u) ? 0 : 1;
+        sim::writeRegister(card, kMem, kWordRegister, 4, pattern);
+        faults += whole(sim::readRegister(card, kMem, kWordRegister, 4)) ? 0 : 1;
+        sim::writeRegister(card, kMem, kHalfRegister, 2, pattern);
+        faults += whole(sim::readRegister(card, kMem, kHalfRegister, 2) * 0x10001u) ? 0 : 1;
         const auto mine = static_cast<uint8_t>(i);
-        sim::WriteRegister(card, kMem, kByteRegisters + byte, 1, mine);
-        faults += sim::ReadRegister(card, kMem, kByteRegisters + byte, 1) == mine ? 0 : 1;
+        sim::writeRegister(card, kMem, kByteRegisters + byte, 1, mine);
+        faults += sim::readRegister(card, kMem, kByteRegisters + byte, 1) == mine ? 0 : 1;
     }
     return faults;
 }
@@ -261,14 +261,14 @@ TEST_F(MappedState, TwoProcessesWritingAtOnceNeverTearARegister) {
         if (!own || !childMessages.empty()) {
             _exit(100);
         }
-        sim::WriteRegister(own->card(), kMem, kReadyRegister, 4, 1);
+        sim::writeRegister(own->card(), kMem, kReadyRegister, 4, 1);
         const uint32_t patterns[2] = {0xAAAAAAAA, 0x55555555};
         _exit(std::min(hammer(own->card(), patterns, 0), 99));
     }
     // Starts once the child runs, or finds it gone.
     int status = 0;
     pid_t waited = 0;
-    while (sim::ReadRegister(state->card(), kMem, kReadyRegister, 4) == 0 &&
+    while (sim::readRegister(state->card(), kMem, kReadyRegister, 4) == 0 &&
            (waited = waitpid(child, &status, WNOHANG)) == 0) {
     }
     const uint32_t patterns[2] = {0xFFFFFFFF, 0x00000000};

@@ -68,7 +68,7 @@ inline void writeBytes(const std::string& path, const Bytes& bytes, mode_t mode 
 inline Bytes validState(int32_t card, uint32_t marker = 0) {
     auto file = std::make_unique<sim::StateFile>();
     sim::initStateFile(*file, card);
-    sim::WriteRegister(file->card, kMem, 0x4000, 4, marker);
+    sim::writeRegister(file->card, kMem, 0x4000, 4, marker);
     const char* begin = reinterpret_cast<const char*>(file.get());
     return Bytes(begin, begin + sizeof(sim::StateFile));
 }
@@ -118,7 +118,7 @@ protected:
         EXPECT_EQ(static_cast<std::size_t>(st.st_size), sim::kStateFileSize);
         EXPECT_EQ(problemOf(readBytes(cardPath), 0), "usable");
 
-        ASSERT_EQ(sim::WriteRegister(state.card(), kMem, 0x4004, 4, 0x11223344), 0);
+        ASSERT_EQ(sim::writeRegister(state.card(), kMem, 0x4004, 4, 0x11223344), 0);
         const Bytes bytes = readBytes(cardPath);
         const std::size_t at =
             offsetof(sim::StateFile, card) + offsetof(sim::SimCard, memory) + 0x4004;

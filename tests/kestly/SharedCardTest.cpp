@@ -57,7 +57,7 @@ protected:
     static std::vector<std::string> writeMarker(sim::SharedCard& card, milliseconds now,
                                                 uint32_t value) {
         std::vector<std::string> messages;
-        sim::WriteRegister(card.card(now, messages), kMem, kMarker, 4, value);
+        sim::writeRegister(card.card(now, messages), kMem, kMarker, 4, value);
         return messages;
     }
 
@@ -65,7 +65,7 @@ protected:
     static std::pair<uint32_t, std::vector<std::string>> readMarker(sim::SharedCard& card,
                                                                     milliseconds now) {
         std::vector<std::string> messages;
-        const uint32_t value = sim::ReadRegister(card.card(now, messages), kMem, kMarker, 4);
+        const uint32_t value = sim::readRegister(card.card(now, messages), kMem, kMarker, 4);
         return {value, messages};
     }
 
@@ -111,7 +111,7 @@ TEST_F(Following, AHolderKeepsItsFileWhileAnotherStartsAfreshThenFollows) {
     EXPECT_EQ(readMarker(*first, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
     EXPECT_EQ(readMarker(*second, kDue), std::make_pair(0u, std::vector<std::string>{follows}));
     ASSERT_EQ(writeMarker(*first, kDue, 0xF00D), std::vector<std::string>{});
-    EXPECT_EQ(sim::ReadRegister(third->card(), kMem, kMarker, 4), 0xF00Du) << "shared again";
+    EXPECT_EQ(sim::readRegister(third->card(), kMem, kMarker, 4), 0xF00Du) << "shared again";
     EXPECT_EQ(readMarker(*second, kDue + sim::kCheckInterval),
               std::make_pair(0xF00Du, std::vector<std::string>{}))
         << "a file that stays is not opened again";
@@ -127,7 +127,7 @@ TEST_F(Following, AReaderInAnotherThreadSeesTheOldFileOrTheNewWhileTheCardFollow
     std::atomic<uint32_t> strange{0};
     std::thread reader([&] {
         while (!stop.load(std::memory_order_relaxed)) {
-            const uint32_t value = sim::ReadRegister(*card, kMem, kMarker, 4);
+            const uint32_t value = sim::readRegister(*card, kMem, kMarker, 4);
             if (value != 0x600D && value != 0) {
                 strange.store(value, std::memory_order_relaxed);
             }
@@ -147,7 +147,7 @@ TEST_F(Following, AReaderInAnotherThreadSeesTheOldFileOrTheNewWhileTheCardFollow
         ASSERT_EQ(messages, std::vector<std::string>{stateLine("removed while in use; the card "
                                                                "starts afresh")});
         ASSERT_EQ(&first->card(), card) << "followed in place";
-        EXPECT_EQ(sim::ReadRegister(first->card(), kMem, kMarker, 4), 0u) << "the new file";
+        EXPECT_EQ(sim::readRegister(first->card(), kMem, kMarker, 4), 0u) << "the new file";
         ASSERT_EQ(writeMarker(*first, now, 0x600D), std::vector<std::string>{});
         now += sim::kCheckInterval;
     }
@@ -294,7 +294,7 @@ TEST_F(Following, AFileCutShortOrOverwrittenInPlaceIsFollowed) {
         auto newcomer = sim::MappedState::open(folder, 0, messages);
         ASSERT_TRUE(newcomer.has_value());
         EXPECT_EQ(messages, std::vector<std::string>{});
-        EXPECT_EQ(sim::ReadRegister(newcomer->card(), kMem, kMarker, 4), 0xF00Du)
+        EXPECT_EQ(sim::readRegister(newcomer->card(), kMem, kMarker, 4), 0xF00Du)
             << "and with a newcomer";
         expectUsableFile(*newcomer);
         now += sim::kCheckInterval;
@@ -349,11 +349,11 @@ TEST(FollowingOnAFullDisk, AFailedOpeningIsTriedAgainUntilThereIsSpace) {
     sim::SharedCard other(dir, 0, std::move(*second), start);
     const auto read = [](sim::SharedCard& card, milliseconds now) {
         std::vector<std::string> lines;
-        const uint32_t value = sim::ReadRegister(card.card(now, lines), kMem, kMarker, 4);
+        const uint32_t value = sim::readRegister(card.card(now, lines), kMem, kMarker, 4);
         return std::make_pair(value, lines);
     };
     messages.clear();
-    sim::WriteRegister(holder.card(start, messages), kMem, kMarker, 4, 0x600D);
+    sim::writeRegister(holder.card(start, messages), kMem, kMarker, 4, 0x600D);
 
     // The deleted file stays while it is mapped; the rest of the space goes.
     const std::string filler = scratch.path() + "/small/filler";
@@ -388,7 +388,7 @@ TEST(FollowingOnAFullDisk, AFailedOpeningIsTriedAgainUntilThereIsSpace) {
               std::vector<std::string>{"kestly-sim: " + path +
                                        ": replaced while in use; card 0 uses the file now at this "
                                        "path"});
-    sim::WriteRegister(holder.card(now, messages), kMem, kMarker, 4, 0xF00D);
+    sim::writeRegister(holder.card(now, messages), kMem, kMarker, 4, 0xF00D);
     EXPECT_EQ(read(other, now).first, 0xF00Du) << "shared again";
 }
 
