@@ -1,5 +1,5 @@
 // Settings of the simulated driver, taken from environment variables once, at
-// the first driver call. The README lists them.
+// the first driver call. kestly/README.md lists them.
 #pragma once
 
 #include <cstddef>
