@@ -6,13 +6,14 @@
 //  - a write through the library, and the library's most trivial call
 //    (GetNumCards), for scale;
 //  - a register read on a mapped card, against the same read behind the gate
-//    that decides whether the file is due for a look (SharedCard::Card);
+//    that decides whether the file is due for a look (SharedCard::card);
 //  - one look at the file (what runs at most every 100 ms).
 // Every measured loop is also counted under callgrind (CountedLoop), one dump
 // per run named "<case>/<iterations>": bench/kestly_instructions.sh.
 // Everything runs in a runtime directory of its own under the build tree.
+#include "MappedState.h"
+#include "SharedCard.h"
 #include "SimCard.h"
-#include "SimState.h"
 #include "kestly.h"
 
 #include "CountedLoop.h"
@@ -43,7 +44,7 @@ std::string CaseName(const char* name, const benchmark::State& state) {
 
 sim::MappedState OpenCard() {
     std::vector<std::string> messages;
-    auto state = sim::MappedState::Open(kStateDir.string(), 0, messages);
+    auto state = sim::MappedState::open(kStateDir.string(), 0, messages);
     if (!state) {
         std::abort();
     }
@@ -54,14 +55,14 @@ void BM_ReadRegister(benchmark::State& state) {
     sim::MappedState card = OpenCard();
     const CountedLoop counted(CaseName("read_register", state));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sim::ReadRegister(card.Card(), sim::Space::Memory, kOffset, 4));
+        benchmark::DoNotOptimize(sim::readRegister(card.card(), sim::Space::Memory, kOffset, 4));
     }
 }
 BENCHMARK(BM_ReadRegister);
 
 void BM_MappedLoad(benchmark::State& state) {
     sim::MappedState card = OpenCard();
-    const uint32_t* word = &card.Card().memory[kOffset / 4];
+    const uint32_t* word = &card.card().memory[kOffset / 4];
     const CountedLoop counted(CaseName("mapped_load", state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(__atomic_load_n(word, __ATOMIC_RELAXED));
@@ -70,11 +71,11 @@ void BM_MappedLoad(benchmark::State& state) {
 BENCHMARK(BM_MappedLoad);
 
 void BM_ReadRegisterBehindTheCheck(benchmark::State& state) {
-    sim::SharedCard card(kStateDir.string(), 0, OpenCard(), sim::CheckClock());
+    sim::SharedCard card(kStateDir.string(), 0, OpenCard(), sim::checkClock());
     std::vector<std::string> messages;
     const CountedLoop counted(CaseName("read_register_behind_the_check", state));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sim::ReadRegister(card.Card(sim::CheckClock(), messages),
+        benchmark::DoNotOptimize(sim::readRegister(card.card(sim::checkClock(), messages),
                                                    sim::Space::Memory, kOffset, 4));
     }
     if (!messages.empty()) {
@@ -87,7 +88,7 @@ void BM_LookAtTheFile(benchmark::State& state) {
     const sim::MappedState card = OpenCard();
     const CountedLoop counted(CaseName("look_at_the_file", state));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(card.Changed());
+        benchmark::DoNotOptimize(card.changed());
     }
 }
 BENCHMARK(BM_LookAtTheFile);

@@ -10,7 +10,7 @@
 // motor-control pulse output drives lines 20-23 (SimPulseOutput.h), reads of
 // their measurement registers show its signal instead of what they hold.
 //
-// Several processes may share one card (SimState.h), so the spaces are kept
+// Several processes may share one card (SharedCard.h), so the spaces are kept
 // as 32-bit words and every access that lies inside one word is a single
 // atomic operation on it: an aligned 16- or 32-bit register never tears, and
 // a byte write never loses a neighbour's concurrent write. An access that
@@ -57,12 +57,12 @@ static_assert(std::is_trivially_copyable_v<SimCard> && std::is_standard_layout_v
 // identification 0x0C60 + number, the measurement blocks of the signal table
 // rotated by `number` lines (line n shows signal (n + number) mod 24), so
 // that switching cards changes the readings.
-void InitCard(SimCard& card, int32_t number);
+void initCard(SimCard& card, int32_t number);
 
-// InitCard for a card whose bytes are all zero, such as fresh memory from
+// initCard for a card whose bytes are all zero, such as fresh memory from
 // calloc: the zeros are left as they are, so only the pages that the card's
 // contents land on are ever written.
-void InitZeroedCard(SimCard& card, int32_t number);
+void initZeroedCard(SimCard& card, int32_t number);
 
 // The bytes of the memory space whose reads show the motor-control pulse
 // output while it drives lines 20-23 (SimPulseOutput.h): from line 20's
@@ -72,23 +72,23 @@ inline constexpr uint32_t kDrivenEnd = 0x1836;
 
 // Whether an access of `width` bytes at `offset` lies inside one 32-bit word,
 // and so is made by one atomic load or store.
-constexpr bool InOneWord(uint32_t offset, unsigned width) {
+constexpr bool inOneWord(uint32_t offset, unsigned width) {
     return offset % 4 + width <= 4;
 }
 
 // The `width` bytes at `offset` out of the whole word that holds them.
-constexpr uint32_t BytesOfWord(uint32_t word, uint32_t offset, unsigned width) {
+constexpr uint32_t bytesOfWord(uint32_t word, uint32_t offset, unsigned width) {
     const uint32_t shifted = word >> (8 * (offset % 4));
     return width >= 4 ? shifted : shifted & ((1u << (8 * width)) - 1);
 }
 
 // Reads 1, 2 or 4 bytes, little-endian, from the given space; 0 when the
 // access reaches past the end of the space.
-uint32_t ReadRegister(const SimCard& card, Space space, uint32_t offset, unsigned width);
+uint32_t readRegister(const SimCard& card, Space space, uint32_t offset, unsigned width);
 
 // Writes the low `width` bytes of value, little-endian, into the given space.
 // Returns 0, or kStatusOutOfRange (nothing written) when the access reaches
 // past the end of the space.
-uint16_t WriteRegister(SimCard& card, Space space, uint32_t offset, unsigned width, uint32_t value);
+uint16_t writeRegister(SimCard& card, Space space, uint32_t offset, unsigned width, uint32_t value);
 
 } // namespace sim

@@ -1,14 +1,14 @@
 // The entry points of the simulated libkestly.so.1 (kestly.h): the only
 // symbols the library exports (kestly.map). The cards and the settings are
 // set up at the first call. A register access and GetNumCards on a started
-// driver take no lock (gSpaces); every other call runs under one lock,
+// driver take no lock (fastSpaces); every other call runs under one lock,
 // although the tools call from their window thread only. A shared card's file
 // may be opened again during any call on that card under the lock
 // (SharedCard); the card keeps its address when it is, so an access in
 // another thread meanwhile reaches the old file or the new one.
 //
 // What the lock kept an access from, and why it needs it no more:
-//  - the start: a card's entry in gSpaces is set only once it is set up;
+//  - the start: a card's entry in fastSpaces is set only once it is set up;
 //  - another thread's access: the lock never kept out another process's;
 //    every register access inside one word is one atomic load, store or
 //    compare-and-swap, so a read sees a write whole or not at all and a byte
@@ -21,9 +21,12 @@
 //    cards due every 100 ms instead, so an access asks no clock.
 #include "kestly.h"
 
+#include "FolderLock.h"
+#include "MappedState.h"
+#include "SharedCard.h"
 #include "SimCard.h"
 #include "SimSettings.h"
-#include "SimState.h"
+#include "StateFolder.h"
 
 #include <pthread.h>
 #include <pwd.h>
@@ -50,7 +53,7 @@
 
 namespace {
 
-void Print(const std::vector<std::string>& messages) {
+void print(const std::vector<std::string>& messages) {
     for (const auto& message : messages) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
@@ -58,7 +61,7 @@ void Print(const std::vector<std::string>& messages) {
 
 // The user's home folder: HOME, or the password database's entry when HOME
 // is unset or empty. Null when neither names one.
-const char* HomeFolder() {
+const char* homeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
         return home;
@@ -72,13 +75,13 @@ const char* HomeFolder() {
 // started or, shared, its file is due for a look, which sends the access to
 // the lock. Only the ticker clears an entry; under the lock it is set again only
 // by the call that then looks at the file, so that no mark is lost.
-std::atomic<const uint32_t*> gSpaces[sim::kMaxCards];
-// Set before the card's entry in gSpaces, never changed after.
-sim::SimCard* gCards[sim::kMaxCards];
-uint16_t gWriteStatus = 0; // the setting that fails every write, or 0
+std::atomic<const uint32_t*> fastSpaces[sim::kMaxCards];
+// Set before the card's entry in fastSpaces, never changed after.
+sim::SimCard* fastCards[sim::kMaxCards];
+uint16_t fastWriteStatus = 0; // the setting that fails every write, or 0
 // The number of cards once the driver has started, -1 before.
-std::atomic<int32_t> gCardCount{-1};
-bool gShared[sim::kMaxCards]; // lives in a state file, which is looked at
+std::atomic<int32_t> startedCardCount{-1};
+bool inStateFile[sim::kMaxCards]; // lives in a state file, which is looked at
 
 // The memory bytes whose read may show the pulse output. An access aligned to
 // its width lies inside them or outside: they start on a word. A read of the
@@ -91,34 +94,34 @@ constexpr uint32_t kDrivenSpan = sim::kDrivenEnd - sim::kDrivenBegin;
 // Not started, or started and failed: each access on a shared card takes the
 // lock and asks the clock itself.
 enum class TickerState { NotStarted, Running, Failed, NotNeeded };
-std::atomic<TickerState> gTicker{TickerState::NotStarted};
+std::atomic<TickerState> tickerState{TickerState::NotStarted};
 // Counts the looks; the ticker waits for the next one after marking the
 // cards, so that a process that makes no calls is not woken.
-std::atomic<uint32_t> gLooks{0};
+std::atomic<uint32_t> looks{0};
 
-void Tick() {
+void tick() {
     for (;;) {
-        const uint32_t seen = gLooks.load(std::memory_order_acquire);
+        const uint32_t seen = looks.load(std::memory_order_acquire);
         std::this_thread::sleep_for(sim::kCheckInterval);
         for (int32_t i = 0; i < sim::kMaxCards; ++i) {
-            if (gShared[i]) {
-                gSpaces[i].store(nullptr, std::memory_order_relaxed);
+            if (inStateFile[i]) {
+                fastSpaces[i].store(nullptr, std::memory_order_relaxed);
             }
         }
-        gLooks.wait(seen, std::memory_order_acquire);
+        looks.wait(seen, std::memory_order_acquire);
     }
 }
 
 // A child made by fork() has no ticker: its shared cards take the lock until
 // its first call starts one of its own.
-void ForgetTickerInChild() {
-    if (gTicker.load(std::memory_order_relaxed) != TickerState::Running) {
+void forgetTickerInChild() {
+    if (tickerState.load(std::memory_order_relaxed) != TickerState::Running) {
         return;
     }
-    gTicker.store(TickerState::NotStarted, std::memory_order_relaxed);
+    tickerState.store(TickerState::NotStarted, std::memory_order_relaxed);
     for (int32_t i = 0; i < sim::kMaxCards; ++i) {
-        if (gShared[i]) {
-            gSpaces[i].store(nullptr, std::memory_order_relaxed);
+        if (inStateFile[i]) {
+            fastSpaces[i].store(nullptr, std::memory_order_relaxed);
         }
     }
 }
@@ -137,11 +140,11 @@ struct Driver {
 
     // Card `number` from its state file in the locked directory, or private
     // when there is none or the file cannot be used.
-    void OpenCard(const sim::DirectoryLock* lock, int32_t number,
-                  std::vector<std::string>& messages) {
+    void openCard(const sim::FolderLock* lock, int32_t number, std::vector<std::string>& messages) {
         if (lock != nullptr) {
-            if (auto state = sim::MappedState::Open(*lock, number, messages)) {
-                shared[number].emplace(lock->Dir(), number, std::move(*state), sim::CheckClock());
+            if (auto state = sim::MappedState::open(*lock, number, messages)) {
+                shared[number].emplace(lock->folder(), number, std::move(*state),
+                                       sim::checkClock());
                 return;
             }
         }
@@ -151,80 +154,81 @@ struct Driver {
         if (!own[number]) {
             throw std::bad_alloc();
         }
-        sim::InitZeroedCard(*own[number], number);
+        sim::initZeroedCard(*own[number], number);
     }
 
-    sim::SimCard& Card(int32_t number) {
-        return shared[number] ? shared[number]->Card() : *own[number];
+    sim::SimCard& cardOf(int32_t number) {
+        return shared[number] ? shared[number]->card() : *own[number];
     }
 
-    const uint32_t* SpaceWords(int32_t number) {
-        const sim::SimCard& card = Card(number);
+    const uint32_t* spaceWords(int32_t number) {
+        const sim::SimCard& card = cardOf(number);
         return spaces[number] == sim::Space::Io ? card.io : card.memory;
     }
 
     // The card for an access now; a shared card that is due first follows
     // its path when its file was removed or replaced, saying so on stderr.
-    sim::SimCard& CardAt(int32_t number) {
+    sim::SimCard& cardAt(int32_t number) {
         if (!shared[number]) {
             return *own[number];
         }
         std::vector<std::string> messages;
-        if (gTicker.load(std::memory_order_relaxed) == TickerState::NotStarted) {
-            StartTicker(); // in a child made by fork()
+        if (tickerState.load(std::memory_order_relaxed) == TickerState::NotStarted) {
+            startTicker(); // in a child made by fork()
         }
-        if (gTicker.load(std::memory_order_relaxed) == TickerState::Running) {
-            if (gSpaces[number].load(std::memory_order_relaxed) == nullptr) {
-                gSpaces[number].store(SpaceWords(number), std::memory_order_release);
-                shared[number]->Check(sim::CheckClock(), messages);
-                gLooks.fetch_add(1, std::memory_order_release);
-                gLooks.notify_one();
+        if (tickerState.load(std::memory_order_relaxed) == TickerState::Running) {
+            if (fastSpaces[number].load(std::memory_order_relaxed) == nullptr) {
+                fastSpaces[number].store(spaceWords(number), std::memory_order_release);
+                shared[number]->check(sim::checkClock(), messages);
+                looks.fetch_add(1, std::memory_order_release);
+                looks.notify_one();
             }
         } else {
-            shared[number]->Card(sim::CheckClock(), messages);
+            shared[number]->card(sim::checkClock(), messages);
         }
-        Print(messages);
-        return shared[number]->Card();
+        print(messages);
+        return shared[number]->card();
     }
 
     // A card that is due stays due: the call that looks sets its entry.
-    void SelectSpace(int32_t number, sim::Space space) {
+    void selectSpace(int32_t number, sim::Space space) {
         spaces[number] = space;
-        const uint32_t* words = SpaceWords(number);
-        const uint32_t* current = gSpaces[number].load(std::memory_order_relaxed);
+        const uint32_t* words = spaceWords(number);
+        const uint32_t* current = fastSpaces[number].load(std::memory_order_relaxed);
         while (current != nullptr &&
-               !gSpaces[number].compare_exchange_weak(current, words, std::memory_order_release,
-                                                      std::memory_order_relaxed)) {
+               !fastSpaces[number].compare_exchange_weak(current, words, std::memory_order_release,
+                                                         std::memory_order_relaxed)) {
         }
     }
 
     // Lets reads and writes of the private cards skip the lock; the shared
     // ones wait for the ticker.
-    void OpenFastCards() {
-        gWriteStatus = settings.writeStatus;
-        gCardCount.store(settings.cards, std::memory_order_release);
+    void openFastCards() {
+        fastWriteStatus = settings.writeStatus;
+        startedCardCount.store(settings.cards, std::memory_order_release);
         for (int32_t i = 0; i < settings.cards; ++i) {
-            gCards[i] = &Card(i);
-            gShared[i] = shared[i].has_value();
-            if (!gShared[i]) {
-                gSpaces[i].store(SpaceWords(i), std::memory_order_release);
+            fastCards[i] = &cardOf(i);
+            inStateFile[i] = shared[i].has_value();
+            if (!inStateFile[i]) {
+                fastSpaces[i].store(spaceWords(i), std::memory_order_release);
             }
         }
     }
 
     // Starts the ticker when a card is shared; a thread that fails to start
     // leaves the shared cards to the lock and the clock.
-    void StartTicker() {
-        if (std::none_of(std::begin(gShared), std::end(gShared), [](bool s) { return s; })) {
-            gTicker.store(TickerState::NotNeeded, std::memory_order_relaxed);
+    void startTicker() {
+        if (std::none_of(std::begin(inStateFile), std::end(inStateFile),
+                         [](bool s) { return s; })) {
+            tickerState.store(TickerState::NotNeeded, std::memory_order_relaxed);
             return;
         }
         static std::once_flag forkHandler;
-        std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, ForgetTickerInChild); });
+        std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, forgetTickerInChild); });
         // Opened before the ticker can mark them, so that no mark is lost.
         for (int32_t i = 0; i < settings.cards; ++i) {
-            if (gShared[i]) {
-                gSpaces[i].store(SpaceWords(i), std::memory_order_release);
+            if (inStateFile[i]) {
+                fastSpaces[i].store(spaceWords(i), std::memory_order_release);
             }
         }
         // The ticker takes no signal meant for the program's threads.
@@ -234,78 +238,78 @@ struct Driver {
         pthread_sigmask(SIG_SETMASK, &all, &previous);
         TickerState state = TickerState::Failed;
         try {
-            std::thread ticker(Tick);
+            std::thread ticker(tick);
             pthread_setname_np(ticker.native_handle(), "kestly-sim");
             ticker.detach();
             state = TickerState::Running;
         } catch (const std::system_error&) {
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        gTicker.store(state, std::memory_order_relaxed);
+        tickerState.store(state, std::memory_order_relaxed);
         if (state != TickerState::Running) {
             for (int32_t i = 0; i < settings.cards; ++i) {
-                if (gShared[i]) {
-                    gSpaces[i].store(nullptr, std::memory_order_relaxed);
+                if (inStateFile[i]) {
+                    fastSpaces[i].store(nullptr, std::memory_order_relaxed);
                 }
             }
         }
     }
 };
 
-std::mutex gMutex;
+std::mutex driverMutex;
 // Made at the first call and never freed: a tool may still call the driver
 // from its own exit code, after static destructors have run.
-Driver* gDriver = nullptr;
+Driver* startedDriver = nullptr;
 
 // Locks the driver for one call, starting it on the first.
 class DriverLock {
 public:
     DriverLock()
-        : fLock(gMutex) {
-        if (gDriver == nullptr) {
-            gDriver = Start();
-            gDriver->OpenFastCards();
-            gDriver->StartTicker();
+        : guard(driverMutex) {
+        if (startedDriver == nullptr) {
+            startedDriver = start();
+            startedDriver->openFastCards();
+            startedDriver->startTicker();
         }
     }
 
-    Driver* operator->() { return gDriver; }
+    Driver* operator->() { return startedDriver; }
 
     // Whether the number names a card of this process.
-    bool Names(int32_t card) const { return card >= 0 && card < gDriver->settings.cards; }
+    bool names(int32_t card) const { return card >= 0 && card < startedDriver->settings.cards; }
 
 private:
-    static Driver* Start() {
+    static Driver* start() {
         auto* driver = new Driver;
         std::vector<std::string> messages;
         driver->settings =
-            sim::ReadSettings([](const char* name) { return std::getenv(name); }, messages);
-        std::optional<std::string> stateDir;
+            sim::readSettings([](const char* name) { return std::getenv(name); }, messages);
+        std::optional<std::string> stateFolder;
         if (!driver->settings.privateCards && driver->settings.cards > 0) {
-            stateDir = sim::PrepareStateDirectory(std::getenv("XDG_RUNTIME_DIR"),
-                                                  std::getenv("XDG_STATE_HOME"), HomeFolder(),
+            stateFolder = sim::prepareStateFolder(std::getenv("XDG_RUNTIME_DIR"),
+                                                  std::getenv("XDG_STATE_HOME"), homeFolder(),
                                                   getuid(), messages);
         }
         // One lock for all the cards, so that a process holding it too long
         // costs a start at most one wait.
-        std::optional<sim::DirectoryLock> lock;
-        if (stateDir) {
+        std::optional<sim::FolderLock> lock;
+        if (stateFolder) {
             std::string problem;
             bool busy = false;
-            lock = sim::DirectoryLock::Take(*stateDir, sim::kLockWait, problem, busy);
+            lock = sim::FolderLock::take(*stateFolder, sim::kLockWait, problem, busy);
             if (!lock) {
-                messages.push_back("kestly-sim: " + *stateDir + ": " + problem +
+                messages.push_back("kestly-sim: " + *stateFolder + ": " + problem +
                                    "; the cards are private to this process");
             }
         }
         for (int32_t i = 0; i < driver->settings.cards; ++i) {
-            driver->OpenCard(lock ? &*lock : nullptr, i, messages);
+            driver->openCard(lock ? &*lock : nullptr, i, messages);
         }
-        Print(messages);
+        print(messages);
         return driver;
     }
 
-    std::lock_guard<std::mutex> fLock;
+    std::lock_guard<std::mutex> guard;
 };
 
 // What the entry point of a width returns.
@@ -314,22 +318,22 @@ template <unsigned Width> using Register = std::conditional_t<Width == 4, uint32
 // A read the fast entry leaves: the first call, a card that is not named or
 // is due for a look at its file, an access past the end of the space.
 template <unsigned Width>
-[[gnu::cold, gnu::noinline]] Register<Width> ReadLocked(int32_t card, uint32_t offset) {
+[[gnu::cold, gnu::noinline]] Register<Width> readLocked(int32_t card, uint32_t offset) {
     DriverLock driver;
-    if (!driver.Names(card)) {
+    if (!driver.names(card)) {
         return 0;
     }
     return static_cast<Register<Width>>(
-        sim::ReadRegister(driver->CardAt(card), driver->spaces[card], offset, Width));
+        sim::readRegister(driver->cardAt(card), driver->spaces[card], offset, Width));
 }
 
 // A read across two words, or where the pulse output may show, of a started
 // card: exact, and still without the lock.
 template <unsigned Width>
-[[gnu::noinline]] Register<Width> ReadExact(uint32_t card, const uint32_t* words, uint32_t offset) {
-    const sim::SimCard& state = *gCards[card];
+[[gnu::noinline]] Register<Width> readExact(uint32_t card, const uint32_t* words, uint32_t offset) {
+    const sim::SimCard& state = *fastCards[card];
     const sim::Space space = words == state.io ? sim::Space::Io : sim::Space::Memory;
-    return static_cast<Register<Width>>(sim::ReadRegister(state, space, offset, Width));
+    return static_cast<Register<Width>>(sim::readRegister(state, space, offset, Width));
 }
 
 static_assert(std::endian::native == std::endian::little,
@@ -337,7 +341,7 @@ static_assert(std::endian::native == std::endian::little,
 
 // A load of the register's width where it is aligned to it: inside one word,
 // so one atomic load, as the whole word's would be.
-template <unsigned Width> Register<Width> LoadAligned(const uint32_t* words, uint32_t offset) {
+template <unsigned Width> Register<Width> loadAligned(const uint32_t* words, uint32_t offset) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(words) + offset;
     if constexpr (Width == 4) {
         return __atomic_load_n(reinterpret_cast<const uint32_t*>(bytes), __ATOMIC_SEQ_CST);
@@ -349,45 +353,45 @@ template <unsigned Width> Register<Width> LoadAligned(const uint32_t* words, uin
     }
 }
 
-template <unsigned Width> Register<Width> Read(int32_t card, uint32_t offset) {
+template <unsigned Width> Register<Width> readEntry(int32_t card, uint32_t offset) {
     const auto index = static_cast<uint32_t>(card);
     if (index < sim::kMaxCards && offset <= sim::kSpaceSize - Width) {
-        if (const uint32_t* words = gSpaces[index].load(std::memory_order_acquire)) {
+        if (const uint32_t* words = fastSpaces[index].load(std::memory_order_acquire)) {
             if (offset % Width == 0 && offset - sim::kDrivenBegin >= kDrivenSpan) {
-                return LoadAligned<Width>(words, offset);
+                return loadAligned<Width>(words, offset);
             }
-            return ReadExact<Width>(index, words, offset);
+            return readExact<Width>(index, words, offset);
         }
     }
-    return ReadLocked<Width>(card, offset);
+    return readLocked<Width>(card, offset);
 }
 
 // A write the fast entry leaves, as a read.
-[[gnu::cold, gnu::noinline]] uint16_t WriteLocked(int32_t card, uint32_t offset, unsigned width,
+[[gnu::cold, gnu::noinline]] uint16_t writeLocked(int32_t card, uint32_t offset, unsigned width,
                                                   uint32_t value) {
     DriverLock driver;
-    if (!driver.Names(card)) {
+    if (!driver.names(card)) {
         return sim::kStatusNoCard;
     }
     if (driver->settings.writeStatus != 0) {
         return driver->settings.writeStatus;
     }
-    return sim::WriteRegister(driver->CardAt(card), driver->spaces[card], offset, width, value);
+    return sim::writeRegister(driver->cardAt(card), driver->spaces[card], offset, width, value);
 }
 
-template <unsigned Width> uint16_t Write(int32_t card, uint32_t offset, uint32_t value) {
+template <unsigned Width> uint16_t writeEntry(int32_t card, uint32_t offset, uint32_t value) {
     const auto index = static_cast<uint32_t>(card);
     if (index < sim::kMaxCards && offset <= sim::kSpaceSize - Width) {
-        if (const uint32_t* words = gSpaces[index].load(std::memory_order_acquire)) {
-            if (gWriteStatus != 0) {
-                return gWriteStatus;
+        if (const uint32_t* words = fastSpaces[index].load(std::memory_order_acquire)) {
+            if (fastWriteStatus != 0) {
+                return fastWriteStatus;
             }
-            sim::SimCard& state = *gCards[index];
+            sim::SimCard& state = *fastCards[index];
             const sim::Space space = words == state.io ? sim::Space::Io : sim::Space::Memory;
-            return sim::WriteRegister(state, space, offset, Width, value);
+            return sim::writeRegister(state, space, offset, Width, value);
         }
     }
-    return WriteLocked(card, offset, Width, value);
+    return writeLocked(card, offset, Width, value);
 }
 
 } // namespace
@@ -395,7 +399,7 @@ template <unsigned Width> uint16_t Write(int32_t card, uint32_t offset, uint32_t
 extern "C" {
 
 int32_t GetNumCards(void) {
-    const int32_t cards = gCardCount.load(std::memory_order_acquire);
+    const int32_t cards = startedCardCount.load(std::memory_order_acquire);
     if (cards >= 0) {
         return cards;
     }
@@ -410,7 +414,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
         errno = EINVAL;
         return 0;
     }
-    if (!driver.Names(card)) {
+    if (!driver.names(card)) {
         errno = ENODEV;
         return 0;
     }
@@ -418,7 +422,7 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
         errno = EIO;
         return 0;
     }
-    const sim::SimCard& state = driver->CardAt(card);
+    const sim::SimCard& state = driver->cardAt(card);
     *ident = state.ident;
     if (baseAddress != nullptr) {
         *baseAddress = nullptr;
@@ -439,38 +443,38 @@ int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_
 
 uint16_t RelChangeMapping(int32_t card, bool ioSpace) {
     DriverLock driver;
-    if (!driver.Names(card)) {
+    if (!driver.names(card)) {
         return sim::kStatusNoCard;
     }
     if (driver->settings.mappingStatus != 0) {
         return driver->settings.mappingStatus;
     }
-    driver->SelectSpace(card, ioSpace ? sim::Space::Io : sim::Space::Memory);
+    driver->selectSpace(card, ioSpace ? sim::Space::Io : sim::Space::Memory);
     return 0;
 }
 
 uint16_t RelInPortB(int32_t card, uint32_t offset) {
-    return Read<1>(card, offset);
+    return readEntry<1>(card, offset);
 }
 
 uint16_t RelInPort(int32_t card, uint32_t offset) {
-    return Read<2>(card, offset);
+    return readEntry<2>(card, offset);
 }
 
 uint32_t RelInPortL(int32_t card, uint32_t offset) {
-    return Read<4>(card, offset);
+    return readEntry<4>(card, offset);
 }
 
 uint16_t RelOutPortB(int32_t card, uint32_t offset, uint8_t value) {
-    return Write<1>(card, offset, value);
+    return writeEntry<1>(card, offset, value);
 }
 
 uint16_t RelOutPort(int32_t card, uint32_t offset, uint16_t value) {
-    return Write<2>(card, offset, value);
+    return writeEntry<2>(card, offset, value);
 }
 
 uint16_t RelOutPortL(int32_t card, uint32_t offset, uint32_t value) {
-    return Write<4>(card, offset, value);
+    return writeEntry<4>(card, offset, value);
 }
 
 } // extern "C"

@@ -2,7 +2,7 @@
 
 namespace sim {
 
-std::optional<MeasurementBlock> DrivenBlock(uint32_t enable, uint32_t periodCount, int line) {
+std::optional<MeasurementBlock> drivenBlock(uint32_t enable, uint32_t periodCount, int line) {
     int pulseLine = 0;
     switch (enable & kPairMask) {
     case kPairC4C5:
@@ -19,10 +19,10 @@ std::optional<MeasurementBlock> DrivenBlock(uint32_t enable, uint32_t periodCoun
         // tick to the high half, so that a one-tick period reads 100.00%
         // rather than no duty cycle at all.
         const uint64_t ticks = periodCount;
-        return Measure({ticks * kPeriodTickNs, (ticks - ticks / 2) * kPeriodTickNs});
+        return measure({ticks * kPeriodTickNs, (ticks - ticks / 2) * kPeriodTickNs});
     }
     if (line == pulseLine + 1) {
-        return Measure({0, (enable & kDirectionBit) != 0 ? 1u : 0u});
+        return measure({0, (enable & kDirectionBit) != 0 ? 1u : 0u});
     }
     return std::nullopt;
 }

@@ -29,6 +29,6 @@ inline constexpr uint32_t kDirectionBit = 0x40;
 // halves of 5 µs, below the pulse counters' 8 µs; a period of 0 leaves it without signal
 // (held low). The direction line is held high while the direction bit is set
 // and held low while it is clear.
-std::optional<MeasurementBlock> DrivenBlock(uint32_t enable, uint32_t periodCount, int line);
+std::optional<MeasurementBlock> drivenBlock(uint32_t enable, uint32_t periodCount, int line);
 
 } // namespace sim

@@ -7,7 +7,7 @@
 namespace sim {
 namespace {
 
-std::optional<unsigned> DigitValue(char c, unsigned base) {
+std::optional<unsigned> digitValue(char c, unsigned base) {
     unsigned value = base;
     if (c >= '0' && c <= '9') {
         value = static_cast<unsigned>(c - '0');
@@ -24,18 +24,18 @@ std::optional<unsigned> DigitValue(char c, unsigned base) {
 
 // Looks one setting up and parses it. Nothing when unset or empty; on a value
 // outside min .. max, nothing and a warning saying what was expected.
-std::optional<uint32_t> Setting(const EnvLookup& lookup, const char* name, uint32_t min,
+std::optional<uint32_t> setting(const EnvLookup& lookup, const char* name, uint32_t min,
                                 uint32_t max, const std::string& expected,
                                 std::vector<std::string>& warnings) {
     const char* text = lookup(name);
     if (text == nullptr || *text == '\0') {
         return std::nullopt;
     }
-    const auto value = ParseNumber(text);
+    const auto value = parseNumber(text);
     if (value && *value >= min && *value <= max) {
         return value;
     }
-    warnings.push_back(std::string("kestly-sim: ignoring ") + name + "='" + Echo(text) + "': not " +
+    warnings.push_back(std::string("kestly-sim: ignoring ") + name + "='" + echo(text) + "': not " +
                        expected);
     return std::nullopt;
 }
@@ -43,7 +43,7 @@ std::optional<uint32_t> Setting(const EnvLookup& lookup, const char* name, uint3
 // The code point at the start of text and its length in bytes. A byte that
 // does not start a well-formed UTF-8 sequence stands for itself, as a
 // terminal reading 8-bit text takes it: a lone 0x9B is the one-byte CSI.
-std::pair<char32_t, std::size_t> DecodeOne(std::string_view text) {
+std::pair<char32_t, std::size_t> decodeOne(std::string_view text) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     std::size_t length = 0;
@@ -80,7 +80,7 @@ std::pair<char32_t, std::size_t> DecodeOne(std::string_view text) {
 
 } // namespace
 
-std::string Echo(std::string_view value) {
+std::string echo(std::string_view value) {
     std::string shown;
     for (const char c : value.substr(0, kEchoLength)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -114,17 +114,17 @@ std::string Echo(std::string_view value) {
     return shown;
 }
 
-bool IsTerminalControl(char32_t codePoint) {
+bool isTerminalControl(char32_t codePoint) {
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C ||
            codePoint == 0x200E || codePoint == 0x200F ||
            (codePoint >= 0x202A && codePoint <= 0x202E) ||
            (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
-bool HasControlCharacters(std::string_view text) {
+bool hasControlCharacters(std::string_view text) {
     while (!text.empty()) {
-        const auto [codePoint, length] = DecodeOne(text);
-        if (IsTerminalControl(codePoint)) {
+        const auto [codePoint, length] = decodeOne(text);
+        if (isTerminalControl(codePoint)) {
             return true;
         }
         text.remove_prefix(length);
@@ -132,7 +132,7 @@ bool HasControlCharacters(std::string_view text) {
     return false;
 }
 
-std::optional<uint32_t> ParseNumber(std::string_view text) {
+std::optional<uint32_t> parseNumber(std::string_view text) {
     unsigned base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
@@ -143,7 +143,7 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
     }
     uint64_t value = 0;
     for (const char c : text) {
-        const auto digit = DigitValue(c, base);
+        const auto digit = digitValue(c, base);
         if (!digit) {
             return std::nullopt;
         }
@@ -155,28 +155,28 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
     return static_cast<uint32_t>(value);
 }
 
-SimSettings ReadSettings(const EnvLookup& lookup, std::vector<std::string>& warnings) {
+SimSettings readSettings(const EnvLookup& lookup, std::vector<std::string>& warnings) {
     SimSettings settings;
     const auto maxCards = static_cast<uint32_t>(kMaxCards);
-    if (const auto cards = Setting(lookup, "KESTLY_SIM_CARDS", 0, maxCards,
+    if (const auto cards = setting(lookup, "KESTLY_SIM_CARDS", 0, maxCards,
                                    "a number from 0 to " + std::to_string(maxCards), warnings)) {
         settings.cards = static_cast<int32_t>(*cards);
     }
     if (const auto card =
-            Setting(lookup, "KESTLY_SIM_FAIL_QUERY", 0, maxCards - 1,
+            setting(lookup, "KESTLY_SIM_FAIL_QUERY", 0, maxCards - 1,
                     "a card number from 0 to " + std::to_string(maxCards - 1), warnings)) {
         settings.failQuery = static_cast<int32_t>(*card);
     }
     const std::string status = "a status from 0 to 0xFFFF (decimal or 0x-hex)";
     if (const auto write =
-            Setting(lookup, "KESTLY_SIM_WRITE_STATUS", 0, 0xFFFF, status, warnings)) {
+            setting(lookup, "KESTLY_SIM_WRITE_STATUS", 0, 0xFFFF, status, warnings)) {
         settings.writeStatus = static_cast<uint16_t>(*write);
     }
     if (const auto mapping =
-            Setting(lookup, "KESTLY_SIM_MAPPING_STATUS", 0, 0xFFFF, status, warnings)) {
+            setting(lookup, "KESTLY_SIM_MAPPING_STATUS", 0, 0xFFFF, status, warnings)) {
         settings.mappingStatus = static_cast<uint16_t>(*mapping);
     }
-    if (const auto privateCards = Setting(lookup, "KESTLY_SIM_PRIVATE", 0, 1, "0 or 1", warnings)) {
+    if (const auto privateCards = setting(lookup, "KESTLY_SIM_PRIVATE", 0, 1, "0 or 1", warnings)) {
         settings.privateCards = *privateCards == 1;
     }
     return settings;

@@ -1,5 +1,5 @@
 // Settings of the simulated driver, taken from environment variables once, at
-// the first driver call. The README lists them.
+// the first driver call. kestly/README.md lists them.
 #pragma once
 
 #include <cstddef>
@@ -27,21 +27,21 @@ struct SimSettings {
 // can neither forge another line nor drive or reorder the terminal. Cut after
 // its first kEchoLength bytes with "…".
 inline constexpr std::size_t kEchoLength = 64;
-std::string Echo(std::string_view value);
+std::string echo(std::string_view value);
 
 // Whether a code point drives a terminal or reorders what it shows: C0 and C1
 // controls, DEL, and the bidirectional formatting characters (U+061C,
 // U+200E, U+200F, U+202A-U+202E, U+2066-U+2069).
-bool IsTerminalControl(char32_t codePoint);
+bool isTerminalControl(char32_t codePoint);
 
 // Whether text holds such a code point, in UTF-8 or as a lone byte (a byte
 // that starts no well-formed UTF-8 sequence counts as the code point of its
 // value: 0x9B is the one-byte CSI).
-bool HasControlCharacters(std::string_view text);
+bool hasControlCharacters(std::string_view text);
 
 // A decimal number, or "0x" / "0X" followed by hexadecimal digits, whose value
 // fits 32 bits. No sign, no spaces; anything else gives nothing.
-std::optional<uint32_t> ParseNumber(std::string_view text);
+std::optional<uint32_t> parseNumber(std::string_view text);
 
 // The value of an environment variable, or null when it is not set.
 using EnvLookup = std::function<const char*(const char*)>;
@@ -50,6 +50,6 @@ using EnvLookup = std::function<const char*(const char*)>;
 // its default; a malformed one keeps its default and appends to warnings one
 // line such as
 //   kestly-sim: ignoring KESTLY_SIM_CARDS='abc': not a number from 0 to 16
-SimSettings ReadSettings(const EnvLookup& lookup, std::vector<std::string>& warnings);
+SimSettings readSettings(const EnvLookup& lookup, std::vector<std::string>& warnings);
 
 } // namespace sim

@@ -14,7 +14,7 @@
 namespace sim {
 
 // The driver keeps its own copy of the card's register map on purpose (the
-// tools name theirs in shared/core/CardRegisters.h): a slip on either side
+// tools name theirs in shared/card/CardRegisters.h): a slip on either side
 // then shows as a wrong reading instead of agreeing with itself.
 inline constexpr int kLineCount = 24;
 
@@ -35,7 +35,7 @@ inline constexpr uint64_t kS = 1000 * kMs;
 
 // Memory-space offset of line n's measurement block: line 0 at 0x100, line 23
 // at 0x1800.
-constexpr uint32_t BlockBase(int line) {
+constexpr uint32_t blockBase(int line) {
     return static_cast<uint32_t>(line + 1) * 0x100;
 }
 
@@ -47,7 +47,7 @@ struct LineSignal {
 };
 
 // A signal of the given period that is high for `percent` of it.
-constexpr LineSignal WithDuty(uint64_t periodNs, uint64_t percent) {
+constexpr LineSignal withDuty(uint64_t periodNs, uint64_t percent) {
     return {periodNs, periodNs * percent / 100};
 }
 
@@ -62,7 +62,7 @@ struct MeasurementBlock {
     bool operator==(const MeasurementBlock&) const = default;
 };
 
-// The signals of lines 0 .. 23 (of card 0; see InitCard).
+// The signals of lines 0 .. 23 (of card 0; see initCard).
 extern const std::array<LineSignal, kLineCount> kLineSignals;
 
 // What the card measures on a signal. Every counter counts whole ticks:
@@ -74,6 +74,6 @@ extern const std::array<LineSignal, kLineCount> kLineSignals;
 // A high time longer than the period is all of it. A line that does not
 // toggle has P = L = H = 0 and A, B = 0xFFFF, 0 when held low, 0, 0xFFFF when
 // held high.
-MeasurementBlock Measure(LineSignal signal);
+MeasurementBlock measure(LineSignal signal);
 
 } // namespace sim

@@ -11,41 +11,41 @@
 class StderrRecorder {
 public:
     StderrRecorder()
-        : fCapture(std::tmpfile()) {
+        : capture(std::tmpfile()) {
         std::fflush(stderr);
-        if (fCapture != nullptr) {
-            fSaved = dup(STDERR_FILENO);
-            dup2(fileno(fCapture), STDERR_FILENO);
+        if (capture != nullptr) {
+            savedStderr = dup(STDERR_FILENO);
+            dup2(fileno(capture), STDERR_FILENO);
         }
     }
     StderrRecorder(const StderrRecorder&) = delete;
     StderrRecorder& operator=(const StderrRecorder&) = delete;
     ~StderrRecorder() {
         std::fflush(stderr);
-        if (fCapture != nullptr) {
-            dup2(fSaved, STDERR_FILENO);
-            close(fSaved);
-            std::fclose(fCapture);
+        if (capture != nullptr) {
+            dup2(savedStderr, STDERR_FILENO);
+            close(savedStderr);
+            std::fclose(capture);
         }
     }
 
     std::string Text() const {
-        if (fCapture == nullptr) {
+        if (capture == nullptr) {
             return "(no temporary file for stderr)";
         }
         std::fflush(stderr);
         std::string text;
         char chunk[256];
         ssize_t n = 0;
-        for (off_t at = 0; (n = pread(fileno(fCapture), chunk, sizeof chunk, at)) > 0; at += n) {
+        for (off_t at = 0; (n = pread(fileno(capture), chunk, sizeof chunk, at)) > 0; at += n) {
             text.append(chunk, static_cast<std::size_t>(n));
         }
         return text;
     }
 
 private:
-    FILE* fCapture;
-    int fSaved = -1;
+    FILE* capture;
+    int savedStderr = -1;
 };
 
 template <class Fn> std::string CaptureStderr(Fn fn) {

@@ -210,7 +210,7 @@ TEST_F(KestlyDriver, OffsetsPastTheSpaceReadZeroAndFailWrites) {
 // The five registers of a line's measurement block, read as a tool reads them.
 void ExpectBlock(int32_t card, int line, uint32_t period, uint16_t low, uint16_t high,
                  uint16_t dutyLow, uint16_t dutyHigh) {
-    const uint32_t base = sim::BlockBase(line);
+    const uint32_t base = sim::blockBase(line);
     EXPECT_EQ(RelInPortL(card, base + 0x1C), period);
     EXPECT_EQ(RelInPort(card, base + 0x20), low);
     EXPECT_EQ(RelInPort(card, base + 0x24), high);
@@ -242,7 +242,7 @@ TEST_F(KestlyDriver, MeasurementBlocksHoldTheLineCounts) {
 }
 
 TEST_F(KestlyDriver, MeasurementRegistersTakeConsoleWrites) {
-    const uint32_t offset = sim::BlockBase(0) + 0x1C;
+    const uint32_t offset = sim::blockBase(0) + 0x1C;
     const uint32_t before = RelInPortL(1, offset);
     ASSERT_EQ(RelOutPortL(1, offset, 125000), 0);
     EXPECT_EQ(RelInPortL(1, offset), 125000u);
@@ -340,7 +340,7 @@ std::string Text(Span s) {
 // counters' resolution: the period against the low plus the high time, and
 // the duty counts (the low and high time in a coarser tick) against both.
 void ExpectOneSignal(int32_t card, int line) {
-    const uint32_t base = sim::BlockBase(line);
+    const uint32_t base = sim::blockBase(line);
     const uint32_t p = RelInPortL(card, base + sim::kPeriodOffset);
     const uint16_t l = RelInPort(card, base + sim::kLowOffset);
     const uint16_t h = RelInPort(card, base + sim::kHighOffset);
@@ -401,13 +401,13 @@ TEST_F(KestlyDriver, ThePulseOutputDescribesOneSignal) {
 TEST_F(KestlyDriver, ReadsEveryWidthAtEveryOffsetAsTheCardModel) {
     constexpr int32_t kCard = 1;
     auto model = std::make_unique<sim::SimCard>();
-    sim::InitCard(*model, kCard);
+    sim::initCard(*model, kCard);
     // Both the library's card and the model get the same writes.
     const auto write = [&](bool io, uint32_t offset, uint32_t value) {
         ASSERT_EQ(RelChangeMapping(kCard, io), 0);
         ASSERT_EQ(RelOutPortL(kCard, offset, value), 0);
         ASSERT_EQ(
-            sim::WriteRegister(*model, io ? sim::Space::Io : sim::Space::Memory, offset, 4, value),
+            sim::writeRegister(*model, io ? sim::Space::Io : sim::Space::Memory, offset, 4, value),
             0);
     };
     std::mt19937 random(11);
@@ -425,11 +425,11 @@ TEST_F(KestlyDriver, ReadsEveryWidthAtEveryOffsetAsTheCardModel) {
         const sim::Space space = io ? sim::Space::Io : sim::Space::Memory;
         SCOPED_TRACE(io ? "I/O space" : "memory space");
         for (uint32_t offset = 0; offset < sim::kSpaceSize + 4; ++offset) {
-            ASSERT_EQ(RelInPortB(kCard, offset), sim::ReadRegister(*model, space, offset, 1))
+            ASSERT_EQ(RelInPortB(kCard, offset), sim::readRegister(*model, space, offset, 1))
                 << "8 bits at 0x" << std::hex << offset;
-            ASSERT_EQ(RelInPort(kCard, offset), sim::ReadRegister(*model, space, offset, 2))
+            ASSERT_EQ(RelInPort(kCard, offset), sim::readRegister(*model, space, offset, 2))
                 << "16 bits at 0x" << std::hex << offset;
-            ASSERT_EQ(RelInPortL(kCard, offset), sim::ReadRegister(*model, space, offset, 4))
+            ASSERT_EQ(RelInPortL(kCard, offset), sim::readRegister(*model, space, offset, 4))
                 << "32 bits at 0x" << std::hex << offset;
         }
         EXPECT_EQ(RelInPortL(kCard, 0xFFFFFFFF), 0u);

@@ -7,7 +7,7 @@
 
 #include "CaptureStderr.h"
 #include "SimCard.h"
-#include "SimState.h"
+#include "StateFileFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ protected:
     static std::string Missing(int32_t card) {
         const auto runtime = TestRuntimeDir();
         return "kestly-sim: " + (runtime ? runtime->string() : std::string("?")) + "/kestly-sim/" +
-               sim::StateFileName(card) + ": missing; the card starts " + "afresh\n";
+               sim::stateFileName(card) + ": missing; the card starts " + "afresh\n";
     }
 
 private:
@@ -256,7 +256,7 @@ TEST_F(PrivateMalformed, SaysSoAndSharesTheCards) {
                                     Missing(0) + Missing(1));
     const auto runtime = TestRuntimeDir();
     ASSERT_TRUE(runtime.has_value());
-    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / sim::StateFileName(1)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(*runtime / "kestly-sim" / sim::stateFileName(1)));
     EXPECT_EQ(RelInPortL(1, 0x11C), 3u) << "card 1 as it starts";
 }
 

@@ -7,8 +7,9 @@
 #include "kestly.h"
 
 #include "CaptureStderr.h"
+#include "FolderLock.h"
 #include "SimSignals.h"
-#include "SimState.h"
+#include "StateFileFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ constexpr uint32_t kStarted = 0x4010;
 constexpr uint32_t kStop = 0xFFFFFFFF;
 constexpr uint32_t kStartedValue = 0xC41D;
 
-std::string gFirstUseStderr;
+std::string firstUseStderr;
 
 // The child: Ostrine's five writes on `card`, then exit 0 when every status
 // was 0.
@@ -166,32 +167,33 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kChildStderr.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&fPid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            fPid = -1;
+        if (posix_spawn(&childPid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
+            0) {
+            childPid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
-        if (fPid > 0) {
-            kill(fPid, SIGKILL);
-            waitpid(fPid, nullptr, 0);
+        if (childPid > 0) {
+            kill(childPid, SIGKILL);
+            waitpid(childPid, nullptr, 0);
         }
     }
 
     // Whether it has exited; its exit status, or -1 when it did not exit
     // normally, is then in Status().
     bool Exited() {
-        if (fPid <= 0) {
+        if (childPid <= 0) {
             return true;
         }
         int status = 0;
-        if (waitpid(fPid, &status, WNOHANG) != fPid) {
+        if (waitpid(childPid, &status, WNOHANG) != childPid) {
             return false;
         }
-        fPid = -1;
-        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        childPid = -1;
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return true;
     }
 
@@ -202,12 +204,12 @@ public:
         while (!Exited() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return Exited() ? fStatus : -1;
+        return Exited() ? exitStatus : -1;
     }
 
 private:
-    pid_t fPid = -1;
-    int fStatus = -1;
+    pid_t childPid = -1;
+    int exitStatus = -1;
 };
 
 // Runs the child to its end and returns its exit status (-1: no normal exit).
@@ -227,19 +229,19 @@ std::string ChildStderr() {
 }
 
 std::string Missing(int32_t card) {
-    return "kestly-sim: " + sim::StatePath(kStateDir.string(), card) +
+    return "kestly-sim: " + sim::statePath(kStateDir.string(), card) +
            ": missing; the card starts afresh\n";
 }
 
 TEST(SharedCard, FirstUseMakesAPrivateStateFilePerCard) {
-    EXPECT_EQ(gFirstUseStderr, Missing(0) + Missing(1));
+    EXPECT_EQ(firstUseStderr, Missing(0) + Missing(1));
     struct stat st {};
     ASSERT_EQ(lstat(kStateDir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     for (const int32_t card : {0, 1}) {
         SCOPED_TRACE("card " + std::to_string(card));
-        const std::string path = sim::StatePath(kStateDir.string(), card);
+        const std::string path = sim::statePath(kStateDir.string(), card);
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -272,7 +274,7 @@ TEST(SharedCard, AnotherProcessesUpdateShowsOnTheLines) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(RunChild(c.card, c.enable, c.period), 0);
         EXPECT_EQ(ChildStderr(), "") << "the child found the state files as they should be";
-        const uint32_t base = sim::BlockBase(c.line);
+        const uint32_t base = sim::blockBase(c.line);
         EXPECT_EQ(RelInPortL(c.card, base + sim::kPeriodOffset), c.block.period);
         EXPECT_EQ(RelInPort(c.card, base + sim::kLowOffset), c.block.low);
         EXPECT_EQ(RelInPort(c.card, base + sim::kHighOffset), c.block.high);
@@ -313,7 +315,7 @@ std::string ReadUntilFollowed(Child& child, uint32_t own, uint32_t fresh, int& o
 }
 
 TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
-    const std::string path = sim::StatePath(kStateDir.string(), 0);
+    const std::string path = sim::statePath(kStateDir.string(), 0);
     ASSERT_EQ(RelOutPortL(0, kMarker, 0x600D), 0);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
@@ -409,7 +411,7 @@ TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
 
     // One line from each: the first to look starts the card afresh, the other
     // finds that file at the path.
-    const std::string prefix = "kestly-sim: " + sim::StatePath(kStateDir.string(), 0) + ": ";
+    const std::string prefix = "kestly-sim: " + sim::statePath(kStateDir.string(), 0) + ": ";
     const std::string afresh = "while in use; the card starts afresh\n";
     int startedAfresh = 0;
     for (const std::string& text : {holderStderr, mirrorStderr}) {
@@ -449,8 +451,8 @@ TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
     Child spinner({kSpinFlag});
     ASSERT_TRUE(Mirrored(1, std::chrono::milliseconds(1)))
         << "sharing at first; the spinner said: " << ChildStderr();
-    const std::string path = sim::StatePath(kStateDir.string(), 0);
-    const std::string other = sim::StatePath(kStateDir.string(), 1);
+    const std::string path = sim::statePath(kStateDir.string(), 0);
+    const std::string other = sim::statePath(kStateDir.string(), 1);
     struct Case {
         const char* name;
         std::vector<std::string> command;
@@ -522,7 +524,7 @@ TEST(SharedCard, TwoBuildsOfDifferentLayoutsNeverResetEachOther) {
     // Its first use makes its own two files, and that is all it says.
     const std::string wideStderr = ChildStderr();
     EXPECT_EQ(std::count(wideStderr.begin(), wideStderr.end(), '\n'), 2) << wideStderr;
-    EXPECT_EQ(wideStderr.find(sim::StateFileName(0)), std::string::npos) << wideStderr;
+    EXPECT_EQ(wideStderr.find(sim::stateFileName(0)), std::string::npos) << wideStderr;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(kStateDir)) {
         files += entry.path().extension() == ".state" ? 1 : 0;
@@ -544,7 +546,7 @@ TEST(SharedCard, ALockHeldTooLongGivesPrivateCardsWithinTheWait) {
     const std::string dir = (runtime / "kestly-sim").string();
     std::string problem;
     bool busy = false;
-    const auto held = sim::DirectoryLock::Take(dir, std::chrono::milliseconds(0), problem, busy);
+    const auto held = sim::FolderLock::take(dir, std::chrono::milliseconds(0), problem, busy);
     ASSERT_TRUE(held.has_value()) << problem;
 
     // The lock is held for as long as the child may take, 10 s at most.
@@ -562,14 +564,14 @@ TEST(SharedCard, AHardLinkAtTheStatePathIsReplacedAndItsFileKept) {
     const fs::path victim = runtime / "notes.txt";
     std::ofstream(victim) << "keep me" << std::flush;
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string path = sim::StatePath((runtime / "kestly-sim").string(), 0);
+    const std::string path = sim::statePath((runtime / "kestly-sim").string(), 0);
     ASSERT_EQ(link(victim.c_str(), path.c_str()), 0);
 
     Child child({kStartFlag}, {{"XDG_RUNTIME_DIR", runtime.string()}});
     ASSERT_EQ(child.Wait(), 0);
     EXPECT_EQ(ChildStderr(),
               "kestly-sim: " + path + ": a file with 2 links (removed); the card starts afresh\n" +
-                  "kestly-sim: " + sim::StatePath((runtime / "kestly-sim").string(), 1) +
+                  "kestly-sim: " + sim::statePath((runtime / "kestly-sim").string(), 1) +
                   ": missing; the card starts afresh\n");
     EXPECT_EQ(ReadText(victim), "keep me");
     struct stat victimStat {};
@@ -606,7 +608,7 @@ TEST(SharedCard, AForkedChildStillFollowsItsPath) {
         if (RelInPortL(0, kMarker) != 0xF0F0) {
             _exit(2);
         }
-        unlink(sim::StatePath(kStateDir.string(), 0).c_str());
+        unlink(sim::statePath(kStateDir.string(), 0).c_str());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (RelInPortL(0, kMarker) == 0xF0F0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -624,7 +626,7 @@ TEST(SharedCard, AForkedChildStillFollowsItsPath) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(RelInPortL(0, kMarker), 0u);
-    EXPECT_EQ(recorder.Text(), "kestly-sim: " + sim::StatePath(kStateDir.string(), 0) +
+    EXPECT_EQ(recorder.Text(), "kestly-sim: " + sim::statePath(kStateDir.string(), 0) +
                                    ": replaced while in use; card 0 uses the file now at this "
                                    "path\n");
 }
@@ -660,7 +662,7 @@ int main(int argc, char** argv) {
     unsetenv("KESTLY_SIM_MAPPING_STATUS");
     fs::remove_all(kRuntime);
     fs::create_directories(kRuntime);
-    gFirstUseStderr = CaptureStderr([] { GetNumCards(); });
+    firstUseStderr = CaptureStderr([] { GetNumCards(); });
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -22,17 +22,17 @@ constexpr sim::Space kIo = sim::Space::Io;
 // A card lives on the heap: 128 KiB is too much for a test's stack.
 std::unique_ptr<sim::SimCard> MakeCard(int32_t number) {
     auto card = std::make_unique<sim::SimCard>();
-    sim::InitCard(*card, number);
+    sim::initCard(*card, number);
     return card;
 }
 
 MeasurementBlock ReadBlock(const sim::SimCard& card, int line) {
-    const uint32_t base = sim::BlockBase(line);
-    return {sim::ReadRegister(card, kMem, base + sim::kPeriodOffset, 4),
-            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kLowOffset, 2)),
-            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kHighOffset, 2)),
-            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kDutyLowOffset, 2)),
-            static_cast<uint16_t>(sim::ReadRegister(card, kMem, base + sim::kDutyHighOffset, 2))};
+    const uint32_t base = sim::blockBase(line);
+    return {sim::readRegister(card, kMem, base + sim::kPeriodOffset, 4),
+            static_cast<uint16_t>(sim::readRegister(card, kMem, base + sim::kLowOffset, 2)),
+            static_cast<uint16_t>(sim::readRegister(card, kMem, base + sim::kHighOffset, 2)),
+            static_cast<uint16_t>(sim::readRegister(card, kMem, base + sim::kDutyLowOffset, 2)),
+            static_cast<uint16_t>(sim::readRegister(card, kMem, base + sim::kDutyHighOffset, 2))};
 }
 
 std::string Describe(const MeasurementBlock& b) {
@@ -128,7 +128,7 @@ TEST(SimSignals, MeasureCountsWholeTicksSaturatesAndScales) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Describe(sim::Measure(c.signal)), Describe(c.block));
+        EXPECT_EQ(Describe(sim::measure(c.signal)), Describe(c.block));
     }
 }
 
@@ -146,9 +146,9 @@ TEST(SimCard, ZeroedMemoryBecomesTheSameCard) {
     for (const int32_t number : {0, 7, 15}) {
         auto overwritten = std::make_unique_for_overwrite<sim::SimCard>();
         std::memset(overwritten.get(), 0xA5, sizeof(sim::SimCard));
-        sim::InitCard(*overwritten, number);
+        sim::initCard(*overwritten, number);
         const auto zeroed = std::make_unique<sim::SimCard>();
-        sim::InitZeroedCard(*zeroed, number);
+        sim::initZeroedCard(*zeroed, number);
         EXPECT_EQ(std::memcmp(overwritten.get(), zeroed.get(), sizeof(sim::SimCard)), 0)
             << "card " << number;
     }
@@ -163,35 +163,35 @@ TEST(SimCard, StartsWithAnEmptyIoSpace) {
 
 TEST(SimCard, ReadsBackEveryWidthLittleEndian) {
     const auto card = MakeCard(0);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4000, 4, 0x11223344), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 1), 0x44u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4003, 1), 0x11u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 2), 0x3344u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4001, 2), 0x2233u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4002, 2), 0x1122u);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, 0x4000, 4, 0x11223344), 0);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4000, 1), 0x44u);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4003, 1), 0x11u);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4000, 2), 0x3344u);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4001, 2), 0x2233u);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4002, 2), 0x1122u);
 
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4001, 1, 0xAB), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4002, 2, 0xCDEF), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 4), 0xCDEFAB44u);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, 0x4001, 1, 0xAB), 0);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, 0x4002, 2, 0xCDEF), 0);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4000, 4), 0xCDEFAB44u);
 }
 
 TEST(SimCard, WritesOnlyTheLowBytesOfTheWidth) {
     const auto card = MakeCard(0);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4000, 4, 0), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4000, 1, 0x1234), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, 0x4002, 2, 0xFFFF5678), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4000, 4), 0x56780034u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x4004, 1), 0u);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, 0x4000, 4, 0), 0);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, 0x4000, 1, 0x1234), 0);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, 0x4002, 2, 0xFFFF5678), 0);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4000, 4), 0x56780034u);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x4004, 1), 0u);
 }
 
 TEST(SimCard, SpacesAreSeparate) {
     const auto card = MakeCard(0);
-    ASSERT_EQ(sim::WriteRegister(*card, kIo, 3, 1, 0x80), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, kIo, 0x11C, 4, 0xDEADBEEF), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, kIo, 3, 1), 0x80u);
-    EXPECT_EQ(sim::ReadRegister(*card, kIo, 0x11C, 4), 0xDEADBEEFu);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 3, 1), 0u);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, 0x11C, 4), 2u) << "line 0's period, untouched";
+    ASSERT_EQ(sim::writeRegister(*card, kIo, 3, 1, 0x80), 0);
+    ASSERT_EQ(sim::writeRegister(*card, kIo, 0x11C, 4, 0xDEADBEEF), 0);
+    EXPECT_EQ(sim::readRegister(*card, kIo, 3, 1), 0x80u);
+    EXPECT_EQ(sim::readRegister(*card, kIo, 0x11C, 4), 0xDEADBEEFu);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 3, 1), 0u);
+    EXPECT_EQ(sim::readRegister(*card, kMem, 0x11C, 4), 2u) << "line 0's period, untouched";
 }
 
 TEST(SimCard, AccessesReachingPastTheSpaceFail) {
@@ -214,10 +214,10 @@ TEST(SimCard, AccessesReachingPastTheSpaceFail) {
         SCOPED_TRACE(c.name);
         const auto card = MakeCard(0);
         for (uint32_t at = 0xFFF0; at < 0x10000; at += 4) {
-            ASSERT_EQ(sim::WriteRegister(*card, kMem, at, 4, 0xA5A5A5A5), 0);
+            ASSERT_EQ(sim::writeRegister(*card, kMem, at, 4, 0xA5A5A5A5), 0);
         }
-        const uint16_t status = sim::WriteRegister(*card, kMem, c.offset, c.width, 0x01020304);
-        const uint32_t read = sim::ReadRegister(*card, kMem, c.offset, c.width);
+        const uint16_t status = sim::writeRegister(*card, kMem, c.offset, c.width, 0x01020304);
+        const uint32_t read = sim::readRegister(*card, kMem, c.offset, c.width);
         if (c.inRange) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(read, 0x01020304u & (c.width == 4 ? 0xFFFFFFFFu : (1u << (8 * c.width)) - 1));
@@ -225,7 +225,7 @@ TEST(SimCard, AccessesReachingPastTheSpaceFail) {
             EXPECT_EQ(status, sim::kStatusOutOfRange);
             EXPECT_EQ(read, 0u);
             for (uint32_t at = 0xFFF0; at < 0x10000; ++at) {
-                ASSERT_EQ(sim::ReadRegister(*card, kMem, at, 1), 0xA5u)
+                ASSERT_EQ(sim::readRegister(*card, kMem, at, 1), 0xA5u)
                     << "nothing written at " << at;
             }
         }
@@ -248,7 +248,7 @@ uint32_t ReadByteByByte(const sim::SimCard& card, sim::Space space, uint32_t off
         uint32_t byte = (words[at / 4] >> (8 * (at % 4))) & 0xFF;
         const int line = static_cast<int>(at / 0x100) - 1;
         if (space == kMem && line >= 20 && line <= 23) {
-            if (const auto block = sim::DrivenBlock(enable, period, line)) {
+            if (const auto block = sim::drivenBlock(enable, period, line)) {
                 const struct {
                     uint32_t offset;
                     unsigned width;
@@ -258,7 +258,7 @@ uint32_t ReadByteByByte(const sim::SimCard& card, sim::Space space, uint32_t off
                               {sim::kHighOffset, 2, block->high},
                               {sim::kDutyLowOffset, 2, block->dutyLow},
                               {sim::kDutyHighOffset, 2, block->dutyHigh}};
-                const uint32_t inBlock = at - sim::BlockBase(line);
+                const uint32_t inBlock = at - sim::blockBase(line);
                 for (const auto& field : fields) {
                     if (inBlock >= field.offset && inBlock < field.offset + field.width) {
                         byte = (field.count >> (8 * (inBlock - field.offset))) & 0xFF;
@@ -300,11 +300,11 @@ TEST(SimCard, ReadsEveryWidthAtEveryOffsetAsByteByByte) {
                 SCOPED_TRACE(std::string(space == kMem ? "memory" : "I/O") + ", width " +
                              std::to_string(width));
                 for (uint32_t offset = 0; offset < sim::kSpaceSize + 4; ++offset) {
-                    ASSERT_EQ(sim::ReadRegister(*card, space, offset, width),
+                    ASSERT_EQ(sim::readRegister(*card, space, offset, width),
                               ReadByteByByte(*card, space, offset, width))
                         << "offset 0x" << std::hex << offset;
                 }
-                EXPECT_EQ(sim::ReadRegister(*card, space, 0xFFFFFFFF, width), 0u);
+                EXPECT_EQ(sim::readRegister(*card, space, 0xFFFFFFFF, width), 0u);
             }
         }
     }

@@ -75,11 +75,11 @@ TEST(DrivenBlock, EnableWordSelectsThePairAndDirection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(Describe(sim::DrivenBlock(c.enable, c.period, 20 + i)), Describe(c.lines[i]))
+            EXPECT_EQ(Describe(sim::drivenBlock(c.enable, c.period, 20 + i)), Describe(c.lines[i]))
                 << "line " << 20 + i;
         }
         for (const int other : {0, 19, 24}) {
-            EXPECT_EQ(sim::DrivenBlock(c.enable, c.period, other), std::nullopt)
+            EXPECT_EQ(sim::drivenBlock(c.enable, c.period, other), std::nullopt)
                 << "line " << other;
         }
     }
@@ -88,29 +88,29 @@ TEST(DrivenBlock, EnableWordSelectsThePairAndDirection) {
 // The card as plain C++, with the stored blocks underneath the output.
 class PulseOutputOnCard : public testing::Test {
 protected:
-    void SetUp() override { sim::InitCard(*fCard, 0); }
+    void SetUp() override { sim::initCard(*cardState, 0); }
 
     void Program(uint32_t enable, uint32_t period) {
-        ASSERT_EQ(sim::WriteRegister(*fCard, kMem, sim::kPeriodCountOffset, 4, period), 0);
-        ASSERT_EQ(sim::WriteRegister(*fCard, kMem, sim::kEnableOffset, 4, enable), 0);
+        ASSERT_EQ(sim::writeRegister(*cardState, kMem, sim::kPeriodCountOffset, 4, period), 0);
+        ASSERT_EQ(sim::writeRegister(*cardState, kMem, sim::kEnableOffset, 4, enable), 0);
     }
 
     MeasurementBlock Read(int line) const {
-        const uint32_t base = sim::BlockBase(line);
+        const uint32_t base = sim::blockBase(line);
         const auto read16 = [&](uint32_t offset) {
-            return static_cast<uint16_t>(sim::ReadRegister(*fCard, kMem, base + offset, 2));
+            return static_cast<uint16_t>(sim::readRegister(*cardState, kMem, base + offset, 2));
         };
-        return {sim::ReadRegister(*fCard, kMem, base + sim::kPeriodOffset, 4),
+        return {sim::readRegister(*cardState, kMem, base + sim::kPeriodOffset, 4),
                 read16(sim::kLowOffset), read16(sim::kHighOffset), read16(sim::kDutyLowOffset),
                 read16(sim::kDutyHighOffset)};
     }
 
     // What card 0 shows on a line of its own.
     static MeasurementBlock Own(int line) {
-        return sim::Measure(sim::kLineSignals[static_cast<std::size_t>(line)]);
+        return sim::measure(sim::kLineSignals[static_cast<std::size_t>(line)]);
     }
 
-    std::unique_ptr<sim::SimCard> fCard = std::make_unique<sim::SimCard>();
+    std::unique_ptr<sim::SimCard> cardState = std::make_unique<sim::SimCard>();
 };
 
 TEST_F(PulseOutputOnCard, LinesFollowTheEnableWord) {
@@ -139,28 +139,29 @@ TEST_F(PulseOutputOnCard, LinesFollowTheEnableWord) {
 TEST_F(PulseOutputOnCard, PeriodChangesShowAtOnce) {
     Program(0x0B, 1250);
     ASSERT_EQ(Read(20).period, 1250u);
-    ASSERT_EQ(sim::WriteRegister(*fCard, kMem, sim::kPeriodCountOffset, 4, 125), 0);
+    ASSERT_EQ(sim::writeRegister(*cardState, kMem, sim::kPeriodCountOffset, 4, 125), 0);
     EXPECT_EQ(Describe(Read(20)), Describe(MeasurementBlock{125, 0, 0, 62, 63}));
 }
 
 TEST_F(PulseOutputOnCard, StoredBlocksComeBackWhenTheOutputLetsGo) {
-    const uint32_t period20 = sim::BlockBase(20) + sim::kPeriodOffset;
-    ASSERT_EQ(sim::WriteRegister(*fCard, kMem, period20, 4, 777), 0);
-    EXPECT_EQ(sim::ReadRegister(*fCard, kMem, period20, 4), 777u) << "a console write reads back";
+    const uint32_t period20 = sim::blockBase(20) + sim::kPeriodOffset;
+    ASSERT_EQ(sim::writeRegister(*cardState, kMem, period20, 4, 777), 0);
+    EXPECT_EQ(sim::readRegister(*cardState, kMem, period20, 4), 777u)
+        << "a console write reads back";
 
     Program(0x0B, 1250);
-    EXPECT_EQ(sim::ReadRegister(*fCard, kMem, period20, 4), 1250u);
-    ASSERT_EQ(sim::WriteRegister(*fCard, kMem, period20, 4, 888), 0);
-    EXPECT_EQ(sim::ReadRegister(*fCard, kMem, period20, 4), 1250u) << "the output wins";
+    EXPECT_EQ(sim::readRegister(*cardState, kMem, period20, 4), 1250u);
+    ASSERT_EQ(sim::writeRegister(*cardState, kMem, period20, 4, 888), 0);
+    EXPECT_EQ(sim::readRegister(*cardState, kMem, period20, 4), 1250u) << "the output wins";
 
     Program(0x00, 1250);
-    EXPECT_EQ(sim::ReadRegister(*fCard, kMem, period20, 4), 888u) << "the stored write is kept";
+    EXPECT_EQ(sim::readRegister(*cardState, kMem, period20, 4), 888u) << "the stored write is kept";
     EXPECT_EQ(Describe(Read(21)), Describe(Own(21)));
 }
 
 TEST_F(PulseOutputOnCard, PartialReadsSeeTheDrivenBytes) {
     Program(0x0B, 0x12345678);
-    const uint32_t base = sim::BlockBase(20);
+    const uint32_t base = sim::blockBase(20);
     struct Case {
         const char* name;
         uint32_t offset;
@@ -179,26 +180,26 @@ TEST_F(PulseOutputOnCard, PartialReadsSeeTheDrivenBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sim::ReadRegister(*fCard, kMem, c.offset, c.width), c.value);
+        EXPECT_EQ(sim::readRegister(*cardState, kMem, c.offset, c.width), c.value);
     }
 }
 
 TEST_F(PulseOutputOnCard, OnlyTheMemorySpaceEnableWordCounts) {
-    ASSERT_EQ(sim::WriteRegister(*fCard, kIo, sim::kPeriodCountOffset, 4, 1250), 0);
-    ASSERT_EQ(sim::WriteRegister(*fCard, kIo, sim::kEnableOffset, 4, 0x0B), 0);
+    ASSERT_EQ(sim::writeRegister(*cardState, kIo, sim::kPeriodCountOffset, 4, 1250), 0);
+    ASSERT_EQ(sim::writeRegister(*cardState, kIo, sim::kEnableOffset, 4, 0x0B), 0);
     EXPECT_EQ(Describe(Read(20)), Describe(Own(20)));
 
     Program(0x0B, 1250);
-    const uint32_t period20 = sim::BlockBase(20) + sim::kPeriodOffset;
-    EXPECT_EQ(sim::ReadRegister(*fCard, kIo, period20, 4), 0u) << "I/O space shows no block";
+    const uint32_t period20 = sim::blockBase(20) + sim::kPeriodOffset;
+    EXPECT_EQ(sim::readRegister(*cardState, kIo, period20, 4), 0u) << "I/O space shows no block";
 }
 
 TEST(PulseOutput, DrivesLines20To23OfEveryCard) {
     auto card = std::make_unique<sim::SimCard>();
-    sim::InitCard(*card, 5);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, sim::kPeriodCountOffset, 4, 1250), 0);
-    ASSERT_EQ(sim::WriteRegister(*card, kMem, sim::kEnableOffset, 4, 0x0B), 0);
-    EXPECT_EQ(sim::ReadRegister(*card, kMem, sim::BlockBase(20) + sim::kPeriodOffset, 4), 1250u);
+    sim::initCard(*card, 5);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, sim::kPeriodCountOffset, 4, 1250), 0);
+    ASSERT_EQ(sim::writeRegister(*card, kMem, sim::kEnableOffset, 4, 0x0B), 0);
+    EXPECT_EQ(sim::readRegister(*card, kMem, sim::blockBase(20) + sim::kPeriodOffset, 4), 1250u);
 }
 
 } // namespace

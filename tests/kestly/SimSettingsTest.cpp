@@ -41,7 +41,7 @@ TEST(ParseNumber, AcceptsDecimalAndHexOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
-        EXPECT_EQ(sim::ParseNumber(c.text), c.value);
+        EXPECT_EQ(sim::parseNumber(c.text), c.value);
     }
 }
 
@@ -52,7 +52,7 @@ struct Outcome {
 
 Outcome Read(const std::map<std::string, std::string>& environment) {
     Outcome outcome;
-    outcome.settings = sim::ReadSettings(
+    outcome.settings = sim::readSettings(
         [&](const char* name) -> const char* {
             const auto it = environment.find(name);
             return it == environment.end() ? nullptr : it->second.c_str();
@@ -191,7 +191,7 @@ TEST(Echo, EscapesWhatCouldForgeALineOrDriveTheTerminalAndCutsLongValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sim::Echo(c.value), c.shown);
+        EXPECT_EQ(sim::echo(c.value), c.shown);
     }
 }
 
@@ -226,7 +226,7 @@ TEST(HasControlCharacters, FindsControlsAsBytesAndCodePointsAndBidiFormatting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sim::HasControlCharacters(c.text), c.controls);
+        EXPECT_EQ(sim::hasControlCharacters(c.text), c.controls);
     }
 }
 
