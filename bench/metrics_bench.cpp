@@ -11,9 +11,9 @@
 // their own, on the simulated driver with cards private to the process.
 #include "card/LineCounts.h"
 #include "card/ReadingTexts.h"
-#include "cli/server/CardMetrics.h"
-#include "cli/server/CardScraper.h"
-#include "cli/server/MetricsServer.h"
+#include "server/CardMetrics.h"
+#include "server/CardScraper.h"
+#include "server/MetricsServer.h"
 
 #include "LoopbackSocket.h"
 #include "ResidentMemory.h"

@@ -9,7 +9,7 @@
 // The server runs in this process on a thread of its own, on the simulated
 // driver with cards private to the process.
 #include "card/LineCounts.h"
-#include "cli/server/ScpiServer.h"
+#include "server/ScpiServer.h"
 
 #include "LoopbackSocket.h"
 #include "ResidentMemory.h"

@@ -7,7 +7,7 @@
 #include "cli/logic/PulseCommand.h"
 #include "cli/logic/RegisterCommand.h"
 #include "cli/logic/ServeCommand.h"
-#include "cli/logic/Utf8Text.h"
+#include "core/Utf8Text.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
 #include "cli/logic/ServeCommand.h"
 
-#include "cli/server/ServeCommand.h"
+#include "server/Serve.h"
 
 #include <CLI/CLI.hpp>
 

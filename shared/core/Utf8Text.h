@@ -1,13 +1,13 @@
-// Card names are 8-bit text from the driver. brenlow reads them as UTF-8 (the
-// system's 8-bit encoding on Debian, as the measurement tool's card list does)
-// and replaces what is not, so that its output is valid UTF-8 whatever bytes
-// the driver hands back.
+// Card names are 8-bit text from the driver. brenlow and its server read them
+// as UTF-8 (the system's 8-bit encoding on Debian, as the measurement tool's
+// card list does) and replace what is not, so that their output is valid UTF-8
+// whatever bytes the driver hands back.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 // bytes with every byte that does not belong to a well-formed UTF-8 sequence
 // (stray continuation bytes, overlong forms, surrogates, code points above
@@ -22,4 +22,4 @@ std::string validUtf8(std::string_view bytes);
 // A lone C1 byte (0x9B, the one-byte CSI) is no UTF-8 and is replaced too.
 std::string printableText(std::string_view bytes);
 
-} // namespace brenlow::cli
+} // namespace brenlow

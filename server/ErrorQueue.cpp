@@ -1,4 +1,4 @@
-#include "cli/server/ErrorQueue.h"
+#include "server/ErrorQueue.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // crash (the sanitizer build makes one of any memory fault), and every line
 // either answered or queued as an error, or one the instrument takes
 // without a reply.
-#include "cli/server/ScpiSession.h"
+#include "server/ScpiSession.h"
 
 #include "fake/FakeKestly.h"
 

@@ -1,8 +1,8 @@
-#include "cli/server/ScpiSession.h"
+#include "server/ScpiSession.h"
 
 #include "card/StartingSettings.h"
-#include "cli/server/CommandTree.h"
-#include "cli/server/InstrumentCommands.h"
+#include "server/CardCommands.h"
+#include "server/CommandTree.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "cli/server/InstrumentCommands.h"
+#include "server/CardCommands.h"
 
 #include "card/CardList.h"
 #include "card/CardRegisters.h"
@@ -7,8 +7,8 @@
 #include "card/LoggedWriter.h"
 #include "card/MotorControl.h"
 #include "card/RegisterAccess.h"
-#include "cli/server/ScpiSession.h"
 #include "core/TextFormat.h"
+#include "server/ScpiSession.h"
 
 #include <array>
 #include <charconv>

@@ -3,7 +3,7 @@
 // parameter types the instrument takes. Pure functions of text.
 #pragma once
 
-#include "cli/server/ErrorQueue.h"
+#include "server/ErrorQueue.h"
 
 #include <cstdint>
 #include <optional>

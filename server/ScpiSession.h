@@ -5,8 +5,8 @@
 
 #include "card/LoggedWriter.h"
 #include "card/MotorControl.h"
-#include "cli/server/ErrorQueue.h"
-#include "cli/server/ScpiParser.h"
+#include "server/ErrorQueue.h"
+#include "server/ScpiParser.h"
 
 #include <cstdint>
 #include <optional>

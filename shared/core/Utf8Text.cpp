@@ -1,8 +1,8 @@
-#include "cli/logic/Utf8Text.h"
+#include "core/Utf8Text.h"
 
 #include <cstdint>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::string printableText(std::string_view bytes) {
     return replaced(bytes, true);
 }
 
-} // namespace brenlow::cli
+} // namespace brenlow

@@ -1,4 +1,4 @@
-#include "cli/server/ScpiServer.h"
+#include "server/ScpiServer.h"
 
 #include <asio/read.hpp>
 #include <asio/write.hpp>

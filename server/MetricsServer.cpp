@@ -1,8 +1,8 @@
-#include "cli/server/MetricsServer.h"
+#include "server/MetricsServer.h"
 
-#include "cli/server/CardMetrics.h"
-#include "cli/server/HttpLibrary.h"
-#include "cli/server/ScpiServer.h"
+#include "server/CardMetrics.h"
+#include "server/HttpLibrary.h"
+#include "server/ScpiServer.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -2,10 +2,10 @@
 // scrape, and the HTTP side through raw sockets on 127.0.0.1 beside a SCPI
 // port on the same loop, with bad requests as a table and the bounds on
 // clients, slow clients and the scraper's timeout.
-#include "cli/server/CardMetrics.h"
-#include "cli/server/CardScraper.h"
-#include "cli/server/MetricsServer.h"
-#include "cli/server/ScpiServer.h"
+#include "server/CardMetrics.h"
+#include "server/CardScraper.h"
+#include "server/MetricsServer.h"
+#include "server/ScpiServer.h"
 
 #include "fake/FakeKestly.h"
 #include "support/LoopbackClient.h"

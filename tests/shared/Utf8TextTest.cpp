@@ -1,4 +1,4 @@
-#include "cli/logic/Utf8Text.h"
+#include "core/Utf8Text.h"
 
 #include "support/RowName.h"
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using brenlow::cli::printableText;
-using brenlow::cli::validUtf8;
+using brenlow::printableText;
+using brenlow::validUtf8;
 
 struct TextCase {
     const char* name;

@@ -1,4 +1,4 @@
-#include "cli/server/ScpiParser.h"
+#include "server/ScpiParser.h"
 
 #include "card/CardRegisters.h"
 

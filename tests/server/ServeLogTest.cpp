@@ -1,4 +1,4 @@
-#include "cli/server/ServeCommand.h"
+#include "server/Serve.h"
 
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"

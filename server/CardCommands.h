@@ -3,7 +3,7 @@
 // pulse output.
 #pragma once
 
-#include "cli/server/CommandTree.h"
+#include "server/CommandTree.h"
 
 #include <span>
 #include <string>

@@ -1,9 +1,9 @@
-#include "cli/server/CardMetrics.h"
+#include "server/CardMetrics.h"
 
 #include "card/CardRegisters.h"
 #include "card/LinePins.h"
-#include "cli/logic/Utf8Text.h"
 #include "core/TextFormat.h"
+#include "core/Utf8Text.h"
 
 #include <prometheus/text_serializer.h>
 
@@ -57,7 +57,7 @@ std::vector<MetricFamily> cardMetricFamilies(int32_t card, const CardScrape& scr
                                   "The card's name and identification as its driver reports "
                                   "them (always 1)"));
         families.back().metric.push_back(gauge({{"card", cardLabel},
-                                                {"name", cli::validUtf8(scrape.query.name)},
+                                                {"name", validUtf8(scrape.query.name)},
                                                 {"identification", hexText(scrape.query.ident, 4)}},
                                                1));
 

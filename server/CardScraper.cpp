@@ -1,6 +1,6 @@
-#include "cli/server/CardScraper.h"
+#include "server/CardScraper.h"
 
-#include "cli/server/CardMetrics.h"
+#include "server/CardMetrics.h"
 
 #include <asio/post.hpp>
 

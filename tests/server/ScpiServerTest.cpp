@@ -1,7 +1,7 @@
 // The server through raw sockets on 127.0.0.1, against the scripted fake
 // driver: bad input as a table, then the bounds on clients, idle time, half
 // lines and replies left unread.
-#include "cli/server/ScpiServer.h"
+#include "server/ScpiServer.h"
 
 #include "fake/FakeKestly.h"
 #include "support/LoopbackClient.h"

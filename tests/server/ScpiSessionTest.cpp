@@ -1,6 +1,6 @@
-#include "cli/server/ScpiSession.h"
+#include "server/ScpiSession.h"
 
-#include "cli/server/InstrumentCommands.h"
+#include "server/CardCommands.h"
 
 #include "card/LoggedWriter.h"
 #include "card/StartingSettings.h"

@@ -5,7 +5,7 @@
 // sessions reach the card one command at a time.
 #pragma once
 
-#include "cli/server/ScpiSession.h"
+#include "server/ScpiSession.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>

@@ -1,6 +1,6 @@
-#include "cli/server/CommandTree.h"
+#include "server/CommandTree.h"
 
-#include "cli/server/ScpiParser.h"
+#include "server/ScpiParser.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "cli/server/HttpLibrary.h"
+#include "server/HttpLibrary.h"
 
 #include <dlfcn.h>
 

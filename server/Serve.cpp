@@ -1,11 +1,11 @@
-#include "cli/server/ServeCommand.h"
+#include "server/Serve.h"
 
 #include "card/CardList.h"
-#include "cli/server/CardScraper.h"
-#include "cli/server/MetricsServer.h"
-#include "cli/server/ScpiServer.h"
 #include "core/TextFormat.h"
 #include "kestly.h"
+#include "server/CardScraper.h"
+#include "server/MetricsServer.h"
+#include "server/ScpiServer.h"
 
 #include <CLI/CLI.hpp>
 #include <asio/executor_work_guard.hpp>

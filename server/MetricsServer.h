@@ -4,7 +4,7 @@
 // The scrape itself runs where the scrape function puts it.
 #pragma once
 
-#include "cli/server/ScpiSession.h"
+#include "server/ScpiSession.h"
 
 #include <asio/ip/tcp.hpp>
 
