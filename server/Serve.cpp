@@ -2,6 +2,7 @@
 
 #include "card/CardList.h"
 #include "core/TextFormat.h"
+#include "core/Version.h"
 #include "kestly.h"
 #include "server/CardScraper.h"
 #include "server/MetricsServer.h"
@@ -172,7 +173,7 @@ int runServe(const ServeOptions& options, int32_t card, std::ostream& err) {
         std::lock_guard lock(logMutex);
         err << "brenlow serve: " << line << std::endl;
     };
-    Instrument instrument(card, options.allowWrites, BRENLOW_VERSION, log);
+    Instrument instrument(card, options.allowWrites, kVersion, log);
     ServerLimits limits;
     limits.maxClients = static_cast<std::size_t>(options.maxClients);
     // A timeout shorter than a millisecond is one, not none.

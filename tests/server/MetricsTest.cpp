@@ -7,6 +7,7 @@
 #include "server/MetricsServer.h"
 #include "server/ScpiServer.h"
 
+#include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/LoopbackClient.h"
 #include "support/RowName.h"
@@ -180,7 +181,7 @@ std::string scrapeRequest(std::string_view extraHeaders = {}) {
 class MetricsFixture {
 public:
     explicit MetricsFixture(MetricsLimits limits = {})
-        : instrument(0, false, BRENLOW_VERSION,
+        : instrument(0, false, brenlow::kVersion,
                      [this](const std::string& line) {
                          std::lock_guard lock(logMutex);
                          log.push_back(line);

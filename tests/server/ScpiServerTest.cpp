@@ -3,6 +3,7 @@
 // lines and replies left unread.
 #include "server/ScpiServer.h"
 
+#include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/LoopbackClient.h"
 #include "support/RowName.h"
@@ -34,7 +35,7 @@ using namespace std::chrono_literals;
 class ServerFixture {
 public:
     explicit ServerFixture(bool allowWrites, ServerLimits limits = {})
-        : instrument(0, allowWrites, BRENLOW_VERSION,
+        : instrument(0, allowWrites, brenlow::kVersion,
                      [this](const std::string& line) {
                          std::lock_guard lock(logMutex);
                          log.push_back(line);
@@ -122,7 +123,8 @@ TEST_P(BadInputOverSocket, AnsweredAndQueued) {
     }
 }
 
-const std::string kIdentity = "Brenlow,Brenlow test card,0C60," BRENLOW_VERSION "\n";
+const std::string kIdentity =
+    std::string("Brenlow,Brenlow test card,0C60,") + brenlow::kVersion + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Server, BadInputOverSocket,

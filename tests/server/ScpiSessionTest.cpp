@@ -4,6 +4,7 @@
 
 #include "card/LoggedWriter.h"
 #include "card/StartingSettings.h"
+#include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"
 
@@ -60,7 +61,8 @@ protected:
     std::vector<std::string> log;
 };
 
-const std::string kIdentity = "Brenlow,Brenlow test card,0C60," BRENLOW_VERSION "\n";
+const std::string kIdentity =
+    std::string("Brenlow,Brenlow test card,0C60,") + brenlow::kVersion + "\n";
 
 Call mapping(bool io) {
     return {Fn::RelChangeMapping, 0, 0, io ? 1u : 0u, 0};
@@ -82,7 +84,7 @@ std::vector<Call> lineReads(int line) {
 
 TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
     const SessionRow& row = GetParam();
-    Instrument instrument(0, row.allowWrites, BRENLOW_VERSION,
+    Instrument instrument(0, row.allowWrites, brenlow::kVersion,
                           [this](const std::string& line) { log.push_back(line); });
     ScpiSession session(instrument, "127.0.0.1:40000");
     std::string replies;
@@ -250,7 +252,7 @@ class ScpiSessionTest : public testing::Test {
 protected:
     void SetUp() override { scriptCard(); }
     std::vector<std::string> log;
-    Instrument instrument{0, true, BRENLOW_VERSION,
+    Instrument instrument{0, true, brenlow::kVersion,
                           [this](const std::string& line) { log.push_back(line); }};
     ScpiSession session{instrument, "127.0.0.1:40000"};
 };
