@@ -9,6 +9,7 @@
 //  - the process's resident memory before and after 10^4 scrapes.
 // The server runs in this process, its loop and the HTTP side on threads of
 // their own, on the simulated driver with cards private to the process.
+#include "card/CardRegisters.h"
 #include "card/LineCounts.h"
 #include "card/ReadingTexts.h"
 #include "server/CardMetrics.h"

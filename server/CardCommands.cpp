@@ -1,6 +1,5 @@
 #include "server/CardCommands.h"
 
-#include "card/CardList.h"
 #include "card/CardRegisters.h"
 #include "card/LineCounts.h"
 #include "card/LinePins.h"
@@ -8,12 +7,14 @@
 #include "card/MotorControl.h"
 #include "card/RegisterAccess.h"
 #include "core/TextFormat.h"
+#include "server/CardSession.h"
+#include "server/CommandCall.h"
+#include "server/CommonCommands.h"
+#include "server/NumericReply.h"
 #include "server/ScpiSession.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <functional>
 
 namespace brenlow::server {
 
@@ -21,76 +22,16 @@ namespace {
 
 // Each register space spans 64 KiB.
 constexpr int64_t kRegisterSpaceSize = 0x10000;
-// The SCPI standard the server follows, as SYSTem:VERSion? gives it.
-constexpr std::string_view kScpiVersion = "1999.0";
-// *OPC sets this event status bit; commands here finish before the next.
-constexpr uint8_t kOperationCompleteBit = 0x01;
-// The status byte's bit for a non-empty error queue.
-constexpr int kErrorQueueBit = 0x04;
 
 std::string booleanText(bool value) {
     return value ? "1" : "0";
 }
 
-// The card's name as an *IDN? field: printable ASCII without the commas
-// and semicolons that separate fields and replies.
-std::string identityField(std::string_view text) {
-    std::string field;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        field += byte < 0x20 || byte > 0x7E || c == ',' || c == ';' ? '_' : c;
-    }
-    return field;
-}
-
-// --- IEEE 488.2 common commands and the system subtree ----------------------
-
-void identify(CommandCall& call) {
-    const CardQuery query = queryCard(call.session.instrument().card());
-    if (!query.ok) {
-        call.fail(scpiError::kHardwareError, queryFailureText(query.error));
-        return;
-    }
-    call.answer("Brenlow," + identityField(query.name) + "," + hexText(query.ident, 4) + "," +
-                identityField(call.session.instrument().version()));
-}
-
-void reset(CommandCall& call) {
-    call.session.reset();
-}
-
-void clearStatus(CommandCall& call) {
-    call.session.errors().clear();
-}
-
-void operationComplete(CommandCall& call) {
-    call.session.errors().setEventStatus(kOperationCompleteBit);
-}
-
-void operationCompleteQuery(CommandCall& call) {
-    call.answer("1");
-}
-
-void wait(CommandCall&) {}
-
-void eventStatus(CommandCall& call) {
-    call.answer(std::to_string(call.session.errors().takeEventStatus()));
-}
-
-void statusByte(CommandCall& call) {
-    call.answer(std::to_string(call.session.errors().count() > 0 ? kErrorQueueBit : 0));
-}
-
-void nextError(CommandCall& call) {
-    call.answer(call.session.errors().popText());
-}
-
-void errorCount(CommandCall& call) {
-    call.answer(std::to_string(call.session.errors().count()));
-}
-
-void scpiVersion(CommandCall& call) {
-    call.answer(std::string(kScpiVersion));
+// The card's side of the call's session. The rows below are only in
+// cardCommandTree(), which is handed to sessions with a CardSession; handed
+// to another, the cast throws rather than reach the wrong object.
+CardSession& cardSession(CommandCall& call) {
+    return dynamic_cast<CardSession&>(call.session.device());
 }
 
 // --- Measurements -----------------------------------------------------------
@@ -128,13 +69,13 @@ std::optional<double> dutyRatio(const LineCounts& counts) {
 // Reads each line asked, as the measurement tool does, and answers the
 // quantity of each in the order asked.
 void measure(CommandCall& call, Quantity quantity) {
-    const auto lines = call.channels(0);
+    const auto lines = call.channels(0, kLineCount);
     if (!lines) {
         return;
     }
     std::string reply;
     for (const int line : *lines) {
-        const auto value = quantity(readLineCounts(call.session.instrument().card(), line));
+        const auto value = quantity(readLineCounts(cardSession(call).instrument().card(), line));
         reply += reply.empty() ? "" : ",";
         if (value) {
             reply += nr3Text(*value);
@@ -206,7 +147,7 @@ void restoreMemorySpace(CommandCall& call, uint8_t space) {
     if (space != kIoSpace) {
         return;
     }
-    Instrument& instrument = call.session.instrument();
+    Instrument& instrument = cardSession(call).instrument();
     const uint16_t status = selectRegisterSpace(instrument.card(), kMemorySpace);
     if (status != 0) {
         instrument.log(call.session.peer(),
@@ -219,7 +160,7 @@ void readRegisterIn(CommandCall& call, uint8_t space) {
     if (!address) {
         return;
     }
-    const int32_t card = call.session.instrument().card();
+    const int32_t card = cardSession(call).instrument().card();
     const uint16_t selection = selectRegisterSpace(card, space);
     if (selection != 0) {
         call.fail(scpiError::kHardwareError, "selecting the space answered status " +
@@ -245,7 +186,7 @@ void writeRegisterIn(CommandCall& call, uint8_t space) {
     if (!value) {
         return;
     }
-    Instrument& instrument = call.session.instrument();
+    Instrument& instrument = cardSession(call).instrument();
     const auto written = static_cast<uint32_t>(*value);
     const uint16_t status =
         writeRegister(instrument.card(), space, address->offset, written, address->width);
@@ -282,7 +223,7 @@ void setPair(CommandCall& call) {
     const std::string_view text = call.parameters()[0];
     for (const auto& [name, pair] : kPairNames) {
         if (matchesKeyword(name, text)) {
-            call.session.pulseSettings().pinPair = pair;
+            cardSession(call).pulseSettings().pinPair = pair;
             return;
         }
     }
@@ -290,7 +231,7 @@ void setPair(CommandCall& call) {
 }
 
 void pairQuery(CommandCall& call) {
-    const auto pair = call.session.pulseSettings().pinPair;
+    const auto pair = cardSession(call).pulseSettings().pinPair;
     for (const auto& [name, candidate] : kPairNames) {
         if (pair == candidate) {
             call.answer(std::string(name));
@@ -304,12 +245,12 @@ constexpr int64_t kLongestPeriod = 65535;
 
 void setPeriodTicks(CommandCall& call) {
     if (const auto ticks = call.integer(0, kShortestPeriod, kLongestPeriod)) {
-        call.session.pulseSettings().period = static_cast<int32_t>(*ticks);
+        cardSession(call).pulseSettings().period = static_cast<int32_t>(*ticks);
     }
 }
 
 void periodTicksQuery(CommandCall& call) {
-    call.answer(std::to_string(call.session.pulseSettings().period));
+    call.answer(std::to_string(cardSession(call).pulseSettings().period));
 }
 
 // A period in seconds, to the nearest whole tick of the card's clock.
@@ -325,48 +266,48 @@ void setPeriod(CommandCall& call) {
                   std::string(call.parameters()[0]) + " s is not 1 to 65535 clock ticks");
         return;
     }
-    call.session.pulseSettings().period = static_cast<int32_t>(ticks);
+    cardSession(call).pulseSettings().period = static_cast<int32_t>(ticks);
 }
 
 void periodQuery(CommandCall& call) {
-    call.answer(nr3Text(ticksToMicroseconds(call.session.pulseSettings().period) / 1e6));
+    call.answer(nr3Text(ticksToMicroseconds(cardSession(call).pulseSettings().period) / 1e6));
 }
 
 void setCycles(CommandCall& call) {
     if (const auto pulses = call.integer(0, 1, 65535)) {
-        call.session.pulseSettings().pulseText = std::to_string(*pulses);
+        cardSession(call).pulseSettings().pulseText = std::to_string(*pulses);
     }
 }
 
 void cyclesQuery(CommandCall& call) {
-    call.answer(call.session.pulseSettings().pulseText);
+    call.answer(cardSession(call).pulseSettings().pulseText);
 }
 
 void setCount(CommandCall& call) {
     if (const auto count = call.integer(0, -32767, 32767)) {
-        call.session.pulseSettings().count = static_cast<int32_t>(*count);
+        cardSession(call).pulseSettings().count = static_cast<int32_t>(*count);
     }
 }
 
 void countQuery(CommandCall& call) {
-    call.answer(std::to_string(call.session.pulseSettings().count));
+    call.answer(std::to_string(cardSession(call).pulseSettings().count));
 }
 
 template <bool MotorControlInputs::*Flag> void setFlag(CommandCall& call) {
     if (const auto value = call.boolean(0)) {
-        call.session.pulseSettings().*Flag = *value;
+        cardSession(call).pulseSettings().*Flag = *value;
     }
 }
 
 template <bool MotorControlInputs::*Flag> void flagQuery(CommandCall& call) {
-    call.answer(booleanText(call.session.pulseSettings().*Flag));
+    call.answer(booleanText(cardSession(call).pulseSettings().*Flag));
 }
 
 // The motor-control update with the session's settings: the same five
 // writes and log lines as the output tool, each log line behind the peer.
 void update(CommandCall& call) {
-    Instrument& instrument = call.session.instrument();
-    MotorControlInputs settings = call.session.pulseSettings();
+    Instrument& instrument = cardSession(call).instrument();
+    MotorControlInputs settings = cardSession(call).pulseSettings();
     settings.card = instrument.card();
     const std::string& peer = call.session.peer();
     LoggedWriter writer([&](const std::string& line) { instrument.log(peer, line); });
@@ -378,17 +319,6 @@ void update(CommandCall& call) {
 }
 
 constexpr CommandRow kCommands[] = {
-    {"*IDN?", 0, 0, false, identify},
-    {"*RST", 0, 0, false, reset},
-    {"*CLS", 0, 0, false, clearStatus},
-    {"*OPC", 0, 0, false, operationComplete},
-    {"*OPC?", 0, 0, false, operationCompleteQuery},
-    {"*WAI", 0, 0, false, wait},
-    {"*ESR?", 0, 0, false, eventStatus},
-    {"*STB?", 0, 0, false, statusByte},
-    {"SYSTem:ERRor[:NEXT]?", 0, 0, false, nextError},
-    {"SYSTem:ERRor:COUNt?", 0, 0, false, errorCount},
-    {"SYSTem:VERSion?", 0, 0, false, scpiVersion},
     {"MEASure:FREQuency?", 1, 1, false, measureFrequency},
     {"MEASure:PERiod?", 1, 1, false, measurePeriod},
     {"MEASure:PWIDth?", 1, 1, false, measureHighTime},
@@ -419,24 +349,8 @@ constexpr CommandRow kCommands[] = {
 
 } // namespace
 
-std::span<const CommandRow> instrumentCommands() {
-    return kCommands;
-}
-
-std::string nr3Text(double value) {
-    // to_chars is locale-free and, unlike printf, cheap enough for a reply
-    // of 24 values; its exponent has at least two digits, as NR3 wants.
-    std::array<char, 32> text{};
-    text[0] = '+';
-    char* const start = value < 0 ? text.data() : text.data() + 1;
-    const auto result =
-        std::to_chars(start, text.data() + text.size(), value, std::chars_format::scientific, 5);
-    std::string nr3(text.data(), result.ptr);
-    const std::size_t exponent = nr3.find('e');
-    if (exponent != std::string::npos) {
-        nr3[exponent] = 'E';
-    }
-    return nr3;
+CommandTree cardCommandTree() {
+    return CommandTree({commonCommands(), kCommands});
 }
 
 } // namespace brenlow::server

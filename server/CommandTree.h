@@ -4,6 +4,7 @@
 // mnemonics against the headers.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,10 +28,12 @@ struct CommandRow {
     CommandHandler handler = nullptr;
 };
 
-// A command tree built once from its table, whose rows it refers to.
+// A command tree built once from its tables, whose rows it refers to: the
+// common commands and an instrument's own subsystems, joined in the order
+// given.
 class CommandTree {
 public:
-    explicit CommandTree(std::span<const CommandRow> table);
+    explicit CommandTree(std::initializer_list<std::span<const CommandRow>> tables);
 
     // The command whose header the mnemonics are a form of, with optional
     // keywords left out or given; nullptr when none is. Common commands
@@ -50,6 +53,7 @@ private:
         std::vector<Keyword> keywords;
     };
 
+    void add(const CommandRow& row);
     static bool matches(std::span<const Keyword> keywords,
                         std::span<const std::string_view> mnemonics);
 

@@ -1,8 +1,9 @@
 #include "server/MetricsServer.h"
 
 #include "server/CardMetrics.h"
+#include "server/Endpoint.h"
 #include "server/HttpLibrary.h"
-#include "server/ScpiServer.h"
+#include "server/LoggableText.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // The scrape itself runs where the scrape function puts it.
 #pragma once
 
-#include "server/ScpiSession.h"
+#include "server/Instrument.h"
 
 #include <asio/ip/tcp.hpp>
 

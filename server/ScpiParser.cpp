@@ -1,7 +1,5 @@
 #include "server/ScpiParser.h"
 
-#include "card/CardRegisters.h"
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -104,7 +102,7 @@ std::variant<int64_t, ScpiError> digitsValue(std::string_view digits, int base,
 }
 
 // One channel list entry: a line number, decimal digits only.
-std::variant<int, ScpiError> channel(std::string_view text, std::string_view list) {
+std::variant<int, ScpiError> channel(std::string_view text, std::string_view list, int lineCount) {
     text = trimmed(text);
     if (text.empty() || text.size() > 6) {
         return syntaxError(list);
@@ -116,7 +114,7 @@ std::variant<int, ScpiError> channel(std::string_view text, std::string_view lis
         }
         line = line * 10 + (c - '0');
     }
-    if (line >= kLineCount) {
+    if (line >= lineCount) {
         return ScpiError{scpiError::kDataOutOfRange, "line " + std::to_string(line)};
     }
     return line;
@@ -287,7 +285,7 @@ std::variant<bool, ScpiError> parseBooleanParameter(std::string_view text) {
     return syntaxError(text);
 }
 
-std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text) {
+std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text, int lineCount) {
     if (text.size() < 3 || text.front() != '(' || text.back() != ')') {
         return syntaxError(text);
     }
@@ -303,13 +301,13 @@ std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text
     std::vector<int> lines;
     for (const std::string_view entry : *entries) {
         const std::size_t colon = entry.find(':');
-        const auto first = channel(entry.substr(0, colon), text);
+        const auto first = channel(entry.substr(0, colon), text, lineCount);
         if (std::holds_alternative<ScpiError>(first)) {
             return std::get<ScpiError>(first);
         }
         int last = std::get<int>(first);
         if (colon != std::string_view::npos) {
-            const auto end = channel(entry.substr(colon + 1), text);
+            const auto end = channel(entry.substr(colon + 1), text, lineCount);
             if (std::holds_alternative<ScpiError>(end)) {
                 return std::get<ScpiError>(end);
             }

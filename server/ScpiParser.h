@@ -55,11 +55,11 @@ std::variant<bool, ScpiError> parseBooleanParameter(std::string_view text);
 // Most lines one channel list may name: every line ten times over.
 inline constexpr std::size_t kMaxChannels = 240;
 
-// A channel list of the card's lines: "(@20)", "(@20,21)", "(@0:23)" and
-// mixtures ("(@0:3,20)"); a descending range counts down. The lines in the
-// order asked. -102 for a malformed list, -222 for a line outside 0-23 or a
-// list longer than kMaxChannels.
-std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text);
+// A channel list of an instrument's lines 0 to lineCount - 1: "(@20)",
+// "(@20,21)", "(@0:23)" and mixtures ("(@0:3,20)"); a descending range counts
+// down. The lines in the order asked. -102 for a malformed list, -222 for a
+// line outside the instrument's or a list longer than kMaxChannels.
+std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text, int lineCount);
 
 // Whether `mnemonic` (any case) is the short or the long form of `keyword`,
 // written with its short form in capitals: "MEAS" and "measure" are forms of

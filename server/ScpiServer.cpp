@@ -1,5 +1,9 @@
 #include "server/ScpiServer.h"
 
+#include "server/CardSession.h"
+#include "server/Endpoint.h"
+#include "server/ScpiSession.h"
+
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
@@ -25,20 +29,14 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 } // namespace
 
-std::string endpointText(const asio::ip::tcp::endpoint& endpoint) {
-    const asio::ip::address address = endpoint.address();
-    const std::string host =
-        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    return host + ":" + std::to_string(endpoint.port());
-}
-
 class ScpiServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(ScpiServer& owner, asio::ip::tcp::socket connected, std::string peer)
         : server(owner)
         , socket(std::move(connected))
         , idleTimer(server.io)
-        , session(server.instrument, std::move(peer))
+        , card(server.instrument)
+        , session(server.commands, card, std::move(peer))
         , lastInput(std::chrono::steady_clock::now()) {}
 
     void start() {
@@ -173,6 +171,7 @@ private:
     ScpiServer& server;
     asio::ip::tcp::socket socket;
     asio::steady_timer idleTimer;
+    CardSession card;
     ScpiSession session;
     std::array<char, kReadChunk> input{};
     std::string line;
@@ -183,9 +182,11 @@ private:
     bool open = true;
 };
 
-ScpiServer::ScpiServer(asio::io_context& context, Instrument& card, ServerLimits bounds)
+ScpiServer::ScpiServer(asio::io_context& context, const CommandTree& tree, Instrument& served,
+                       ServerLimits bounds)
     : io(context)
-    , instrument(card)
+    , commands(tree)
+    , instrument(served)
     , limits(bounds)
     , acceptor(context)
     , acceptRetry(context) {}

@@ -5,7 +5,8 @@
 // sessions reach the card one command at a time.
 #pragma once
 
-#include "server/ScpiSession.h"
+#include "server/CommandTree.h"
+#include "server/Instrument.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -30,12 +31,12 @@ struct ServerLimits {
     std::size_t maxUnreadBytes = 256 * 1024;
 };
 
-// "127.0.0.1:5025" or "[::1]:5025".
-std::string endpointText(const asio::ip::tcp::endpoint& endpoint);
-
 class ScpiServer {
 public:
-    ScpiServer(asio::io_context& io, Instrument& instrument, ServerLimits limits);
+    // Each connection's session runs commands, a tree for sessions with the
+    // card (cardCommandTree()); commands and instrument outlive the server.
+    ScpiServer(asio::io_context& io, const CommandTree& commands, Instrument& instrument,
+               ServerLimits limits);
     ~ScpiServer();
     ScpiServer(const ScpiServer&) = delete;
     ScpiServer& operator=(const ScpiServer&) = delete;
@@ -58,6 +59,7 @@ private:
     void remove(const Connection* connection);
 
     asio::io_context& io;
+    const CommandTree& commands;
     Instrument& instrument;
     ServerLimits limits;
     asio::ip::tcp::acceptor acceptor;

@@ -1,72 +1,24 @@
 #include "server/ScpiSession.h"
 
-#include "card/StartingSettings.h"
-#include "server/CardCommands.h"
-#include "server/CommandTree.h"
+#include "server/CommandCall.h"
+#include "server/LoggableText.h"
+#include "server/ScpiParser.h"
 
 #include <utility>
+#include <vector>
 
 namespace brenlow::server {
 
-namespace {
-
-constexpr std::size_t kLoggedLength = 80;
-
-const CommandTree& commandTree() {
-    static const CommandTree tree(instrumentCommands());
-    return tree;
-}
-
-template <typename Value>
-std::optional<Value> valueOrFail(CommandCall& call, std::variant<Value, ScpiError> parsed) {
-    if (const auto* error = std::get_if<ScpiError>(&parsed)) {
-        call.fail(error->code, error->detail);
-        return std::nullopt;
-    }
-    return std::get<Value>(std::move(parsed));
-}
-
-} // namespace
-
-Instrument::Instrument(int32_t card, bool allowWrites, std::string version, LogSink log)
-    : cardNumber(card)
-    , writesAllowed(allowWrites)
-    , versionText(std::move(version))
-    , sink(std::move(log)) {}
-
-void Instrument::log(std::string_view peer, std::string_view text) const {
-    std::string line(peer);
-    line += ": ";
-    line += text;
-    sink(line);
-}
-
-std::string loggableText(std::string_view text) {
-    std::string shown;
-    for (const char c : text.substr(0, kLoggedLength)) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte > 0x7E ? '?' : c;
-    }
-    if (text.size() > kLoggedLength) {
-        shown += "...";
-    }
-    return shown;
-}
-
-ScpiSession::ScpiSession(Instrument& instrument, std::string peer)
-    : card(instrument)
-    , peerName(std::move(peer))
-    , pulse(startingInputs(instrument.card())) {}
-
-void ScpiSession::reset() {
-    pulse = startingInputs(card.card());
-}
+ScpiSession::ScpiSession(const CommandTree& commands, ScpiDevice& device, std::string peer)
+    : tree(commands)
+    , target(device)
+    , peerName(std::move(peer)) {}
 
 void ScpiSession::reportInputOverrun(std::size_t bytes) {
     errorQueue.push(scpiError::kInputBufferOverrun,
                     "line of " + std::to_string(bytes) + "+ bytes dropped");
-    card.log(peerName, "refused a line of more than " + std::to_string(bytes) +
-                           " bytes (-363 input buffer overrun)");
+    target.log(peerName, "refused a line of more than " + std::to_string(bytes) +
+                             " bytes (-363 input buffer overrun)");
 }
 
 std::string ScpiSession::execute(std::string_view line) {
@@ -90,11 +42,11 @@ std::string ScpiSession::execute(std::string_view line) {
         if (!unit.common && !unit.absolute && !path.empty()) {
             header = path;
             header.insert(header.end(), unit.mnemonics.begin(), unit.mnemonics.end());
-            row = commandTree().find(false, header, unit.query);
+            row = tree.find(false, header, unit.query);
         }
         if (row == nullptr) {
             header = unit.mnemonics;
-            row = commandTree().find(unit.common, header, unit.query);
+            row = tree.find(unit.common, header, unit.query);
         }
         if (row == nullptr) {
             errorQueue.push(scpiError::kUndefinedHeader, unit.text.substr(0, unit.text.find(' ')));
@@ -113,10 +65,10 @@ std::string ScpiSession::execute(std::string_view line) {
             header.pop_back();
             path = std::move(header);
         }
-        if (row->writes && !card.allowWrites()) {
+        if (row->writes && !target.allowWrites()) {
             errorQueue.push(scpiError::kCommandProtected, "writes are not allowed");
-            card.log(peerName, "refused " + loggableText(unit.text) +
-                                   " (-203 command protected: writes are not allowed)");
+            target.log(peerName, "refused " + loggableText(unit.text) +
+                                     " (-203 command protected: writes are not allowed)");
             continue;
         }
         CommandCall call(*this, unit);
@@ -131,37 +83,6 @@ std::string ScpiSession::execute(std::string_view line) {
         replies += '\n';
     }
     return replies;
-}
-
-CommandCall::CommandCall(ScpiSession& callSession, const ProgramUnit& programUnit)
-    : session(callSession)
-    , unit(programUnit) {}
-
-void CommandCall::fail(int code, std::string_view detail) {
-    session.errors().push(code, detail);
-}
-
-std::optional<int64_t> CommandCall::integer(std::size_t index, int64_t minimum, int64_t maximum) {
-    const auto value = valueOrFail(*this, parseIntegerParameter(unit.parameters.at(index)));
-    if (value && (*value < minimum || *value > maximum)) {
-        fail(scpiError::kDataOutOfRange, std::string(unit.parameters[index]) + " not in " +
-                                             std::to_string(minimum) + " to " +
-                                             std::to_string(maximum));
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> CommandCall::real(std::size_t index) {
-    return valueOrFail(*this, parseRealParameter(unit.parameters.at(index)));
-}
-
-std::optional<bool> CommandCall::boolean(std::size_t index) {
-    return valueOrFail(*this, parseBooleanParameter(unit.parameters.at(index)));
-}
-
-std::optional<std::vector<int>> CommandCall::channels(std::size_t index) {
-    return valueOrFail(*this, parseChannelList(unit.parameters.at(index)));
 }
 
 } // namespace brenlow::server

@@ -1,40 +1,60 @@
-// `brenlow serve`: the card as a SCPI instrument on a TCP port, for test
-// scripts that speak SCPI (PyVISA and the like).
+// The server as a whole: the card as a SCPI instrument on a TCP port and as
+// Prometheus metrics over HTTP, until SIGINT or SIGTERM. What `brenlow
+// serve` runs once it has checked its options and the card.
 #pragma once
+
+#include "card/LoggedWriter.h"
+#include "server/Endpoint.h"
 
 #include <asio/ip/tcp.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-namespace CLI {
-class App;
-}
-
 namespace brenlow::server {
 
+// The longest idle timeout: longer than any test session or working day
+// needs, and far inside what a timer can hold.
+inline constexpr double kLongestIdleTimeoutSeconds = 7 * 24 * 3600;
+
 struct ServeOptions {
-    // ADDR:PORT, a numeric address; IPv6 in brackets ("[::1]:5025"); "off"
-    // serves no SCPI.
-    std::string listen = "127.0.0.1:5025";
-    // ADDR:PORT of the Prometheus metrics endpoint, or "off".
-    std::string metrics = "off";
+    // A card the driver knows.
+    int32_t card = 0;
+    // Where the SCPI port and the metrics listen; nothing serves none. A
+    // port of 0 is one the system chooses.
+    std::optional<asio::ip::tcp::endpoint> listen =
+        asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), kScpiPort);
+    std::optional<asio::ip::tcp::endpoint> metrics;
     bool allowWrites = false;
-    int maxClients = 4;
-    // 0: a connection is never closed for being idle.
+    // Connections at once, on each port.
+    std::size_t maxClients = 4;
+    // No input for this long closes a connection; 0 never does. At most
+    // kLongestIdleTimeoutSeconds.
     double idleTimeoutSeconds = 120;
 };
 
-// Adds the `serve` subcommand and its options to app.
-void setupServe(CLI::App& app, ServeOptions& options);
+// The server's two ports.
+enum class ServedPort { Scpi, Metrics };
 
-// The port the documentation and the systemd unit give the metrics: below
-// the range the Prometheus exporters' port list hands out (9100 up) and
-// clear of Prometheus' own (9090-9094); 5025 is SCPI's.
-inline constexpr unsigned short kMetricsPort = 9025;
+struct ServeOutcome {
+    enum class Result {
+        // Served until a signal.
+        Stopped,
+        // The port's address could not be listened on; nothing was served.
+        CannotListen,
+    };
+    Result result = Result::Stopped;
+    // For CannotListen: which port, and the system's reason.
+    ServedPort port = ServedPort::Scpi;
+    std::string reason;
+};
+
+// Serves until SIGINT or SIGTERM. Every log line goes to log, one call at a
+// time, whichever thread makes it.
+ServeOutcome serve(const ServeOptions& options, const LogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,
 // whether writes are allowed and its bounds; where the metrics are served;
@@ -44,11 +64,5 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
                                        const std::string& cardText,
                                        const std::optional<asio::ip::tcp::endpoint>& metrics = {});
-
-// Serves card until SIGINT or SIGTERM, logging on err. Returns the exit
-// status: 0 after a signal, 1 when the address cannot be listened on, 2 for
-// an option value that does not fit or nothing to serve (nothing done on the
-// card), 3 when the driver knows no such card.
-int runServe(const ServeOptions& options, int32_t card, std::ostream& err);
 
 } // namespace brenlow::server

@@ -2,6 +2,7 @@
 // scrape, and the HTTP side through raw sockets on 127.0.0.1 beside a SCPI
 // port on the same loop, with bad requests as a table and the bounds on
 // clients, slow clients and the scraper's timeout.
+#include "server/CardCommands.h"
 #include "server/CardMetrics.h"
 #include "server/CardScraper.h"
 #include "server/MetricsServer.h"
@@ -186,7 +187,7 @@ public:
                          std::lock_guard lock(logMutex);
                          log.push_back(line);
                      })
-        , scpi(io, instrument, {})
+        , scpi(io, commands, instrument, {})
         , scraper(io, 0)
         , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, limits)
         , guard(asio::make_work_guard(io)) {
@@ -236,6 +237,7 @@ public:
 private:
     std::mutex logMutex;
     std::vector<std::string> log;
+    const brenlow::server::CommandTree commands = brenlow::server::cardCommandTree();
     Instrument instrument;
     ScpiServer scpi;
     CardScraper scraper;

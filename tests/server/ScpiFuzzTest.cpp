@@ -4,6 +4,9 @@
 // without a reply.
 #include "server/ScpiSession.h"
 
+#include "server/CardCommands.h"
+#include "server/CardSession.h"
+
 #include "fake/FakeKestly.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 
 namespace {
 
+using brenlow::server::CardSession;
 using brenlow::server::Instrument;
 using brenlow::server::ScpiSession;
 
@@ -88,7 +92,9 @@ TEST(ScpiFuzz, EveryLineAnsweredOrQueued) {
     fake::script().cards[0] = {true, 0x0C60, "Brenlow test card", std::nullopt, 0};
     fake::script().answer = [](const fake::Call& call) { return call.offset * 2654435761u; };
     Instrument instrument(0, true, "1.0.0", [](const std::string&) {});
-    ScpiSession session(instrument, "127.0.0.1:40000");
+    const auto commands = brenlow::server::cardCommandTree();
+    CardSession card(instrument);
+    ScpiSession session(commands, card, "127.0.0.1:40000");
     std::mt19937 random(18);
     int answered = 0;
     int queued = 0;

@@ -1,5 +1,6 @@
 #include "server/ScpiParser.h"
 
+#include "card/CardRegisters.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ class ChannelLists : public testing::TestWithParam<ChannelRow> {};
 
 TEST_P(ChannelLists, LinesOrError) {
     const ChannelRow& row = GetParam();
-    const auto parsed = parseChannelList(row.text);
+    const auto parsed = parseChannelList(row.text, brenlow::kLineCount);
     if (row.error == 0) {
         ASSERT_TRUE(std::holds_alternative<std::vector<int>>(parsed));
         EXPECT_EQ(std::get<std::vector<int>>(parsed), row.lines);

@@ -3,6 +3,8 @@
 // lines and replies left unread.
 #include "server/ScpiServer.h"
 
+#include "server/CardCommands.h"
+
 #include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/LoopbackClient.h"
@@ -40,7 +42,7 @@ public:
                          std::lock_guard lock(logMutex);
                          log.push_back(line);
                      })
-        , server(io, instrument, limits) {
+        , server(io, commands, instrument, limits) {
         port = server.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
         loop = std::thread([this] { io.run(); });
     }
@@ -80,6 +82,7 @@ private:
     std::mutex logMutex;
     std::vector<std::string> log;
     asio::io_context io;
+    const brenlow::server::CommandTree commands = brenlow::server::cardCommandTree();
     Instrument instrument;
     ScpiServer server;
     std::thread loop;

@@ -1,6 +1,8 @@
 #include "server/ScpiSession.h"
 
 #include "server/CardCommands.h"
+#include "server/CardSession.h"
+#include "server/NumericReply.h"
 
 #include "card/LoggedWriter.h"
 #include "card/StartingSettings.h"
@@ -15,6 +17,8 @@
 
 namespace {
 
+using brenlow::server::CardSession;
+using brenlow::server::CommandTree;
 using brenlow::server::Instrument;
 using brenlow::server::ScpiSession;
 using fake::Call;
@@ -55,6 +59,12 @@ std::ostream& operator<<(std::ostream& os, const SessionRow& row) {
     return os << row.name;
 }
 
+// The card's tree, as brenlow serve hands it to every session.
+const CommandTree& commands() {
+    static const CommandTree tree = brenlow::server::cardCommandTree();
+    return tree;
+}
+
 class ScpiSessionTable : public testing::TestWithParam<SessionRow> {
 protected:
     void SetUp() override { scriptCard(); }
@@ -86,7 +96,8 @@ TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
     const SessionRow& row = GetParam();
     Instrument instrument(0, row.allowWrites, brenlow::kVersion,
                           [this](const std::string& line) { log.push_back(line); });
-    ScpiSession session(instrument, "127.0.0.1:40000");
+    CardSession card(instrument);
+    ScpiSession session(commands(), card, "127.0.0.1:40000");
     std::string replies;
     for (const std::string& line : row.lines) {
         replies += session.execute(line);
@@ -254,7 +265,8 @@ protected:
     std::vector<std::string> log;
     Instrument instrument{0, true, brenlow::kVersion,
                           [this](const std::string& line) { log.push_back(line); }};
-    ScpiSession session{instrument, "127.0.0.1:40000"};
+    CardSession card{instrument};
+    ScpiSession session{commands(), card, "127.0.0.1:40000"};
 };
 
 TEST_F(ScpiSessionTest, EveryLineAnswersTwentyFourValues) {
@@ -302,7 +314,8 @@ TEST_F(ScpiSessionTest, WritesAreLoggedWithThePeer) {
 
 TEST_F(ScpiSessionTest, RefusedWritesAreLoggedWithThePeer) {
     Instrument readOnly(0, false, "1", [this](const std::string& line) { log.push_back(line); });
-    ScpiSession guest(readOnly, "127.0.0.1:40001");
+    CardSession guestCard(readOnly);
+    ScpiSession guest(commands(), guestCard, "127.0.0.1:40001");
     guest.execute("DIAG:REG:IO 3,128,8");
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "127.0.0.1:40001: refused DIAG:REG:IO 3,128,8 (-203 command protected: "
@@ -328,7 +341,8 @@ TEST_F(ScpiSessionTest, ErrorDetailIsQuotable) {
 }
 
 TEST_F(ScpiSessionTest, SessionsHaveTheirOwnErrorQueues) {
-    ScpiSession other(instrument, "127.0.0.1:40001");
+    CardSession otherCard(instrument);
+    ScpiSession other(commands(), otherCard, "127.0.0.1:40001");
     session.execute("FOO");
     EXPECT_EQ(other.execute("SYST:ERR?"), "0,\"No error\"\n");
     EXPECT_EQ(session.execute("SYST:ERR?"), "-113,\"Undefined header;FOO\"\n");

@@ -1,11 +1,8 @@
+// The server's first log lines: where it listens and for which card, and the
+// warning for every address beyond this machine.
 #include "server/Serve.h"
 
-#include "fake/FakeKestly.h"
-#include "support/RowName.h"
-
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace {
 
@@ -13,7 +10,7 @@ using brenlow::server::ServeOptions;
 using brenlow::server::startLogLines;
 
 asio::ip::tcp::endpoint at(const char* address) {
-    return {asio::ip::make_address(address), 5025};
+    return {asio::ip::make_address(address), brenlow::server::kScpiPort};
 }
 
 TEST(ServeStartLog, LoopbackNeedsNoWarning) {
@@ -62,48 +59,5 @@ TEST(ServeStartLog, MetricsLineAndItsWarning) {
     EXPECT_EQ(beyond[2], "warning: metrics beyond this machine. HTTP here has no authentication: "
                          "whoever reaches this port can read the card");
 }
-
-struct UsageRow {
-    std::string name;
-    std::string listen;
-    std::string metrics;
-    std::string message;
-};
-
-void PrintTo(const UsageRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class ServeUsage : public testing::TestWithParam<UsageRow> {};
-
-// Refused before the card is asked anything.
-TEST_P(ServeUsage, ExitsWithStatus2) {
-    const UsageRow& row = GetParam();
-    fake::Reset();
-    fake::script().numCards = 1;
-    ServeOptions options;
-    options.listen = row.listen;
-    options.metrics = row.metrics;
-    std::ostringstream err;
-    EXPECT_EQ(brenlow::server::runServe(options, 0, err), 2);
-    EXPECT_EQ(err.str(), row.message);
-    EXPECT_TRUE(fake::calls().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Serve, ServeUsage,
-    testing::Values(
-        UsageRow{"NothingToServe", "off", "off",
-                 "brenlow: nothing to serve: both --listen and --metrics are off\n"},
-        UsageRow{"MetricsWithoutPort", "off", "127.0.0.1",
-                 "brenlow: --metrics: '127.0.0.1' is not a numeric address and port such as "
-                 "127.0.0.1:9025 or [::1]:9025, nor off\n"},
-        UsageRow{"MetricsByName", "127.0.0.1:0", "localhost:9025",
-                 "brenlow: --metrics: 'localhost:9025' is not a numeric address and port such as "
-                 "127.0.0.1:9025 or [::1]:9025, nor off\n"},
-        UsageRow{"ListenOffIsNotOff", "Off", "off",
-                 "brenlow: --listen: 'Off' is not a numeric address and port such as "
-                 "127.0.0.1:5025 or [::1]:5025, nor off\n"}),
-    rowName<UsageRow>);
 
 } // namespace
