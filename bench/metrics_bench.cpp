@@ -9,11 +9,12 @@
 //  - the process's resident memory before and after 10^4 scrapes.
 // The server runs in this process, its loop and the HTTP side on threads of
 // their own, on the simulated driver with cards private to the process.
+#include "card/CardRegisters.h"
 #include "card/LineCounts.h"
 #include "card/ReadingTexts.h"
-#include "cli/server/CardMetrics.h"
-#include "cli/server/CardScraper.h"
-#include "cli/server/MetricsServer.h"
+#include "server/CardMetrics.h"
+#include "server/CardScraper.h"
+#include "server/MetricsServer.h"
 
 #include "LoopbackSocket.h"
 #include "ResidentMemory.h"

@@ -9,7 +9,10 @@
 // The server runs in this process on a thread of its own, on the simulated
 // driver with cards private to the process.
 #include "card/LineCounts.h"
-#include "cli/server/ScpiServer.h"
+#include "server/CardCommands.h"
+#include "server/CardSession.h"
+#include "server/ScpiServer.h"
+#include "server/ScpiSession.h"
 
 #include "LoopbackSocket.h"
 #include "ResidentMemory.h"
@@ -33,8 +36,11 @@
 
 namespace {
 
+using brenlow::server::CardSession;
+using brenlow::server::CommandTree;
 using brenlow::server::Instrument;
 using brenlow::server::ScpiServer;
+using brenlow::server::ScpiSession;
 
 // Reads until `lines` LFs have come; the bytes read.
 std::size_t receiveLines(int fd, std::size_t lines) {
@@ -58,7 +64,7 @@ class BenchServer {
 public:
     BenchServer()
         : instrument(0, false, "bench", [](const std::string&) {})
-        , server(io, instrument, limits()) {
+        , server(io, commands, instrument, limits()) {
         port = server.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
         loop = std::thread([this] { io.run(); });
     }
@@ -77,6 +83,7 @@ public:
 
 private:
     asio::io_context io;
+    const CommandTree commands = brenlow::server::cardCommandTree();
     Instrument instrument;
     ScpiServer server;
     std::thread loop;
@@ -159,7 +166,9 @@ BENCHMARK(BM_RoundTripFloor)->ArgName("lines")->Arg(1)->Arg(24)->UseRealTime();
 // calls alone, to show where a round trip's time over its floor goes.
 void BM_SessionExecute(benchmark::State& state) {
     Instrument instrument(0, false, "bench", [](const std::string&) {});
-    brenlow::server::ScpiSession session(instrument, "bench");
+    const CommandTree commands = brenlow::server::cardCommandTree();
+    CardSession card(instrument);
+    ScpiSession session(commands, card, "bench");
     std::string request = query(static_cast<int>(state.range(0)));
     request.pop_back();
     for (auto _ : state) {

@@ -7,15 +7,32 @@ set -uo pipefail
 source "$(dirname "$0")/checks.sh"
 cd "${1:?usage: LayersTest.sh <source dir>}" || exit 1
 
-# Each program's folder and the libraries it builds.
+# Each program's folder and the libraries it builds. The server is a program
+# of its own that brenlow links for `brenlow serve`.
 declare -A libraries=(
     [vantrel]="vantrel_logic vantrel_ui"
     [ostrine]="ostrine_logic ostrine_ui"
-    [cli]="brenlow_cli_logic brenlow_server"
+    [cli]="brenlow_cli_logic"
+    [server]="brenlow_server brenlow_scpi"
 )
+# The one program that uses another, and the headers it may include of it:
+# the command line runs the server through its public headers, and the server
+# includes nothing of the command line (the pair's other way round below).
+declare -A uses=([cli]=server)
+declare -A public_headers=([server]="server/Serve.h server/Endpoint.h")
 for program in "${!libraries[@]}"; do
     for other in "${!libraries[@]}"; do
         [ "$program" = "$other" ] && continue
+        if [ "${uses[$program]:-}" = "$other" ]; then
+            included=$(grep -rhoE "#include \"$other/[^\"]*\"" "$program" | sort -u)
+            hits=""
+            for header in $(sed -E 's/#include "(.*)"/\1/' <<<"$included"); do
+                [[ " ${public_headers[$other]} " == *" $header "* ]] || hits+="$header "
+            done
+            check "$program includes $other only through ${public_headers[$other]}" \
+                test -z "$hits"
+            continue
+        fi
         hits=$(grep -rlE "#include \"$other/" "$program")
         check "$program includes nothing of $other" test -z "$hits"
         for library in ${libraries[$other]}; do
@@ -24,8 +41,21 @@ for program in "${!libraries[@]}"; do
         done
     done
 done
+# The SCPI engine (brenlow_scpi) includes nothing of what the server builds
+# on it for the card (brenlow_server): the card's commands are a table the
+# engine is handed. Each library's files are the sources its CMake list names.
+sources_of() {
+    sed -n "/^add_library($1 /,/)/p" server/CMakeLists.txt | grep -oE '[A-Za-z]+\.cpp' |
+        sed 's/\.cpp$//'
+}
+card_side=$(sources_of brenlow_server | paste -sd'|')
+engine_files=$(for name in $(sources_of brenlow_scpi); do ls server/"$name".{h,cpp} 2>/dev/null; done)
+check "the SCPI engine and the card's side are both listed" test -n "$card_side" -a -n "$engine_files"
+hits=$(grep -lE "#include \"server/($card_side)\.h\"" $engine_files)
+check "the SCPI engine includes nothing of the card's server" test -z "$hits"
+
 # The shared layers never reach up into a program.
-hits=$(grep -rlE '#include "(vantrel|ostrine|cli)/' shared kestly)
+hits=$(grep -rlE '#include "(vantrel|ostrine|cli|server)/' shared kestly)
 check "shared and kestly include no program" test -z "$hits"
 hits=$(grep -rlE '#include <Q' shared/card shared/core)
 check "card and core layers are plain C++" test -z "$hits"
@@ -40,7 +70,7 @@ facts=(
 )
 for fact in "${facts[@]}"; do
     hits=$(grep -rlE --include='*.cpp' --include='*.h' -e "$fact" \
-        vantrel ostrine cli shared/core shared/widgets)
+        vantrel ostrine cli server shared/core shared/widgets)
     check "card fact /$fact/ only in shared/card" test -z "$hits"
 done
 finish

@@ -1,7 +1,7 @@
 #include "cli/logic/CardsCommand.h"
 
 #include "card/CardList.h"
-#include "cli/logic/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include "kestly.h"
 
 #include <CLI/CLI.hpp>

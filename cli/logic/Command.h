@@ -16,7 +16,8 @@ namespace brenlow::cli {
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;
-// A limit was not kept, or a card access answered a failing status.
+// A limit was not kept, a card access answered a failing status, or the
+// server could not listen.
 inline constexpr int kExitFailed = 1;
 // Usage or bad input; nothing was done on the card.
 inline constexpr int kExitUsage = 2;

@@ -3,7 +3,7 @@
 #include "card/ExactValues.h"
 #include "card/ReadingTexts.h"
 #include "cli/logic/LineList.h"
-#include "cli/logic/Utf8Text.h"
+#include "core/Utf8Text.h"
 
 #include <array>
 #include <optional>

@@ -7,7 +7,8 @@
 #include "cli/logic/PulseCommand.h"
 #include "cli/logic/RegisterCommand.h"
 #include "cli/logic/ServeCommand.h"
-#include "cli/logic/Utf8Text.h"
+#include "core/Utf8Text.h"
+#include "core/Version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -25,7 +26,7 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, reads "
                  "and writes their registers, and programs their pulse output.",
                  "brenlow"};
-    app.set_version_flag("--version", "brenlow " BRENLOW_VERSION);
+    app.set_version_flag("--version", std::string("brenlow ") + kVersion);
     std::string cardText = "0";
     app.add_option("--card", cardText, "Card number (default 0), as `brenlow cards` lists it")
         ->type_name("N");

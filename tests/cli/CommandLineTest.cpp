@@ -6,6 +6,7 @@
 #include "card/CardList.h"
 
 #include "FakeClock.h"
+#include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"
 
@@ -640,7 +641,7 @@ TEST_F(BrenlowCommandLine, HelpAndVersionGoToStdoutWithoutCardCalls) {
         EXPECT_EQ(err.str(), "");
         EXPECT_TRUE(fake::calls().empty());
     }
-    EXPECT_EQ(out.str(), "brenlow " BRENLOW_VERSION "\n");
+    EXPECT_EQ(out.str(), std::string("brenlow ") + brenlow::kVersion + "\n");
 }
 
 TEST_F(BrenlowCommandLine, CommandHelpNamesItsOptions) {

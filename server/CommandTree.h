@@ -1,0 +1,63 @@
+// An instrument's command tree as data: each command's header as the manual
+// writes it, how many parameters it takes, whether it writes to the card,
+// and the function that runs it. Looking a command up is matching its
+// mnemonics against the headers.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenlow::server {
+
+class CommandCall;
+using CommandHandler = void (*)(CommandCall& call);
+
+// One row of a command table.
+struct CommandRow {
+    // Keywords with their short form in capitals, optional ones in brackets,
+    // a query ending in "?": "SYSTem:ERRor[:NEXT]?", "[SOURce:]PULSe:COUNt",
+    // "*IDN?".
+    std::string_view header;
+    int minParameters = 0;
+    int maxParameters = 0;
+    // Refused (-203, no card call) unless the server allows writes.
+    bool writes = false;
+    CommandHandler handler = nullptr;
+};
+
+// A command tree built once from its tables, whose rows it refers to: the
+// common commands and an instrument's own subsystems, joined in the order
+// given.
+class CommandTree {
+public:
+    explicit CommandTree(std::initializer_list<std::span<const CommandRow>> tables);
+
+    // The command whose header the mnemonics are a form of, with optional
+    // keywords left out or given; nullptr when none is. Common commands
+    // ("*IDN?") are matched by their one mnemonic ("IDN") with common set.
+    const CommandRow* find(bool common, std::span<const std::string_view> mnemonics,
+                           bool query) const;
+
+private:
+    struct Keyword {
+        std::string_view text;
+        bool optional = false;
+    };
+    struct Entry {
+        const CommandRow* row = nullptr;
+        bool common = false;
+        bool query = false;
+        std::vector<Keyword> keywords;
+    };
+
+    void add(const CommandRow& row);
+    static bool matches(std::span<const Keyword> keywords,
+                        std::span<const std::string_view> mnemonics);
+
+    std::vector<Entry> entries;
+};
+
+} // namespace brenlow::server

@@ -1,0 +1,126 @@
+#include "server/Serve.h"
+
+#include "card/CardList.h"
+#include "core/TextFormat.h"
+#include "core/Version.h"
+#include "server/CardCommands.h"
+#include "server/CardScraper.h"
+#include "server/LoggableText.h"
+#include "server/MetricsServer.h"
+#include "server/ScpiServer.h"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/signal_set.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <mutex>
+#include <system_error>
+
+namespace brenlow::server {
+
+std::vector<std::string> startLogLines(const ServeOptions& options,
+                                       const std::optional<asio::ip::tcp::endpoint>& listening,
+                                       const std::string& cardText,
+                                       const std::optional<asio::ip::tcp::endpoint>& metrics) {
+    std::vector<std::string> lines;
+    if (listening) {
+        lines.push_back("listening on " + endpointText(*listening) + " for " +
+                        loggableText(cardText) + "; " +
+                        (options.allowWrites ? "writes allowed" : "writes refused") + "; at most " +
+                        std::to_string(options.maxClients) + " clients; idle timeout " +
+                        (options.idleTimeoutSeconds > 0
+                             ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
+                             : std::string("none")));
+    }
+    if (metrics) {
+        lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
+                        loggableText(cardText) + "; at most " + std::to_string(options.maxClients) +
+                        " clients");
+    }
+    if (listening && !listening->address().is_loopback()) {
+        lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
+                                    "authentication: whoever reaches this port can read the card") +
+                        (options.allowWrites ? " and drive its outputs" : ""));
+    }
+    if (metrics && !metrics->address().is_loopback()) {
+        lines.push_back("warning: metrics beyond this machine. HTTP here has no authentication: "
+                        "whoever reaches this port can read the card");
+    }
+    return lines;
+}
+
+ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
+    // The metrics' HTTP thread logs too.
+    std::mutex logMutex;
+    const LogSink log = [&sink, &logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        sink(line);
+    };
+    Instrument instrument(options.card, options.allowWrites, kVersion, log);
+    ServerLimits limits;
+    limits.maxClients = options.maxClients;
+    // A timeout shorter than a millisecond is one, not none.
+    limits.idleTimeout = std::chrono::milliseconds(
+        options.idleTimeoutSeconds > 0
+            ? std::max(1LL, std::llround(options.idleTimeoutSeconds * 1e3))
+            : 0LL);
+    MetricsLimits metricsLimits;
+    metricsLimits.maxClients = limits.maxClients;
+
+    asio::io_context io(1);
+    const CommandTree commands = cardCommandTree();
+    ScpiServer server(io, commands, instrument, limits);
+    CardScraper scraper(io, options.card);
+    MetricsServer metrics([&scraper](auto deadline) { return scraper.scrape(deadline); },
+                          instrument, metricsLimits);
+    std::optional<asio::ip::tcp::endpoint> listening;
+    std::optional<asio::ip::tcp::endpoint> metricsListening;
+    const auto cannotListen = [](ServedPort port, const std::system_error& error) {
+        return ServeOutcome{.result = ServeOutcome::Result::CannotListen,
+                            .port = port,
+                            .reason = error.code().message()};
+    };
+    if (options.listen) {
+        try {
+            listening = server.listen(*options.listen);
+        } catch (const std::system_error& error) {
+            return cannotListen(ServedPort::Scpi, error);
+        }
+    }
+    if (options.metrics) {
+        try {
+            metricsListening = metrics.listen(*options.metrics);
+        } catch (const std::system_error& error) {
+            return cannotListen(ServedPort::Metrics, error);
+        }
+    }
+
+    const CardQuery query = queryCard(options.card);
+    const std::string cardText = query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode)
+                                          : "card " + decimalText(options.card);
+    for (const std::string& line : startLogLines(options, listening, cardText, metricsListening)) {
+        log(line);
+    }
+
+    // Scrapes come from the HTTP thread: the loop waits for them while no
+    // SCPI port keeps it busy.
+    auto scrapesWait = asio::make_work_guard(io);
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](asio::error_code error, int signal) {
+        if (error) {
+            return;
+        }
+        log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        server.stop();
+        scraper.close();
+        scrapesWait.reset();
+    });
+    io.run();
+    metrics.stop();
+    log("stopped");
+    return {};
+}
+
+} // namespace brenlow::server

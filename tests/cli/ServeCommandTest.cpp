@@ -1,0 +1,132 @@
+// brenlow serve's checks before the server starts: the addresses, what
+// there is to serve, and the card, through the card layer's count.
+#include "cli/logic/ServeCommand.h"
+
+#include "FakeClock.h"
+#include "card/CardList.h"
+#include "fake/FakeKestly.h"
+#include "support/RowName.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <limits>
+#include <sstream>
+
+namespace {
+
+using brenlow::cli::ServeOptions;
+
+struct UsageRow {
+    std::string name;
+    std::string listen;
+    std::string metrics;
+    std::string message;
+};
+
+void PrintTo(const UsageRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ServeUsage : public testing::TestWithParam<UsageRow> {};
+
+// Refused before the card is asked anything.
+TEST_P(ServeUsage, ExitsWithStatus2) {
+    const UsageRow& row = GetParam();
+    fake::Reset();
+    fake::script().numCards = 1;
+    ServeOptions options;
+    options.listen = row.listen;
+    options.metrics = row.metrics;
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
+    EXPECT_EQ(err.str(), row.message);
+    EXPECT_TRUE(fake::calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serve, ServeUsage,
+    testing::Values(
+        UsageRow{"NothingToServe", "off", "off",
+                 "brenlow: nothing to serve: both --listen and --metrics are off\n"},
+        UsageRow{"MetricsWithoutPort", "off", "127.0.0.1",
+                 "brenlow: --metrics: '127.0.0.1' is not a numeric address and port such as "
+                 "127.0.0.1:9025 or [::1]:9025, nor off\n"},
+        UsageRow{"MetricsByName", "127.0.0.1:0", "localhost:9025",
+                 "brenlow: --metrics: 'localhost:9025' is not a numeric address and port such as "
+                 "127.0.0.1:9025 or [::1]:9025, nor off\n"},
+        UsageRow{"ListenOffIsNotOff", "Off", "off",
+                 "brenlow: --listen: 'Off' is not a numeric address and port such as "
+                 "127.0.0.1:5025 or [::1]:5025, nor off\n"}),
+    rowName<UsageRow>);
+
+struct CardRow {
+    std::string name;
+    int32_t reported = 0;
+    int32_t card = 0;
+    std::string message;
+};
+
+void PrintTo(const CardRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// A listener of the test's own on 127.0.0.1, so that a server let past the
+// card check fails to listen rather than serve.
+class ServeNoSuchCard : public testing::TestWithParam<CardRow> {
+protected:
+    void SetUp() override {
+        held = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(::listen(held, 1), 0);
+        ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+    }
+    void TearDown() override { ::close(held); }
+
+    int held = -1;
+    uint16_t port = 0;
+};
+
+// One GetNumCards call, cut at the card layer's cap with its warning, as
+// every other command counts the cards.
+TEST_P(ServeNoSuchCard, ExitsWithStatus3) {
+    const CardRow& row = GetParam();
+    fake::Reset();
+    fake::script().numCards = row.reported;
+    ServeOptions options;
+    options.listen = "127.0.0.1:" + std::to_string(port);
+    options.metrics = "off";
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{
+        .card = row.card, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 3);
+    EXPECT_EQ(err.str(), row.message);
+    EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0,
+                                                       static_cast<uint32_t>(row.reported)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serve, ServeNoSuchCard,
+    testing::Values(
+        CardRow{"PastTheOneCard", 1, 1, "brenlow: no card 1 (the driver knows 1 card)\n"},
+        CardRow{"NoCards", 0, 0, "brenlow: no card 0 (the driver knows 0 cards)\n"},
+        CardRow{"DriverCountFails", -1, 0, "brenlow: no card 0 (the driver knows 0 cards)\n"},
+        CardRow{"CountCutAtTheCap", std::numeric_limits<int32_t>::max(), brenlow::kMaxCards,
+                "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
+                "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"}),
+    rowName<CardRow>);
+
+} // namespace

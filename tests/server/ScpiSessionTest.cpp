@@ -1,0 +1,371 @@
+#include "server/ScpiSession.h"
+
+#include "server/CardCommands.h"
+#include "server/CardSession.h"
+#include "server/NumericReply.h"
+
+#include "card/LoggedWriter.h"
+#include "card/StartingSettings.h"
+#include "core/Version.h"
+#include "fake/FakeKestly.h"
+#include "support/RowName.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using brenlow::server::CardSession;
+using brenlow::server::CommandTree;
+using brenlow::server::Instrument;
+using brenlow::server::ScpiSession;
+using fake::Call;
+using fake::Fn;
+
+// Line 20 carries 100 kHz at 50 %, line 21 1 Hz at 25 % with pulses of
+// 5 ms low and 1 ms high, line 22 nothing.
+void scriptCard() {
+    fake::Reset();
+    fake::script().numCards = 1;
+    fake::script().cards[0] = {true, 0x0C60, "Brenlow test card", std::nullopt, 0};
+    auto& reads = fake::script().reads;
+    reads[0x1500 + 0x1C] = 1250;
+    reads[0x1500 + 0x30] = 625;
+    reads[0x1500 + 0x34] = 625;
+    reads[0x1600 + 0x1C] = 125'000'000;
+    reads[0x1600 + 0x30] = 3;
+    reads[0x1600 + 0x34] = 1;
+    reads[0x1600 + 0x20] = 625;
+    reads[0x1600 + 0x24] = 125;
+    reads[0x40] = 0x12345678;
+    reads[3] = 0x1280;
+}
+
+struct SessionRow {
+    std::string name;
+    bool allowWrites = false;
+    std::vector<std::string> lines;
+    // Every reply of the lines, one after the other.
+    std::string replies;
+    // The error queue afterwards, codes oldest first.
+    std::vector<int> errors;
+    // The card calls the lines make, when the row names them.
+    std::optional<std::vector<Call>> calls;
+};
+
+std::ostream& operator<<(std::ostream& os, const SessionRow& row) {
+    return os << row.name;
+}
+
+// The card's tree, as brenlow serve hands it to every session.
+const CommandTree& commands() {
+    static const CommandTree tree = brenlow::server::cardCommandTree();
+    return tree;
+}
+
+class ScpiSessionTable : public testing::TestWithParam<SessionRow> {
+protected:
+    void SetUp() override { scriptCard(); }
+    std::vector<std::string> log;
+};
+
+const std::string kIdentity =
+    std::string("Brenlow,Brenlow test card,0C60,") + brenlow::kVersion + "\n";
+
+Call mapping(bool io) {
+    return {Fn::RelChangeMapping, 0, 0, io ? 1u : 0u, 0};
+}
+
+// The five reads of a line, in the measurement tool's order.
+std::vector<Call> lineReads(int line) {
+    const uint32_t base = static_cast<uint32_t>((line + 1) * 0x100);
+    const auto& reads = fake::script().reads;
+    const auto at = [&](uint32_t offset) {
+        const auto it = reads.find(offset);
+        return it == reads.end() ? 0u : it->second;
+    };
+    const auto read = [&](Fn fn, uint32_t offset) { return Call{fn, 0, offset, 0, at(offset)}; };
+    return {read(Fn::RelInPort, base + 0x30), read(Fn::RelInPort, base + 0x34),
+            read(Fn::RelInPortL, base + 0x1C), read(Fn::RelInPort, base + 0x20),
+            read(Fn::RelInPort, base + 0x24)};
+}
+
+TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
+    const SessionRow& row = GetParam();
+    Instrument instrument(0, row.allowWrites, brenlow::kVersion,
+                          [this](const std::string& line) { log.push_back(line); });
+    CardSession card(instrument);
+    ScpiSession session(commands(), card, "127.0.0.1:40000");
+    std::string replies;
+    for (const std::string& line : row.lines) {
+        replies += session.execute(line);
+    }
+    EXPECT_EQ(replies, row.replies);
+    std::vector<int> codes;
+    for (const auto& error : session.errors().errors()) {
+        codes.push_back(error.code);
+    }
+    EXPECT_EQ(codes, row.errors);
+    if (row.calls) {
+        EXPECT_EQ(fake::calls(), *row.calls);
+    }
+}
+
+std::vector<Call> concat(std::vector<std::vector<Call>> parts) {
+    std::vector<Call> all;
+    for (auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+std::vector<SessionRow> sessionRows() {
+    scriptCard();
+    return {
+        {"Identification", false, {"*IDN?"}, kIdentity, {}, std::nullopt},
+        {"FrequencyReadsAsTheMeasurementTool",
+         false,
+         {"MEAS:FREQ? (@20)"},
+         "+1.00000E+05\n",
+         {},
+         lineReads(20)},
+        {"LongFormInLowerCase", false, {"measure:frequency? (@20)"}, "+1.00000E+05\n", {}, {}},
+        {"ListInTheOrderAsked",
+         false,
+         {"MEAS:FREQ? (@21,20)"},
+         "+1.00000E+00,+1.00000E+05\n",
+         {},
+         concat({lineReads(21), lineReads(20)})},
+        {"NoSignalIsNotANumberAndStale",
+         false,
+         {"MEAS:FREQ? (@20,22)"},
+         "+1.00000E+05,9.91E+37\n",
+         {-230},
+         {}},
+        {"DutyCycleIsARatio",
+         false,
+         {"MEAS:DCYC? (@20:22)"},
+         "+5.00000E-01,+2.50000E-01,9.91E+37\n",
+         {-230},
+         {}},
+        {"DescendingRange", false, {"MEAS:DCYC? (@21:20)"}, "+2.50000E-01,+5.00000E-01\n", {}, {}},
+        {"PeriodInSeconds", false, {"MEAS:PER? (@20)"}, "+1.00000E-05\n", {}, {}},
+        {"PulseWidthsOnTheSamePath",
+         false,
+         {"MEAS:PWID? (@21);NWID? (@21)"},
+         "+1.00000E-03;+5.00000E-03\n",
+         {},
+         {}},
+        {"BadChannelList", false, {"MEAS:FREQ? (@2x)"}, "", {-102}, std::vector<Call>{}},
+        {"ChannelListWithoutAt", false, {"MEAS:FREQ? (20)"}, "", {-102}, std::vector<Call>{}},
+        {"Line24", false, {"MEAS:FREQ? (@20,24)"}, "", {-222}, std::vector<Call>{}},
+        {"UnknownHeader", false, {"MEAS:VOLT? (@1)"}, "", {-113}, {}},
+        {"QueryOnlyAsCommand", false, {"MEAS:FREQ (@20)"}, "", {-113}, std::vector<Call>{}},
+        {"MissingParameter", false, {"MEAS:FREQ?"}, "", {-109}, {}},
+        {"ParameterNotAllowed", false, {"*IDN? 1"}, "", {-108}, {}},
+        {"HeaderErrorDropsTheRestOfTheLine", false, {"FOO;*IDN?"}, "", {-113}, {}},
+        {"ExecutionErrorGoesOn", false, {"MEAS:FREQ? (@24);*OPC?"}, "1\n", {-222}, {}},
+        {"EmptyLinesAnswerNothing", false, {"", "\r", " ;; "}, "", {}, std::vector<Call>{}},
+        {"CarriageReturnBeforeTheLineFeed", false, {"*OPC?\r"}, "1\n", {}, {}},
+        {"NulIsWhiteSpace", false, {std::string("*OPC?\0", 6)}, "1\n", {}, {}},
+        {"BinaryIsASyntaxError", false, {"\xff\xfe*IDN?"}, "", {-102}, {}},
+        {"SeveralQueriesOneLine", false, {"*OPC?;*STB?"}, "1;0\n", {}, {}},
+        {"ErrorQueueFirstInFirstOut",
+         false,
+         {"FOO", "MEAS:FREQ? (@24)", "SYST:ERR?", "SYSTEM:ERROR:NEXT?", "SYST:ERR?"},
+         "-113,\"Undefined header;FOO\"\n-222,\"Data out of range;line 24\"\n"
+         "0,\"No error\"\n",
+         {},
+         {}},
+        {"ClearStatus", false, {"FOO", "*CLS", "SYST:ERR:COUN?", "*ESR?"}, "0\n0\n", {}, {}},
+        {"EventStatusClearedByReading",
+         false,
+         {"FOO", "MEAS:FREQ? (@24)", "*STB?", "*ESR?", "*ESR?"},
+         "4\n48\n0\n",
+         {-113, -222},
+         {}},
+        {"ScpiVersion", false, {"SYST:VERS?"}, "1999.0\n", {}, {}},
+        {"MemoryRead",
+         false,
+         {"DIAG:REG:MEM? #H40"},
+         "305419896\n",
+         {},
+         std::vector<Call>{mapping(false), {Fn::RelInPortL, 0, 0x40, 0, 0x12345678}}},
+        {"MemoryRead16", false, {"DIAG:REG:MEM? 64,16"}, "22136\n", {}, {}},
+        {"IoReadByteSelectsMemoryAgain",
+         false,
+         {"DIAG:REG:IO? 3,8"},
+         "128\n",
+         {},
+         std::vector<Call>{mapping(true), {Fn::RelInPortB, 0, 3, 0, 0x1280}, mapping(false)}},
+        {"LastDwordOfTheSpace", false, {"DIAG:REG:MEM? 65532"}, "0\n", {}, {}},
+        {"OffsetPastTheSpace",
+         false,
+         {"DIAG:REG:MEM? 65533", "DIAG:REG:IO? 65536,8"},
+         "",
+         {-222, -222},
+         std::vector<Call>{}},
+        {"WidthNotAllowed", false, {"DIAG:REG:MEM? 0,12"}, "", {-222}, std::vector<Call>{}},
+        {"RegisterWriteRefused", false, {"DIAG:REG:MEM 64,1"}, "", {-203}, std::vector<Call>{}},
+        {"PulseUpdateRefused", false, {"SOUR:PULS:UPD"}, "", {-203}, std::vector<Call>{}},
+        {"RegisterWrite",
+         true,
+         {"DIAG:REG:MEM #H40,#H1234,16"},
+         "",
+         {},
+         std::vector<Call>{mapping(false), {Fn::RelOutPort, 0, 0x40, 0x1234, 0}}},
+        {"IoWriteSelectsMemoryAgain",
+         true,
+         {"DIAG:REG:IO 3,#H80,8"},
+         "",
+         {},
+         std::vector<Call>{mapping(true), {Fn::RelOutPortB, 0, 3, 0x80, 0}, mapping(false)}},
+        {"ValueWiderThanTheWidth",
+         true,
+         {"DIAG:REG:MEM 64,256,8"},
+         "",
+         {-222},
+         std::vector<Call>{}},
+        {"PulseSettingsAtTheStart",
+         false,
+         {"SOUR:PULS:PER?;PER:TICK?", "PULS:NCYC?;COUN?;PAIR?;DIR?;CTRL?;SEL?"},
+         "+1.00000E-05;1250\n3;0;C4C5;0;0;0\n",
+         {},
+         std::vector<Call>{}},
+        {"PulseSettingsChanged",
+         false,
+         {"PULS:PER 1.2E-5;NCYC 10;COUN -5;PAIR c6c7;DIR ON;CTRL 1;SEL off",
+          "PULSE:PERIOD:TICKS?;:SOURCE:PULSE:NCYCLES?;COUN?;PAIR?;DIR?;CTRL?;SEL?"},
+         "1500;10;-5;C6C7;1;1;0\n",
+         {},
+         std::vector<Call>{}},
+        {"PeriodOutOfRange",
+         false,
+         {"PULS:PER:TICK 0", "PULS:PER 1", "PULS:NCYC 0", "PULS:COUN 32768", "PULS:PAIR C5C6"},
+         "",
+         {-222, -222, -222, -222, -222},
+         {}},
+        {"ResetRestoresTheStartingSettings",
+         false,
+         {"PULS:NCYC 7", "*RST", "PULS:NCYC?"},
+         "3\n",
+         {},
+         std::vector<Call>{}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ScpiSessionTable, testing::ValuesIn(sessionRows()),
+                         rowName<SessionRow>);
+
+class ScpiSessionTest : public testing::Test {
+protected:
+    void SetUp() override { scriptCard(); }
+    std::vector<std::string> log;
+    Instrument instrument{0, true, brenlow::kVersion,
+                          [this](const std::string& line) { log.push_back(line); }};
+    CardSession card{instrument};
+    ScpiSession session{commands(), card, "127.0.0.1:40000"};
+};
+
+TEST_F(ScpiSessionTest, EveryLineAnswersTwentyFourValues) {
+    const std::string reply = session.execute("MEAS:FREQ? (@0:23)");
+    EXPECT_EQ(std::count(reply.begin(), reply.end(), ','), 23);
+    EXPECT_EQ(fake::calls().size(), 24u * 5u);
+}
+
+// The pulse update is the output tool's: the same calls in the same order
+// and the same log lines, each behind the client's address.
+TEST_F(ScpiSessionTest, PulseUpdateMakesTheOutputToolsWrites) {
+    std::vector<std::string> direct;
+    brenlow::LoggedWriter writer([&](const std::string& line) { direct.push_back(line); });
+    const auto outcome = brenlow::runMotorControlUpdate(brenlow::startingInputs(0), writer);
+    direct.push_back(outcome.summary);
+    const std::vector<Call> directCalls = fake::calls();
+    fake::calls().clear();
+
+    EXPECT_EQ(session.execute("SOURCE:PULSE:UPDATE"), "");
+    EXPECT_EQ(fake::calls(), directCalls);
+    ASSERT_EQ(log.size(), direct.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i], "127.0.0.1:40000: " + direct[i]);
+    }
+    EXPECT_EQ(log.back(), "127.0.0.1:40000: Generated 3 pulses, 1250/0, on pin C4 & C5");
+    EXPECT_EQ(session.errors().count(), 0u);
+}
+
+TEST_F(ScpiSessionTest, FailedPulseUpdateIsAHardwareError) {
+    fake::script().writeStatusAt[0x68] = 0xE002;
+    session.execute("PULS:UPD");
+    ASSERT_EQ(session.errors().count(), 1u);
+    EXPECT_EQ(session.errors().popText(),
+              "-240,\"Hardware error;Failed to generate 3 pulses, 1250/0, on pin C4 & C5\"");
+    EXPECT_EQ(std::count_if(fake::calls().begin(), fake::calls().end(),
+                            [](const Call& c) { return c.fn == Fn::RelOutPortL; }),
+              4);
+}
+
+TEST_F(ScpiSessionTest, WritesAreLoggedWithThePeer) {
+    session.execute("DIAG:REG:MEM 64,#HFF,8");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "127.0.0.1:40000: Mem +40 < FF Status: 0000");
+}
+
+TEST_F(ScpiSessionTest, RefusedWritesAreLoggedWithThePeer) {
+    Instrument readOnly(0, false, "1", [this](const std::string& line) { log.push_back(line); });
+    CardSession guestCard(readOnly);
+    ScpiSession guest(commands(), guestCard, "127.0.0.1:40001");
+    guest.execute("DIAG:REG:IO 3,128,8");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "127.0.0.1:40001: refused DIAG:REG:IO 3,128,8 (-203 command protected: "
+                      "writes are not allowed)");
+}
+
+TEST_F(ScpiSessionTest, QueueOverflowReplacesTheNewest) {
+    for (int i = 0; i < 25; ++i) {
+        session.execute("FOO" + std::to_string(i));
+    }
+    EXPECT_EQ(session.execute("SYST:ERR:COUN?"), "20\n");
+    const auto& errors = session.errors().errors();
+    EXPECT_EQ(errors.front().detail, "FOO0");
+    EXPECT_EQ(errors[18].detail, "FOO18");
+    EXPECT_EQ(errors.back().code, -350);
+    EXPECT_EQ(session.errors().popText(), "-113,\"Undefined header;FOO0\"");
+}
+
+TEST_F(ScpiSessionTest, ErrorDetailIsQuotable) {
+    session.execute("PULS:PAIR \"a\"\"b\"");
+    EXPECT_EQ(session.errors().popText(), "-222,\"Data out of range;\"\"a\"\"\"\"b\"\" is not "
+                                          "C4C5 or C6C7\"");
+}
+
+TEST_F(ScpiSessionTest, SessionsHaveTheirOwnErrorQueues) {
+    CardSession otherCard(instrument);
+    ScpiSession other(commands(), otherCard, "127.0.0.1:40001");
+    session.execute("FOO");
+    EXPECT_EQ(other.execute("SYST:ERR?"), "0,\"No error\"\n");
+    EXPECT_EQ(session.execute("SYST:ERR?"), "-113,\"Undefined header;FOO\"\n");
+}
+
+TEST_F(ScpiSessionTest, InputOverrunQueuesAndLogs) {
+    session.reportInputOverrun(4096);
+    EXPECT_EQ(session.execute("SYST:ERR?"),
+              "-363,\"Input buffer overrun;line of 4096+ bytes dropped\"\n");
+    EXPECT_EQ(log.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Nr3Text, SignMantissaAndExponent) {
+    using brenlow::server::nr3Text;
+    EXPECT_EQ(nr3Text(1e5), "+1.00000E+05");
+    EXPECT_EQ(nr3Text(41666666.666666664), "+4.16667E+07");
+    EXPECT_EQ(nr3Text(-5e-6), "-5.00000E-06");
+    EXPECT_EQ(nr3Text(0), "+0.00000E+00");
+    EXPECT_EQ(nr3Text(1e100), "+1.00000E+100");
+}
+
+} // namespace

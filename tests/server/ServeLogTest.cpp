@@ -1,0 +1,63 @@
+// The server's first log lines: where it listens and for which card, and the
+// warning for every address beyond this machine.
+#include "server/Serve.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using brenlow::server::ServeOptions;
+using brenlow::server::startLogLines;
+
+asio::ip::tcp::endpoint at(const char* address) {
+    return {asio::ip::make_address(address), brenlow::server::kScpiPort};
+}
+
+TEST(ServeStartLog, LoopbackNeedsNoWarning) {
+    const ServeOptions options;
+    for (const char* address : {"127.0.0.1", "127.0.0.2", "::1"}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(startLogLines(options, at(address), "[0] Card [0C60]").size(), 1u);
+    }
+    EXPECT_EQ(startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]").front(),
+              "listening on 127.0.0.1:5025 for [0] Card [0C60]; writes refused; at most 4 "
+              "clients; idle timeout 120 s");
+}
+
+TEST(ServeStartLog, AnyOtherAddressWarnsOnce) {
+    ServeOptions options;
+    for (const char* address : {"0.0.0.0", "192.0.2.7", "::"}) {
+        SCOPED_TRACE(address);
+        const auto lines = startLogLines(options, at(address), "[0] Card [0C60]");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], "warning: listening beyond this machine. SCPI has no authentication: "
+                            "whoever reaches this port can read the card");
+    }
+    options.allowWrites = true;
+    options.idleTimeoutSeconds = 0;
+    const auto lines = startLogLines(options, at("0.0.0.0"), "[0] Card [0C60]");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("writes allowed; at most 4 clients; idle timeout none"),
+              std::string::npos);
+    EXPECT_TRUE(lines[1].ends_with("can read the card and drive its outputs"));
+}
+
+TEST(ServeStartLog, MetricsLineAndItsWarning) {
+    const ServeOptions options;
+    const asio::ip::tcp::endpoint loopbackMetrics{asio::ip::make_address("127.0.0.1"), 9025};
+    const std::string metricsLine =
+        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 4 clients";
+    EXPECT_EQ(startLogLines(options, std::nullopt, "[0] Card [0C60]", loopbackMetrics),
+              std::vector<std::string>{metricsLine});
+    const auto both = startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]", loopbackMetrics);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1], metricsLine);
+
+    const auto beyond = startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]",
+                                      asio::ip::tcp::endpoint{asio::ip::make_address("::"), 9025});
+    ASSERT_EQ(beyond.size(), 3u);
+    EXPECT_EQ(beyond[2], "warning: metrics beyond this machine. HTTP here has no authentication: "
+                         "whoever reaches this port can read the card");
+}
+
+} // namespace
