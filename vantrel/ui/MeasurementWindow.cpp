@@ -3,6 +3,7 @@
 #include "card/CardRegisters.h"
 #include "core/IntegerConversion.h"
 #include "core/TextFormat.h"
+#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/ReadingsTable.h"
 #include "vantrel/ui/BevelFrame.h"
 #include "vantrel/ui/FlowLayout.h"
@@ -384,7 +385,7 @@ void MeasurementWindow::setWallClock(
 void MeasurementWindow::chooseRecordingFile() {
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("Record All Lines"), QString(),
-                                     QStringLiteral("CSV (*.csv);;JSON Lines (*.jsonl)"));
+                                     QString::fromStdString(formatFilter(kRecordingFormats)));
     if (!path.isEmpty()) {
         startRecording(path);
     }

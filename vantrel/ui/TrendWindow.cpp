@@ -2,6 +2,7 @@
 
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
+#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/TrendPlot.h"
@@ -306,7 +307,8 @@ void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
     exportDataAction->setObjectName(QStringLiteral("exportDataAction"));
     connect(exportDataAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
                 const QString path = QFileDialog::getSaveFileName(
-                    this, QStringLiteral("Export Data"), QString(), QStringLiteral("CSV (*.csv)"));
+                    this, QStringLiteral("Export Data"), QString(),
+                    QString::fromStdString(formatFilter(kTrendExportFormats)));
                 if (path.isEmpty()) {
                     return;
                 }
