@@ -12,7 +12,7 @@ namespace vantrel {
 std::string statisticText(const std::optional<double>& value, TrendQuantity quantity,
                           std::string_view decimalSeparator) {
     if (!value) {
-        return "- -";
+        return std::string(brenlow::kNoReading);
     }
     if (quantity == TrendQuantity::Frequency) {
         return brenlow::frequencyValueText(*value, decimalSeparator);

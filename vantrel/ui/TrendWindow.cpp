@@ -44,6 +44,9 @@ QStringList timeLabels(int spanIndex) {
 // The widest text a statistic can take ("- -", "100.00%", "999.999 KHz").
 const QString kWidestStatistic = QStringLiteral("999.999 KHz");
 
+const QString kNoReadingText = QString::fromUtf8(
+    brenlow::kNoReading.data(), static_cast<qsizetype>(brenlow::kNoReading.size()));
+
 } // namespace
 
 TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
@@ -91,7 +94,7 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
         const int gridRow = static_cast<int>(row) + 1;
         statistics->addWidget(new QLabel(rowHeadings[row], this), gridRow, 0);
         for (std::size_t k = 0; k < kStatistics; ++k) {
-            auto* label = new QLabel(QStringLiteral("- -"), this);
+            auto* label = new QLabel(kNoReadingText, this);
             label->setObjectName(QLatin1String(rowNames[row]) + QLatin1String(columnNames[k]) +
                                  QStringLiteral("Label"));
             label->setFixedSize(valueSize);
@@ -254,8 +257,8 @@ QString TrendWindow::readoutText(const TrendPlot* plot, QPoint at) const {
     if (!readout) {
         return {};
     }
-    QString frequency = QStringLiteral("- -");
-    QString dutyCycle = QStringLiteral("- -");
+    QString frequency = kNoReadingText;
+    QString dutyCycle = kNoReadingText;
     if (readout->counts) {
         const brenlow::LineReadingTexts texts =
             brenlow::lineReadingTexts(*readout->counts, separator);
