@@ -14,11 +14,12 @@
 #include "card/LineCounts.h"
 #include "card/LinePins.h"
 #include "card/ReadingTexts.h"
-#include "card/Sample.h"
-#include "card/SampleWriter.h"
 #include "cli/logic/MeasurementRun.h"
 #include "fake/FakeKestly.h"
 #include "kestly.h"
+#include "records/FieldTexts.h"
+#include "records/Sample.h"
+#include "records/SampleFormats.h"
 
 #include "RunBenchmarks.h"
 

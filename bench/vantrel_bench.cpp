@@ -16,10 +16,10 @@
 #include "ResidentMemory.h"
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
-#include "card/Sample.h"
-#include "card/SampleWriter.h"
 #include "fake/FakeKestly.h"
 #include "kestly.h"
+#include "records/Sample.h"
+#include "records/SampleFormats.h"
 #include "vantrel/ui/LabeledEdit.h"
 #include "vantrel/ui/MeasurementWindow.h"
 

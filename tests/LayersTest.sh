@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The programs stand side by side on the shared layers: no program's folder
-# includes or links another program's code, the card layer knows no Qt, and
-# every card fact has one home in shared/card.
+# includes or links another program's code, the card and records layers know
+# no Qt, only the JSON Lines writer uses the JSON library, and every card fact
+# has one home in shared/card.
 #   LayersTest.sh <source dir>
 set -uo pipefail
 source "$(dirname "$0")/checks.sh"
@@ -57,8 +58,12 @@ check "the SCPI engine includes nothing of the card's server" test -z "$hits"
 # The shared layers never reach up into a program.
 hits=$(grep -rlE '#include "(vantrel|ostrine|cli|server)/' shared kestly)
 check "shared and kestly include no program" test -z "$hits"
-hits=$(grep -rlE '#include <Q' shared/card shared/core)
-check "card and core layers are plain C++" test -z "$hits"
+hits=$(grep -rlE '#include <Q' shared/card shared/core shared/records)
+check "card, core and records layers are plain C++" test -z "$hits"
+# The JSON library stays behind the JSON Lines writer.
+hits=$(grep -rl 'nlohmann' shared --include='*.cpp' --include='*.h' |
+    grep -vx 'shared/records/JsonLinesWriter.cpp')
+check "only the JSON Lines writer of shared uses the JSON library" test -z "$hits"
 
 # One home for each card fact: the clock and its tick, the pulse step, port
 # letters, pin pairs' names and the query failure text appear nowhere else.
@@ -70,7 +75,7 @@ facts=(
 )
 for fact in "${facts[@]}"; do
     hits=$(grep -rlE --include='*.cpp' --include='*.h' -e "$fact" \
-        vantrel ostrine cli server shared/core shared/widgets)
+        vantrel ostrine cli server shared/core shared/records shared/widgets)
     check "card fact /$fact/ only in shared/card" test -z "$hits"
 done
 finish

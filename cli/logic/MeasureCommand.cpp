@@ -10,12 +10,45 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <ranges>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace brenlow::cli {
 
 namespace {
+
+// What measure writes when --format does not say.
+constexpr OutputFormat kTerminalFormat = OutputFormat::Table;
+constexpr OutputFormat kOtherFormat = OutputFormat::Csv;
+
+// "table (default on a terminal), csv (default otherwise) or jsonl".
+std::string formatHelp() {
+    std::string help;
+    for (const SampleFormat& entry : kSampleFormats) {
+        if (!help.empty()) {
+            help += &entry == &kSampleFormats.back() ? " or " : ", ";
+        }
+        help += entry.name;
+        if (entry.format == kTerminalFormat) {
+            help += " (default on a terminal)";
+        } else if (entry.format == kOtherFormat) {
+            help += " (default otherwise)";
+        }
+    }
+    return help;
+}
+
+// "table|csv|jsonl".
+std::string formatNames() {
+    std::string names;
+    for (const SampleFormat& entry : kSampleFormats) {
+        names += names.empty() ? "" : "|";
+        names += entry.name;
+    }
+    return names;
+}
 
 // The options as given, converted once the command line has its shape.
 struct MeasureTexts {
@@ -42,10 +75,10 @@ void takeMeasureOptions(const MeasureTexts& texts, const CLI::App& measure,
         options.duration = numberOfSeconds("--duration", texts.duration, false);
     }
     if (measure.count("--format") > 0) {
-        options.format = oneOf<OutputFormat>("--format", texts.format,
-                                             {{"table", OutputFormat::Table},
-                                              {"csv", OutputFormat::Csv},
-                                              {"jsonl", OutputFormat::JsonLines}});
+        const auto choices = kSampleFormats | std::views::transform([](const SampleFormat& entry) {
+                                 return std::pair(entry.name, entry.format);
+                             });
+        options.format = oneOf<OutputFormat>("--format", texts.format, choices);
     }
     for (const std::string& text : texts.rules) {
         ExpectRule rule;
@@ -89,10 +122,7 @@ CommandSetup setupMeasureCommand(CLI::App& app) {
                                              "Sweep for this many seconds (not with --count)")
                                 ->option_text("SECONDS");
     count->excludes(duration);
-    measure
-        ->add_option("--format", texts->format,
-                     "table (default on a terminal), csv (default otherwise) or jsonl")
-        ->type_name("table|csv|jsonl");
+    measure->add_option("--format", texts->format, formatHelp())->type_name(formatNames());
     measure->add_flag("--stats", options->statistics,
                       "At the end, per line: min, max, mean, standard deviation and largest "
                       "deviation from the first sample of frequency and duty cycle");
@@ -114,7 +144,7 @@ int runMeasureCommand(const MeasureOptions& options, const CommandContext& conte
         return kExitNoSuchCard;
     }
     const OutputFormat format =
-        options.format.value_or(context.outIsTerminal ? OutputFormat::Table : OutputFormat::Csv);
+        options.format.value_or(context.outIsTerminal ? kTerminalFormat : kOtherFormat);
     const auto writer = makeSampleWriter(format, context.out);
     writer->begin();
     MeasurementRun measurement(options, context.card, *writer, context.err, context.clock);

@@ -4,7 +4,7 @@
 
 #include "cli/logic/Command.h"
 #include "cli/logic/ExpectRule.h"
-#include "card/SampleWriter.h"
+#include "records/SampleFormats.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "cli/logic/MeasurementRun.h"
 #include "card/LinePins.h"
+#include "records/FieldTexts.h"
 
 namespace brenlow::cli {
 
@@ -39,11 +40,7 @@ MeasurementRun::MeasurementRun(const MeasureOptions& measureOptions, int32_t car
 void MeasurementRun::sweep() {
     for (LineState& state : lines) {
         const LineCounts counts = readLineCounts(card, state.line);
-        if (counts != state.counts) {
-            state.counts = counts;
-            state.texts = lineReadingTexts(counts, ".");
-        }
-        Sample sample = makeSample(card, state.line, counts, state.texts);
+        Sample sample = makeSample(card, state.line, counts, lineTexts.texts(state.line, counts));
         sample.time = clock.wallTime();
         sample.secondsSinceStart = secondsSince(start, clock.now());
         writer.write(sample);
@@ -58,9 +55,9 @@ void MeasurementRun::sweep() {
 
 void MeasurementRun::check(LineState& state, const Sample& sample) {
     for (const ExpectRule* rule : state.rules) {
-        if (!rule->accepts(*state.counts)) {
+        if (!rule->accepts(sample.counts)) {
             err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
-                << pinName(state.line) << "): " << rule->breach(*state.counts) << "\n";
+                << pinName(state.line) << "): " << rule->breach(sample.counts) << "\n";
             state.broken = true;
             return;
         }

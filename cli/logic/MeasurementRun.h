@@ -5,10 +5,10 @@
 
 #include "cli/logic/Clock.h"
 #include "cli/logic/MeasureCommand.h"
-#include "card/SampleWriter.h"
+#include "records/LineTextCache.h"
+#include "records/SampleWriter.h"
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -32,10 +32,6 @@ public:
 private:
     struct LineState {
         int line = 0;
-        // The last counts and their texts: a steady line's texts are made
-        // once, not at every sample.
-        std::optional<LineCounts> counts;
-        LineReadingTexts texts;
         LineSummary summary;
         std::vector<const ExpectRule*> rules;
         bool broken = false;
@@ -50,6 +46,7 @@ private:
     Clock& clock;
     Clock::Instant start;
     std::vector<LineState> lines;
+    LineTextCache lineTexts;
 };
 
 } // namespace brenlow::cli

@@ -34,10 +34,10 @@ std::chrono::nanoseconds numberOfSeconds(const std::string& option, const std::s
 uint32_t hexNumber(const std::string& option, const std::string& text, uint32_t maximum,
                    const std::string& limit);
 
-// The choice named by text.
-template <typename Choice>
-Choice oneOf(const std::string& option, const std::string& text,
-             std::initializer_list<std::pair<std::string_view, Choice>> choices) {
+// The choice named by text, among pairs of a name and a choice.
+template <typename Choice,
+          typename Choices = std::initializer_list<std::pair<std::string_view, Choice>>>
+Choice oneOf(const std::string& option, const std::string& text, const Choices& choices) {
     std::string names;
     for (const auto& [name, choice] : choices) {
         if (name == text) {

@@ -25,16 +25,29 @@ std::string dutyCycleText(uint16_t dutyLow, uint16_t dutyHigh, std::string_view 
     return dutyCycleValueText(*percent, decimalSeparator);
 }
 
+FrequencyUnit frequencyUnit(double hertz) {
+    if (hertz >= kMegahertz.hertz) {
+        return kMegahertz;
+    }
+    if (hertz >= kKilohertz.hertz) {
+        return kKilohertz;
+    }
+    return kHertz;
+}
+
 std::string frequencyValueText(double hertz, std::string_view decimalSeparator) {
-    if (hertz >= 1'000'000.0) {
-        const double kHz = roundHalfEven(hertz / 1000.0);
-        return withUnit(generalFloatText(kHz / 1000.0, decimalSeparator), " MHz");
+    const FrequencyUnit unit = frequencyUnit(hertz);
+    double figure = 0;
+    if (unit.hertz == kMegahertz.hertz) {
+        constexpr double kKilohertzPerMegahertz = kMegahertz.hertz / kKilohertz.hertz;
+        figure = roundHalfEven(hertz / kKilohertz.hertz) / kKilohertzPerMegahertz;
+    } else {
+        figure = roundHalfEven(hertz) / unit.hertz;
     }
-    const double hz = roundHalfEven(hertz);
-    if (hertz >= 1000.0) {
-        return withUnit(generalFloatText(hz / 1000.0, decimalSeparator), " KHz");
-    }
-    return withUnit(generalFloatText(hz, decimalSeparator), " Hz");
+    std::string text = generalFloatText(figure, decimalSeparator);
+    text += ' ';
+    text += unit.name;
+    return text;
 }
 
 std::string frequencyText(uint32_t period, std::string_view decimalSeparator) {

@@ -19,9 +19,25 @@ std::string dutyCycleValueText(double percent, std::string_view decimalSeparator
 // dutyCyclePercent.
 std::string dutyCycleText(uint16_t dutyLow, uint16_t dutyHigh, std::string_view decimalSeparator);
 
-// A frequency in Hz: MHz from 1,000,000 Hz and KHz from 1000 Hz (both
-// inclusive) with the kHz or Hz figure rounded to an integer halves to even,
-// else whole Hz. 0 is "0 Hz": a trend's step or difference can be nothing.
+// A unit a frequency is shown in, as the panels spell it.
+struct FrequencyUnit {
+    std::string_view name;
+    // Hz in one unit.
+    double hertz = 1.0;
+
+    bool operator==(const FrequencyUnit&) const = default;
+};
+inline constexpr FrequencyUnit kHertz{"Hz", 1.0};
+inline constexpr FrequencyUnit kKilohertz{"KHz", 1000.0};
+inline constexpr FrequencyUnit kMegahertz{"MHz", 1'000'000.0};
+
+// The unit `hertz` is shown in: MHz from 1,000,000 Hz, KHz from 1000 Hz
+// (both inclusive), else Hz.
+FrequencyUnit frequencyUnit(double hertz);
+
+// A frequency in Hz, in frequencyUnit's unit: MHz and KHz with the kHz or Hz
+// figure rounded to an integer halves to even, else whole Hz. 0 is "0 Hz": a
+// trend's step or difference can be nothing.
 std::string frequencyValueText(double hertz, std::string_view decimalSeparator);
 
 // kNoReading for a period of 0 ticks, else frequencyValueText of

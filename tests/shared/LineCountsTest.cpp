@@ -60,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FrequencyCase{"PwmPeriodIs100KHz", 1250, ".", "100 KHz"}),
     rowName<FrequencyCase>);
 
+TEST(FrequencyUnitTest, UnitOfTheLargestValue) {
+    struct Row {
+        double hertz;
+        const char* unit;
+        double perUnit;
+    };
+    for (const Row row :
+         {Row{0.0, "Hz", 1.0}, Row{999.999, "Hz", 1.0}, Row{1000.0, "KHz", 1e3},
+          Row{999'999.5, "KHz", 1e3}, Row{1e6, "MHz", 1e6}, Row{125e6, "MHz", 1e6}}) {
+        SCOPED_TRACE(row.hertz);
+        const brenlow::FrequencyUnit unit = brenlow::frequencyUnit(row.hertz);
+        EXPECT_EQ(unit.name, row.unit);
+        EXPECT_EQ(unit.hertz, row.perUnit);
+    }
+}
+
 struct DutyCase {
     const char* name;
     uint16_t low;

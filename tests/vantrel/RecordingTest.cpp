@@ -1,8 +1,8 @@
 #include "vantrel/logic/Recording.h"
 
-#include "card/Sample.h"
-#include "card/SampleWriter.h"
 #include "fake/FakeKestly.h"
+#include "records/Sample.h"
+#include "records/SampleFormats.h"
 #include "vantrel/logic/MeasurementSession.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,8 @@ TEST_F(RecordingTest, MakesNoCardCallOfItsOwn) {
     const std::vector<fake::Call> withoutRecording = fake::calls();
     fake::Reset();
 
-    auto started = Recording::start(folder / "lines.csv", RecordingFormat::Csv, milliseconds(5000));
+    auto started =
+        Recording::start(folder / "lines.csv", brenlow::OutputFormat::Csv, milliseconds(5000));
     ASSERT_TRUE(started.recording);
     for (uint32_t n = 0; n < 3; ++n) {
         const Poll poll{2, n};
@@ -174,7 +175,8 @@ TEST_F(RecordingTest, AFileThatCannotBeMadeGivesTheReason) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto started = Recording::start(row.path, RecordingFormat::Csv, milliseconds(0));
+        const auto started =
+            Recording::start(row.path, brenlow::OutputFormat::Csv, milliseconds(0));
         EXPECT_FALSE(started.recording);
         EXPECT_EQ(started.error, row.reason);
     }
@@ -182,7 +184,8 @@ TEST_F(RecordingTest, AFileThatCannotBeMadeGivesTheReason) {
 
 TEST_F(RecordingTest, FullDeviceStopsAtTheFirstPoll) {
     // JSON Lines has no header, so the first poll is the first write.
-    auto started = Recording::start("/dev/full", RecordingFormat::JsonLines, milliseconds(5000));
+    auto started =
+        Recording::start("/dev/full", brenlow::OutputFormat::JsonLines, milliseconds(5000));
     ASSERT_TRUE(started.recording) << started.error;
     pollLines(session, {0, 0});
 
@@ -197,7 +200,7 @@ TEST_F(RecordingTest, FullDeviceStopsAtTheFirstPoll) {
 TEST_F(RecordingTest, RemovedFolderStopsTheRecording) {
     const fs::path path = folder / "run" / "lines.csv";
     fs::create_directories(path.parent_path());
-    auto started = Recording::start(path, RecordingFormat::Csv, milliseconds(5000));
+    auto started = Recording::start(path, brenlow::OutputFormat::Csv, milliseconds(5000));
     ASSERT_TRUE(started.recording);
     pollLines(session, {0, 0});
     ASSERT_EQ(started.recording->record(session, 0, kNoon, milliseconds(5000)), "");
@@ -217,7 +220,7 @@ TEST_F(RecordingTest, ShortWriteLeavesEveryCompletePollAndNoPartialRow) {
     const std::vector<Poll> polls{{0, 0}, {0, 1}};
     const std::string twoPolls = brenlowText(brenlow::OutputFormat::Csv, polls);
     const fs::path path = folder / "lines.csv";
-    auto started = Recording::start(path, RecordingFormat::Csv, milliseconds(5000));
+    auto started = Recording::start(path, brenlow::OutputFormat::Csv, milliseconds(5000));
     ASSERT_TRUE(started.recording);
 
     rlimit saved{};
@@ -240,14 +243,15 @@ TEST_F(RecordingTest, ShortWriteLeavesEveryCompletePollAndNoPartialRow) {
 }
 
 TEST(RecordingFormat, ByTheFileEnding) {
+    using brenlow::OutputFormat;
     struct Row {
         const char* path;
-        RecordingFormat format;
+        OutputFormat format;
     };
     const Row rows[] = {
-        {"/tmp/a.csv", RecordingFormat::Csv},          {"/tmp/a.jsonl", RecordingFormat::JsonLines},
-        {"/tmp/a.NDJSON", RecordingFormat::JsonLines}, {"/tmp/a.jsonl.txt", RecordingFormat::Csv},
-        {"/tmp/jsonl", RecordingFormat::Csv},          {"a", RecordingFormat::Csv}};
+        {"/tmp/a.csv", OutputFormat::Csv},          {"/tmp/a.jsonl", OutputFormat::JsonLines},
+        {"/tmp/a.NDJSON", OutputFormat::JsonLines}, {"/tmp/a.jsonl.txt", OutputFormat::Csv},
+        {"/tmp/jsonl", OutputFormat::Csv},          {"a", OutputFormat::Csv}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(recordingFormatFor(row.path), row.format);

@@ -1,6 +1,7 @@
 #include "vantrel/logic/Recording.h"
 
-#include "card/Sample.h"
+#include "card/CardRegisters.h"
+#include "records/Sample.h"
 #include "vantrel/logic/MeasurementSession.h"
 
 #include <cerrno>
@@ -14,34 +15,17 @@ namespace vantrel {
 
 namespace {
 
-bool endsWithNoCase(std::string_view text, std::string_view ending) {
-    if (text.size() < ending.size()) {
-        return false;
-    }
-    const std::string_view tail = text.substr(text.size() - ending.size());
-    for (std::size_t k = 0; k < ending.size(); ++k) {
-        const auto lower =
-            static_cast<char>(tail[k] >= 'A' && tail[k] <= 'Z' ? tail[k] - 'A' + 'a' : tail[k]);
-        if (lower != ending[k]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
 } // namespace
 
-RecordingFormat recordingFormatFor(std::string_view path) {
-    return endsWithNoCase(path, ".jsonl") || endsWithNoCase(path, ".ndjson")
-               ? RecordingFormat::JsonLines
-               : RecordingFormat::Csv;
+brenlow::OutputFormat recordingFormatFor(std::string_view path) {
+    return brenlow::formatOfFileName(path, kRecordingFormats).value_or(kRecordingFormats.front());
 }
 
-Recording::Started Recording::start(const std::string& path, RecordingFormat format,
+Recording::Started Recording::start(const std::string& path, brenlow::OutputFormat format,
                                     std::chrono::milliseconds startTick) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -56,15 +40,12 @@ Recording::Started Recording::start(const std::string& path, RecordingFormat for
     return {std::move(recording), {}};
 }
 
-Recording::Recording(int fileDescriptor, std::string path, RecordingFormat format,
+Recording::Recording(int fileDescriptor, std::string path, brenlow::OutputFormat format,
                      std::chrono::milliseconds startTick)
     : descriptor(fileDescriptor)
     , filePath(std::move(path))
     , started(startTick)
-    , writer(brenlow::makeSampleWriter(format == RecordingFormat::JsonLines
-                                           ? brenlow::OutputFormat::JsonLines
-                                           : brenlow::OutputFormat::Csv,
-                                       buffer)) {}
+    , writer(brenlow::makeSampleWriter(format, buffer)) {}
 
 Recording::~Recording() {
     close();
@@ -85,16 +66,9 @@ std::string Recording::record(const MeasurementSession& session, int32_t card,
     }
     const double secondsSinceStart = std::chrono::duration<double>(tick - started).count();
     for (int line = 0; line < brenlow::kLineCount; ++line) {
-        LineState& state = lines[static_cast<std::size_t>(line)];
         const brenlow::LineCounts& counts = session.line(line).counts();
-        // The file's texts take brenlow's "." whatever the desktop's
-        // separator, so that one loader reads both.
-        if (!state.haveTexts || counts != state.counts) {
-            state.counts = counts;
-            state.texts = brenlow::lineReadingTexts(counts, ".");
-            state.haveTexts = true;
-        }
-        brenlow::Sample sample = brenlow::makeSample(card, line, counts, state.texts);
+        brenlow::Sample sample =
+            brenlow::makeSample(card, line, counts, lineTexts.texts(line, counts));
         sample.time = time;
         sample.secondsSinceStart = secondsSinceStart;
         writer->write(sample);

@@ -4,10 +4,9 @@
 // no card call of its own.
 #pragma once
 
-#include "card/CardRegisters.h"
-#include "card/LineCounts.h"
-#include "card/ReadingTexts.h"
-#include "card/SampleWriter.h"
+#include "records/LineTextCache.h"
+#include "records/SampleFormats.h"
+#include "records/SampleWriter.h"
 
 #include <array>
 #include <chrono>
@@ -21,11 +20,13 @@ namespace vantrel {
 
 class MeasurementSession;
 
-enum class RecordingFormat { Csv, JsonLines };
+// The formats a recording writes, as its file dialog offers them.
+inline constexpr std::array kRecordingFormats{brenlow::OutputFormat::Csv,
+                                              brenlow::OutputFormat::JsonLines};
 
-// JSON Lines for a name ending in ".jsonl" or ".ndjson" (any case), CSV for
-// every other.
-RecordingFormat recordingFormatFor(std::string_view path);
+// The recording format one of whose file endings `path` ends in (any case),
+// the first for every other.
+brenlow::OutputFormat recordingFormatFor(std::string_view path);
 
 class Recording {
 public:
@@ -38,7 +39,7 @@ public:
     // Creates or empties the file at `path` and writes what comes before the
     // first row (CSV's header). `startTick` is the tick clock's time the
     // rows' seconds count from.
-    static Started start(const std::string& path, RecordingFormat format,
+    static Started start(const std::string& path, brenlow::OutputFormat format,
                          std::chrono::milliseconds startTick);
 
     Recording(const Recording&) = delete;
@@ -61,7 +62,7 @@ public:
     int64_t fileSize() const { return written; }
 
 private:
-    Recording(int fileDescriptor, std::string path, RecordingFormat format,
+    Recording(int fileDescriptor, std::string path, brenlow::OutputFormat format,
               std::chrono::milliseconds startTick);
 
     // Writes the buffer's text whole, or cuts the file back to the last
@@ -74,14 +75,7 @@ private:
     std::chrono::milliseconds started;
     std::ostringstream buffer;
     std::unique_ptr<brenlow::SampleWriter> writer;
-    // Each line's last counts and their texts: most lines are steady, so
-    // most rows format no text.
-    struct LineState {
-        bool haveTexts = false;
-        brenlow::LineCounts counts;
-        brenlow::LineReadingTexts texts;
-    };
-    std::array<LineState, brenlow::kLineCount> lines{};
+    brenlow::LineTextCache lineTexts;
     int64_t written = 0;
     int64_t sampleCount = 0;
 };

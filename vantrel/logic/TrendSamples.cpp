@@ -1,20 +1,16 @@
 #include "vantrel/logic/TrendSamples.h"
 
-#include "card/LinePins.h"
-#include "card/Sample.h"
+#include "records/CsvWriter.h"
+#include "records/Sample.h"
+
+#include <sstream>
+#include <utility>
 
 namespace vantrel {
 
 namespace {
 
 constexpr std::chrono::milliseconds kHalfTick(500);
-
-void appendNumber(std::string& row, std::optional<double> value) {
-    row.push_back(',');
-    if (value) {
-        row.append(brenlow::numberText(*value));
-    }
-}
 
 } // namespace
 
@@ -26,39 +22,22 @@ clockTimeOf(std::chrono::milliseconds tickTime, std::chrono::milliseconds newest
 
 std::string trendCsv(const TrendHistory& history, int line, std::size_t firstTick,
                      std::chrono::system_clock::time_point newestClock) {
-    std::string text = "time,card,line,pin,period,low_pulse,high_pulse,duty_low,duty_high,"
-                       "duty_percent,frequency_hz,low_s,high_s\r\n";
+    std::ostringstream text;
+    const auto writer = brenlow::makeCsvWriter(text, brenlow::CsvColumns::Counts);
+    writer->begin();
     if (history.isEmpty()) {
-        return text;
+        return std::move(text).str();
     }
     const std::chrono::milliseconds newest = history.time(history.size() - 1);
-    const std::string pin = brenlow::pinName(line);
-    brenlow::IsoTimeText times;
     history.visitTicks(firstTick, line,
                        [&](std::size_t tick, std::chrono::milliseconds time, TickJoin,
                            const brenlow::LineCounts& counts) {
-                           text.append(times.text(clockTimeOf(time, newest, newestClock)));
-                           for (const auto number : {int64_t{history.card(tick)}, int64_t{line}}) {
-                               text.push_back(',');
-                               text.append(std::to_string(number));
-                           }
-                           text.push_back(',');
-                           text.append(pin);
-                           for (const uint32_t count :
-                                {counts.period, uint32_t{counts.lowPulse},
-                                 uint32_t{counts.highPulse}, uint32_t{counts.dutyLow},
-                                 uint32_t{counts.dutyHigh}}) {
-                               text.push_back(',');
-                               text.append(std::to_string(count));
-                           }
-                           const brenlow::LineValues values = brenlow::lineValues(counts);
-                           appendNumber(text, values.dutyPercent);
-                           appendNumber(text, values.frequencyHz);
-                           appendNumber(text, values.lowSeconds);
-                           appendNumber(text, values.highSeconds);
-                           text.append("\r\n");
+                           brenlow::Sample sample =
+                               brenlow::makeSample(history.card(tick), line, counts, {});
+                           sample.time = clockTimeOf(time, newest, newestClock);
+                           writer->write(sample);
                        });
-    return text;
+    return std::move(text).str();
 }
 
 std::optional<TrendReadout> trendReadoutAt(const TrendHistory& history, int line,

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "card/LineCounts.h"
+#include "records/SampleFormats.h"
 #include "vantrel/logic/TrendHistory.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -20,10 +22,14 @@ std::chrono::system_clock::time_point
 clockTimeOf(std::chrono::milliseconds tickTime, std::chrono::milliseconds newestTick,
             std::chrono::system_clock::time_point newestClock);
 
-// Line `line` of every tick from `firstTick` to the newest as CSV (CRLF line
-// ends, "." as decimal point): the UTC time as brenlow writes it, the card,
-// the line and its pin, the raw counts, and the values behind them (empty
-// where a line has none). A gap shows as the time between two rows.
+// The formats a trend exports, as its file dialog offers them.
+inline constexpr std::array kTrendExportFormats{brenlow::OutputFormat::Csv};
+
+// Line `line` of every tick from `firstTick` to the newest as brenlow's CSV
+// with the raw counts in place of the texts (brenlow::CsvColumns::Counts):
+// the UTC time, the card, the line and its pin, the raw counts, and the
+// values behind them (empty where a line has none). A gap shows as the time
+// between two rows.
 std::string trendCsv(const TrendHistory& history, int line, std::size_t firstTick,
                      std::chrono::system_clock::time_point newestClock);
 

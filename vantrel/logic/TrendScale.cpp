@@ -7,16 +7,6 @@
 
 namespace vantrel {
 
-FrequencyUnit frequencyUnit(double largestHertz) {
-    if (largestHertz >= 1'000'000.0) {
-        return {"MHz", 1'000'000.0};
-    }
-    if (largestHertz >= 1000.0) {
-        return {"KHz", 1000.0};
-    }
-    return {"Hz", 1.0};
-}
-
 AxisScale axisScale(double lowest, double highest, int maxSteps, std::string_view decimalSep) {
     if (highest < lowest) {
         std::swap(lowest, highest);

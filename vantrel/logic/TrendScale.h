@@ -1,5 +1,5 @@
-// The value axes of a trend plot: the frequency unit taken from the values,
-// and the axis bounds and labelled ticks on round steps.
+// The value axes of a trend plot: the axis bounds and labelled ticks on round
+// steps.
 #pragma once
 
 #include <string>
@@ -7,19 +7,6 @@
 #include <vector>
 
 namespace vantrel {
-
-struct FrequencyUnit {
-    // "Hz", "KHz" or "MHz", as the panels spell them.
-    std::string_view name;
-    // Hz in one unit.
-    double hertz = 1.0;
-
-    bool operator==(const FrequencyUnit&) const = default;
-};
-
-// The unit a panel would show the largest value in: MHz from 1,000,000 Hz,
-// KHz from 1000 Hz (both inclusive), else Hz.
-FrequencyUnit frequencyUnit(double largestHertz);
 
 struct AxisTick {
     double value = 0.0;

@@ -13,7 +13,7 @@ namespace vantrel {
 std::string statisticText(const std::optional<double>& value, TrendQuantity quantity,
                           std::string_view decimalSeparator) {
     if (!value) {
-        return "- -";
+        return std::string(brenlow::kNoReading);
     }
     if (quantity == TrendQuantity::Frequency) {
         return brenlow::frequencyValueText(*value, decimalSeparator);
@@ -57,8 +57,8 @@ std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point n
 std::string trendReadoutText(std::chrono::system_clock::time_point time,
                              const std::optional<brenlow::LineCounts>& counts,
                              std::string_view decimalSeparator) {
-    std::string frequency = "- -";
-    std::string dutyCycle = "- -";
+    std::string frequency(brenlow::kNoReading);
+    std::string dutyCycle(brenlow::kNoReading);
     if (counts) {
         brenlow::LineReadingTexts texts = brenlow::lineReadingTexts(*counts, decimalSeparator);
         frequency = std::move(texts.frequency);

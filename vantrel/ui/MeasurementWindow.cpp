@@ -1,6 +1,7 @@
 #include "vantrel/ui/MeasurementWindow.h"
 
 #include "card/CardRegisters.h"
+#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/ReadingsTable.h"
 #include "vantrel/ui/BevelFrame.h"
 #include "vantrel/ui/FlowLayout.h"
@@ -274,7 +275,7 @@ void MeasurementWindow::setWallClock(
 void MeasurementWindow::chooseRecordingFile() {
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("Record All Lines"), QString(),
-                                     QStringLiteral("CSV (*.csv);;JSON Lines (*.jsonl)"));
+                                     QString::fromStdString(formatFilter(kRecordingFormats)));
     if (!path.isEmpty()) {
         startRecording(path);
     }

@@ -1,5 +1,7 @@
 #include "vantrel/ui/TrendPlot.h"
 
+#include "card/ReadingTexts.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -121,7 +123,8 @@ bool TrendPlot::fitAxis(std::string_view decimalSep) {
     double scale = 1.0;
     QString newHeading = heading;
     if (quantity == TrendQuantity::Frequency) {
-        const FrequencyUnit unit = frequencyUnit(*highest);
+        // The unit a panel would show the largest value in.
+        const brenlow::FrequencyUnit unit = brenlow::frequencyUnit(*highest);
         scale = unit.hertz;
         newHeading =
             QStringLiteral("Frequency (%1)")

@@ -1,6 +1,8 @@
 #include "vantrel/ui/TrendWindow.h"
 
 #include "card/CardRegisters.h"
+#include "card/ReadingTexts.h"
+#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/TrendPlot.h"
@@ -41,6 +43,9 @@ QStringList timeLabels(int spanIndex) {
 
 // The widest text a statistic can take ("- -", "100.00%", "999.999 KHz").
 const QString kWidestStatistic = QStringLiteral("999.999 KHz");
+
+const QString kNoReadingText = QString::fromUtf8(
+    brenlow::kNoReading.data(), static_cast<qsizetype>(brenlow::kNoReading.size()));
 
 } // namespace
 
@@ -89,7 +94,7 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
         const int gridRow = static_cast<int>(row) + 1;
         statistics->addWidget(new QLabel(rowHeadings[row], this), gridRow, 0);
         for (std::size_t k = 0; k < kStatistics; ++k) {
-            auto* label = new QLabel(QStringLiteral("- -"), this);
+            auto* label = new QLabel(kNoReadingText, this);
             label->setObjectName(QLatin1String(rowNames[row]) + QLatin1String(columnNames[k]) +
                                  QStringLiteral("Label"));
             label->setFixedSize(valueSize);
@@ -295,7 +300,8 @@ void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
     exportDataAction->setObjectName(QStringLiteral("exportDataAction"));
     connect(exportDataAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
                 const QString path = QFileDialog::getSaveFileName(
-                    this, QStringLiteral("Export Data"), QString(), QStringLiteral("CSV (*.csv)"));
+                    this, QStringLiteral("Export Data"), QString(),
+                    QString::fromStdString(formatFilter(kTrendExportFormats)));
                 if (path.isEmpty()) {
                     return;
                 }

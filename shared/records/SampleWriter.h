@@ -1,17 +1,15 @@
 // Writes a measurement run's samples as they come, and its statistics at the
-// end, in one of three formats: an aligned table for a person, CSV
-// (RFC 4180, CRLF line ends) or JSON Lines.
+// end, in one of the formats of records/SampleFormats.h.
 #pragma once
 
-#include "card/Sample.h"
+#include "records/FieldTexts.h"
+#include "records/Sample.h"
 
-#include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace brenlow {
-
-enum class OutputFormat { Table, Csv, JsonLines };
 
 class SampleWriter {
 public:
@@ -33,10 +31,11 @@ public:
     bool good() const { return out.good(); }
 
 protected:
+    // Writes the text and flushes the output.
+    void send(const std::string& text);
+
     std::ostream& out;
     IsoTimeText times;
 };
-
-std::unique_ptr<SampleWriter> makeSampleWriter(OutputFormat format, std::ostream& out);
 
 } // namespace brenlow

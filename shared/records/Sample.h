@@ -1,15 +1,14 @@
 // One reading of one line, as a measurement run records it, and the
-// statistics of a line over the run.
+// statistics of a line over the run: what every sample writer writes.
 #pragma once
 
 #include "card/LineCounts.h"
 #include "card/ReadingTexts.h"
-#include "card/RunningStatistics.h"
+#include "records/RunningStatistics.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace brenlow {
 
@@ -20,9 +19,11 @@ struct Sample {
     double secondsSinceStart = 0;
     int32_t card = 0;
     int line = 0;
+    // The counts read.
+    LineCounts counts;
     // The measurement tool's four texts.
     LineReadingTexts texts;
-    // The numbers behind them; none where the text is "- -".
+    // The numbers behind them; none where the text is kNoReading.
     std::optional<double> dutyPercent;
     std::optional<double> frequencyHz;
     double lowSeconds = 0;
@@ -48,23 +49,5 @@ struct LineSummary {
         dutyPercent.add(sample.dutyPercent);
     }
 };
-
-// "2024-05-01T12:34:56.789Z": UTC, milliseconds (rounded down). Keeps the
-// text of the last whole second, since a run writes many samples a second.
-class IsoTimeText {
-public:
-    const std::string& text(std::chrono::system_clock::time_point time);
-
-private:
-    int64_t second = 0;
-    bool haveSecond = false;
-    std::string shown;
-};
-
-std::string isoTime(std::chrono::system_clock::time_point time);
-
-// The shortest text without an exponent that reads back as the same double,
-// "." as decimal point: "125000000", "0.000016".
-std::string numberText(double value);
 
 } // namespace brenlow

@@ -1,4 +1,4 @@
-#include "card/RunningStatistics.h"
+#include "records/RunningStatistics.h"
 
 #include <algorithm>
 #include <cmath>

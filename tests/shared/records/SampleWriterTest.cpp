@@ -1,4 +1,6 @@
-#include "card/SampleWriter.h"
+#include "records/FieldTexts.h"
+#include "records/Sample.h"
+#include "records/SampleFormats.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -181,6 +183,39 @@ TEST(SampleWriter, CsvNumbersFollowEachLinesChanges) {
                                         hundred, ",,0,0.52428", ",,0,0.52428", hundred}));
 }
 
+TEST(SampleWriter, CsvRowsHoldTheTextsOrTheRawCounts) {
+    const struct {
+        const char* name;
+        CsvColumns columns;
+        const char* csv;
+    } rows[] = {
+        {"texts", CsvColumns::Texts,
+         "time,card,line,pin,duty,frequency,low,high,duty_percent,frequency_hz,low_s,high_s\r\n"
+         "2024-05-01T12:00:00.250Z,0,1,A1,66.67%,41.667 MHz,8µs,16µs,"
+         "66.66666666666666,41666666.666666664,0.000008,0.000016\r\n"
+         "2024-05-01T12:00:00.250Z,0,5,A5,- -,- -,0µs,524ms,,,0,0.52428\r\n"},
+        {"counts", CsvColumns::Counts,
+         "time,card,line,pin,period,low_pulse,high_pulse,duty_low,duty_high,duty_percent,"
+         "frequency_hz,low_s,high_s\r\n"
+         "2024-05-01T12:00:00.250Z,0,1,A1,3,1,2,1,2,"
+         "66.66666666666666,41666666.666666664,0.000008,0.000016\r\n"
+         "2024-05-01T12:00:00.250Z,0,5,A5,0,0,65535,5,0,,,0,0.52428\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ostringstream csv;
+        const auto writer = makeCsvWriter(csv, row.columns);
+        writer->begin();
+        writer->write(
+            sampleOf(1, {.period = 3, .lowPulse = 1, .highPulse = 2, .dutyLow = 1, .dutyHigh = 2},
+                     std::chrono::milliseconds(250)));
+        writer->write(sampleOf(
+            5, {.period = 0, .lowPulse = 0, .highPulse = 65535, .dutyLow = 5, .dutyHigh = 0},
+            std::chrono::milliseconds(250)));
+        EXPECT_EQ(csv.str(), row.csv);
+    }
+}
+
 TEST(SampleWriter, WritesAndFlushesEachSampleAtOnce) {
     // A stream buffer that counts what reached it and how often it was synced.
     struct CountingBuffer : std::stringbuf {
@@ -191,9 +226,9 @@ TEST(SampleWriter, WritesAndFlushesEachSampleAtOnce) {
         }
     } buffer;
     std::ostream out(&buffer);
-    for (const OutputFormat format :
-         {OutputFormat::Table, OutputFormat::Csv, OutputFormat::JsonLines}) {
-        const auto writer = makeSampleWriter(format, out);
+    for (const SampleFormat& format : kSampleFormats) {
+        SCOPED_TRACE(format.name);
+        const auto writer = makeSampleWriter(format.format, out);
         const int before = buffer.syncs;
         writer->write(sampleOf(
             20, {.period = 1250, .lowPulse = 625, .highPulse = 625, .dutyLow = 1, .dutyHigh = 1}));

@@ -1,6 +1,4 @@
-#include "card/Sample.h"
-
-#include "card/CardRegisters.h"
+#include "records/FieldTexts.h"
 
 #include <array>
 #include <charconv>
@@ -8,19 +6,6 @@
 #include <ctime>
 
 namespace brenlow {
-
-Sample makeSample(int32_t card, int line, const LineCounts& counts, const LineReadingTexts& texts) {
-    Sample sample;
-    sample.card = card;
-    sample.line = line;
-    sample.texts = texts;
-    const LineValues values = lineValues(counts);
-    sample.dutyPercent = values.dutyPercent;
-    sample.frequencyHz = values.frequencyHz;
-    sample.lowSeconds = values.lowSeconds;
-    sample.highSeconds = values.highSeconds;
-    return sample;
-}
 
 const std::string& IsoTimeText::text(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
