@@ -2,7 +2,7 @@
 // unless a display is asked for, and the simulated driver gets private cards
 // so a run neither disturbs nor depends on the user's shared ones (the
 // start-up probes started from here inherit both settings).
-#include "RunBenchmarks.h"
+#include "bench/RunBenchmarks.h"
 
 #include <QApplication>
 

@@ -16,12 +16,12 @@
 #include "card/ReadingTexts.h"
 #include "cli/logic/MeasurementRun.h"
 #include "fake/FakeKestly.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 #include "records/FieldTexts.h"
 #include "records/Sample.h"
 #include "records/SampleFormats.h"
 
-#include "RunBenchmarks.h"
+#include "bench/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
  * loads the driver and makes the card calls brenlow makes for one sweep of
  * the 24 lines (the card count, then the five reads of each line), nothing
  * else. */
-#include "kestly.h"
+#include "kestly/kestly.h"
 
 int main(void) {
     volatile uint32_t sink = 0;

@@ -11,13 +11,13 @@
 // Every measured loop is also counted under callgrind (CountedLoop), one dump
 // per run named "<case>/<iterations>": bench/kestly_instructions.sh.
 // Everything runs in a runtime directory of its own under the build tree.
-#include "MappedState.h"
-#include "SharedCard.h"
-#include "SimCard.h"
-#include "kestly.h"
+#include "kestly/MappedState.h"
+#include "kestly/SharedCard.h"
+#include "kestly/SimCard.h"
+#include "kestly/kestly.h"
 
-#include "CountedLoop.h"
-#include "RunBenchmarks.h"
+#include "bench/CountedLoop.h"
+#include "bench/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,9 +16,9 @@
 #include "server/CardScraper.h"
 #include "server/MetricsServer.h"
 
-#include "LoopbackSocket.h"
-#include "ResidentMemory.h"
-#include "RunBenchmarks.h"
+#include "bench/LoopbackSocket.h"
+#include "bench/ResidentMemory.h"
+#include "bench/RunBenchmarks.h"
 
 #include <asio/executor_work_guard.hpp>
 #include <benchmark/benchmark.h>

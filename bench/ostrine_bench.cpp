@@ -1,10 +1,10 @@
 // Costs of Ostrine's debug log and update, and its start-up against a bare Qt
 // program. Figures only; nothing here asserts a time.
-#include "CountedLoop.h"
+#include "bench/CountedLoop.h"
 #include "card/LoggedWriter.h"
 #include "card/MotorControl.h"
 #include "card/StartingSettings.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 #include "ostrine/ui/DebugLogWindow.h"
 #include "ostrine/ui/OutputWindow.h"
 

@@ -11,7 +11,7 @@
 // Under `valgrind --tool=callgrind` it dumps the counts once the window has
 // been painted, as the part "shown", so that the instructions to the shown
 // window are read apart from those of the teardown.
-#include "ResidentMemory.h"
+#include "bench/ResidentMemory.h"
 
 #include <QApplication>
 #include <QEvent>

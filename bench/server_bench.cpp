@@ -14,9 +14,9 @@
 #include "server/ScpiServer.h"
 #include "server/ScpiSession.h"
 
-#include "LoopbackSocket.h"
-#include "ResidentMemory.h"
-#include "RunBenchmarks.h"
+#include "bench/LoopbackSocket.h"
+#include "bench/ResidentMemory.h"
+#include "bench/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 

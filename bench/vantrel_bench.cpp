@@ -12,12 +12,12 @@
 //    (86,400 polls), against their figures at its start.
 // The driver is the scripted fake, whose recorded calls are cleared on every
 // iteration in both the poll and its baseline.
-#include "CountedLoop.h"
-#include "ResidentMemory.h"
+#include "bench/CountedLoop.h"
+#include "bench/ResidentMemory.h"
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
 #include "fake/FakeKestly.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 #include "records/Sample.h"
 #include "records/SampleFormats.h"
 #include "vantrel/ui/LabeledEdit.h"

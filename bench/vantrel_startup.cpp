@@ -10,7 +10,7 @@
 // window are read apart from those of the teardown. Its peak memory is read
 // at the same point: what the program does once idle after its first paint
 // (such as looking up the theme's icon) may run before it quits.
-#include "ResidentMemory.h"
+#include "bench/ResidentMemory.h"
 
 #include <QApplication>
 #include <QLabel>

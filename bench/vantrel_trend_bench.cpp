@@ -9,7 +9,7 @@
 // (every series replaced each tick, with all of the hour's samples or with
 // two points per pixel column); and the traces read afresh, which is what a
 // plot pays when it moves.
-#include "CountedLoop.h"
+#include "bench/CountedLoop.h"
 #include "fake/FakeKestly.h"
 #include "vantrel/logic/TrendHistory.h"
 #include "vantrel/logic/TrendStatistics.h"

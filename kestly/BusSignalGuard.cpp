@@ -1,4 +1,4 @@
-#include "BusSignalGuard.h"
+#include "kestly/BusSignalGuard.h"
 
 #include <signal.h>
 #include <sys/mman.h>

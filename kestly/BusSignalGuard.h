@@ -9,7 +9,7 @@
 // moment.
 #pragma once
 
-#include "StateFileFormat.h"
+#include "kestly/StateFileFormat.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "Descriptor.h"
+#include "kestly/Descriptor.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "FolderLock.h"
+#include "kestly/FolderLock.h"
 
-#include "ErrorText.h"
+#include "kestly/ErrorText.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,7 +3,7 @@
 // start a card afresh.
 #pragma once
 
-#include "Descriptor.h"
+#include "kestly/Descriptor.h"
 
 #include <chrono>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "GuardedMapping.h"
+#include "kestly/GuardedMapping.h"
 
-#include "BusSignalGuard.h"
+#include "kestly/BusSignalGuard.h"
 
 #include <sys/mman.h>
 

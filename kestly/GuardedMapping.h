@@ -2,7 +2,7 @@
 // that maps it.
 #pragma once
 
-#include "StateFileFormat.h"
+#include "kestly/StateFileFormat.h"
 
 #include <utility>
 

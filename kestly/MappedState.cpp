@@ -1,7 +1,7 @@
-#include "MappedState.h"
+#include "kestly/MappedState.h"
 
-#include "ErrorText.h"
-#include "StateFolder.h"
+#include "kestly/ErrorText.h"
+#include "kestly/StateFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

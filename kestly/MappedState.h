@@ -5,11 +5,11 @@
 // that has the old file mapped keeps working.
 #pragma once
 
-#include "Descriptor.h"
-#include "FolderLock.h"
-#include "GuardedMapping.h"
-#include "SimCard.h"
-#include "StateFileFormat.h"
+#include "kestly/Descriptor.h"
+#include "kestly/FolderLock.h"
+#include "kestly/GuardedMapping.h"
+#include "kestly/SimCard.h"
+#include "kestly/StateFileFormat.h"
 
 #include <sys/types.h>
 

@@ -1,8 +1,8 @@
-#include "SharedCard.h"
+#include "kestly/SharedCard.h"
 
-#include "ErrorText.h"
-#include "FolderLock.h"
-#include "StateFolder.h"
+#include "kestly/ErrorText.h"
+#include "kestly/FolderLock.h"
+#include "kestly/StateFolder.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -11,8 +11,8 @@
 // threads may read through it without a lock.
 #pragma once
 
-#include "MappedState.h"
-#include "SimCard.h"
+#include "kestly/MappedState.h"
+#include "kestly/SimCard.h"
 
 #include <chrono>
 #include <cstdint>

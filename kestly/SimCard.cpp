@@ -1,7 +1,7 @@
-#include "SimCard.h"
+#include "kestly/SimCard.h"
 
-#include "SimPulseOutput.h"
-#include "SimSignals.h"
+#include "kestly/SimPulseOutput.h"
+#include "kestly/SimSignals.h"
 
 #include <algorithm>
 #include <cstdio>

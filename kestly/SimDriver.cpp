@@ -19,14 +19,14 @@
 //    the lock;
 //  - the clock that times the look: a thread of the driver marks the shared
 //    cards due every 100 ms instead, so an access asks no clock.
-#include "kestly.h"
+#include "kestly/kestly.h"
 
-#include "FolderLock.h"
-#include "MappedState.h"
-#include "SharedCard.h"
-#include "SimCard.h"
-#include "SimSettings.h"
-#include "StateFolder.h"
+#include "kestly/FolderLock.h"
+#include "kestly/MappedState.h"
+#include "kestly/SharedCard.h"
+#include "kestly/SimCard.h"
+#include "kestly/SimSettings.h"
+#include "kestly/StateFolder.h"
 
 #include <pthread.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "SimPulseOutput.h"
+#include "kestly/SimPulseOutput.h"
 
 namespace sim {
 

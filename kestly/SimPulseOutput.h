@@ -5,7 +5,7 @@
 // those instead of the lines' own signals.
 #pragma once
 
-#include "SimSignals.h"
+#include "kestly/SimSignals.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "SimSettings.h"
+#include "kestly/SimSettings.h"
 
-#include "SimCard.h"
+#include "kestly/SimCard.h"
 
 #include <utility>
 

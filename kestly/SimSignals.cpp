@@ -1,4 +1,4 @@
-#include "SimSignals.h"
+#include "kestly/SimSignals.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "StateFileFormat.h"
+#include "kestly/StateFileFormat.h"
 
 #include <sys/random.h>
 #include <time.h>

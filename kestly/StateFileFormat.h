@@ -5,7 +5,7 @@
 // bytes so that tests reach every case.
 #pragma once
 
-#include "SimCard.h"
+#include "kestly/SimCard.h"
 
 #include <cstddef>
 #include <cstdint>

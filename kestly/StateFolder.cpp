@@ -1,7 +1,7 @@
-#include "StateFolder.h"
+#include "kestly/StateFolder.h"
 
-#include "ErrorText.h"
-#include "SimSettings.h"
+#include "kestly/ErrorText.h"
+#include "kestly/SimSettings.h"
 
 #include <unistd.h>
 

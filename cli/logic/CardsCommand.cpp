@@ -2,7 +2,7 @@
 
 #include "card/CardList.h"
 #include "core/Utf8Text.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "card/CardList.h"
 
 #include "core/TextFormat.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "card/LineCounts.h"
 
 #include "card/CardRegisters.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 
 namespace brenlow {
 

@@ -2,7 +2,7 @@
 
 #include "card/CardRegisters.h"
 #include "core/TextFormat.h"
-#include "kestly.h"
+#include "kestly/kestly.h"
 
 #include <utility>
 

@@ -5,9 +5,9 @@
 
 #include "card/CardList.h"
 
-#include "FakeClock.h"
 #include "core/Version.h"
 #include "fake/FakeKestly.h"
+#include "support/FakeClock.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>

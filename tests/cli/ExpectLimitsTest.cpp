@@ -5,8 +5,8 @@
 // of pins.
 #include "cli/logic/Run.h"
 
-#include "FakeClock.h"
 #include "fake/FakeKestly.h"
+#include "support/FakeClock.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>

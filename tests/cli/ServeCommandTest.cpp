@@ -2,9 +2,9 @@
 // there is to serve, and the card, through the card layer's count.
 #include "cli/logic/ServeCommand.h"
 
-#include "FakeClock.h"
 #include "card/CardList.h"
 #include "fake/FakeKestly.h"
+#include "support/FakeClock.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>

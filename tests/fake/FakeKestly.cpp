@@ -1,6 +1,6 @@
 #include "fake/FakeKestly.h"
 
-#include "kestly.h"
+#include "kestly/kestly.h"
 
 #include <algorithm>
 #include <cerrno>

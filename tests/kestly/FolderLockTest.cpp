@@ -1,6 +1,6 @@
 // The state folder's lock.
-#include "FolderLock.h"
-#include "ScratchStateFolder.h"
+#include "kestly/FolderLock.h"
+#include "support/ScratchStateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // file was cut short reads zeros instead of ending the process, the mapping
 // that faulted says so, and taking over another mapping gives it a file
 // again. A fault anywhere else still ends the process.
-#include "GuardedMapping.h"
-#include "ScratchStateFolder.h"
-#include "SimCard.h"
-#include "StateFileFormat.h"
+#include "kestly/GuardedMapping.h"
+#include "kestly/SimCard.h"
+#include "kestly/StateFileFormat.h"
+#include "support/ScratchStateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // state for the whole process, so every test starts by putting both cards
 // back into memory space with their pulse output off, and restores what it
 // changes in the measurement blocks.
-#include "kestly.h"
+#include "kestly/kestly.h"
 
-#include "SimCard.h"
-#include "SimPulseOutput.h"
-#include "SimSignals.h"
+#include "kestly/SimCard.h"
+#include "kestly/SimPulseOutput.h"
+#include "kestly/SimSignals.h"
 
 #include <gtest/gtest.h>
 

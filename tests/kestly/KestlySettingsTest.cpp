@@ -3,11 +3,11 @@
 // that suite's settings (tests/kestly/CMakeLists.txt); the suite records what
 // the driver printed on stderr at its first call. Run by hand, a suite whose
 // settings are not in the environment is skipped.
-#include "kestly.h"
+#include "kestly/kestly.h"
 
-#include "CaptureStderr.h"
-#include "SimCard.h"
-#include "StateFileFormat.h"
+#include "kestly/SimCard.h"
+#include "kestly/StateFileFormat.h"
+#include "support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // register until told to stop. The test runs in a runtime directory of its
 // own under the build tree, with shared cards; children that must start on
 // a directory of their own get one beside it.
-#include "kestly.h"
+#include "kestly/kestly.h"
 
-#include "CaptureStderr.h"
-#include "FolderLock.h"
-#include "SimSignals.h"
-#include "StateFileFormat.h"
+#include "kestly/FolderLock.h"
+#include "kestly/SimSignals.h"
+#include "kestly/StateFileFormat.h"
+#include "support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Opening a card's state file whatever lies at its path, and two mappings
 // (and two processes) working on one card.
-#include "MappedState.h"
-#include "ScratchStateFolder.h"
-#include "SimCard.h"
-#include "SimPulseOutput.h"
-#include "StateFileFormat.h"
+#include "kestly/MappedState.h"
+#include "kestly/SimCard.h"
+#include "kestly/SimPulseOutput.h"
+#include "kestly/StateFileFormat.h"
+#include "support/ScratchStateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // A shared card following its path: a file removed, replaced, cut short or
 // overwritten in place while in use, a lock held elsewhere, a full disk, and
 // a reader in another thread meanwhile.
-#include "SharedCard.h"
-#include "FolderLock.h"
-#include "MappedState.h"
-#include "ScratchStateFolder.h"
-#include "SimCard.h"
-#include "StateFileFormat.h"
+#include "kestly/SharedCard.h"
+#include "kestly/FolderLock.h"
+#include "kestly/MappedState.h"
+#include "kestly/SimCard.h"
+#include "kestly/StateFileFormat.h"
+#include "support/ScratchStateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The simulated card as plain C++: signal table, measurement blocks, register
 // model.
-#include "SimCard.h"
-#include "SimPulseOutput.h"
-#include "SimSignals.h"
+#include "kestly/SimCard.h"
+#include "kestly/SimPulseOutput.h"
+#include "kestly/SimSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The motor-control pulse output as the lines show it: which lines an enable
 // word drives, the counts they report, and how those reads sit on top of the
 // stored measurement blocks.
-#include "SimPulseOutput.h"
-#include "SimCard.h"
-#include "SimSignals.h"
+#include "kestly/SimPulseOutput.h"
+#include "kestly/SimCard.h"
+#include "kestly/SimSignals.h"
 
 #include <gtest/gtest.h>
 

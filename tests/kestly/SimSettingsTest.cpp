@@ -1,5 +1,5 @@
 // The settings of the simulated driver, read through a scripted environment.
-#include "SimSettings.h"
+#include "kestly/SimSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The state file's format: the header's checks over bytes, and the file's
 // name, which carries the layout version.
-#include "StateFileFormat.h"
-#include "ScratchStateFolder.h"
+#include "kestly/StateFileFormat.h"
+#include "support/ScratchStateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The choice of the state folder: the runtime directory or a fallback in
 // the home folder, and what makes either unfit. Every case works in a
 // scratch folder of its own.
-#include "StateFolder.h"
-#include "ScratchStateFolder.h"
+#include "kestly/StateFolder.h"
+#include "support/ScratchStateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/ExactFloatText.h"
+#include "support/ExactFloatText.h"
 
 #include <algorithm>
 #include <array>

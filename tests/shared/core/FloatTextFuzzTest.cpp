@@ -4,7 +4,7 @@
 #include "card/LineCounts.h"
 #include "core/TextFormat.h"
 
-#include "shared/ExactFloatText.h"
+#include "support/ExactFloatText.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // build tree (KESTLY_TEST_SCRATCH).
 #pragma once
 
-#include "MappedState.h"
-#include "SimCard.h"
-#include "StateFileFormat.h"
+#include "kestly/MappedState.h"
+#include "kestly/SimCard.h"
+#include "kestly/StateFileFormat.h"
 
 #include <gtest/gtest.h>
 
