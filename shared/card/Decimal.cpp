@@ -6,19 +6,51 @@ namespace brenlow {
 
 namespace {
 
-// 10^18 is the largest power of ten an int64_t holds.
-constexpr int kMaxPowerOfTen = 18;
+// Wide enough for a 64-bit significand moved 19 places and added to another.
+__extension__ typedef __int128 Wide;
 
-std::optional<int64_t> timesPowerOfTen(int64_t value, int power) {
-    if (power > kMaxPowerOfTen) {
-        return value == 0 ? std::optional<int64_t>(0) : std::nullopt;
+// Exponents further apart than this leave the coarser term more than 19
+// digits on the finer exponent, where the finer term's last digit (never 0)
+// stays: no 64-bit significand holds their sum.
+constexpr int kMaxAlignment = 19;
+
+// significand * 10^exponent without its trailing zeros, when 64 bits hold it.
+std::optional<Decimal> fitted(Wide significand, int exponent) {
+    if (significand == 0) {
+        return Decimal{};
     }
-    for (int i = 0; i < power; ++i) {
-        if (__builtin_mul_overflow(value, 10, &value)) {
-            return std::nullopt;
-        }
+    while (significand % 10 == 0) {
+        significand /= 10;
+        ++exponent;
     }
-    return value;
+    if (significand < INT64_MIN || significand > INT64_MAX) {
+        return std::nullopt;
+    }
+    return Decimal{static_cast<int64_t>(significand), exponent};
+}
+
+// a + sign * b, on the finer exponent in 128 bits: the result may fit 64 bits
+// where the coarser term alone does not (10^19 - 999999999999999999), or once
+// its trailing zeros are gone (5000000000000000005 + 5000000000000000005).
+std::optional<Decimal> exactSum(Decimal a, Decimal b, int sign) {
+    Wide coarse = a.significand;
+    Wide fine = sign * Wide{b.significand};
+    int coarseExponent = a.exponent;
+    int fineExponent = b.exponent;
+    if (coarse == 0 || fine == 0) {
+        return coarse == 0 ? fitted(fine, fineExponent) : a;
+    }
+    if (coarseExponent < fineExponent) {
+        std::swap(coarse, fine);
+        std::swap(coarseExponent, fineExponent);
+    }
+    if (coarseExponent - fineExponent > kMaxAlignment) {
+        return std::nullopt;
+    }
+    for (int i = fineExponent; i < coarseExponent; ++i) {
+        coarse *= 10;
+    }
+    return fitted(coarse + fine, fineExponent);
 }
 
 } // namespace
@@ -35,27 +67,11 @@ Decimal decimal(int64_t significand, int exponent) {
 }
 
 std::optional<Decimal> sum(Decimal a, Decimal b) {
-    if (a.significand == 0 || b.significand == 0) {
-        return a.significand == 0 ? b : a;
-    }
-    // Both on the finer exponent.
-    if (a.exponent < b.exponent) {
-        std::swap(a, b);
-    }
-    const auto aligned = timesPowerOfTen(a.significand, a.exponent - b.exponent);
-    int64_t total = 0;
-    if (!aligned || __builtin_add_overflow(*aligned, b.significand, &total)) {
-        return std::nullopt;
-    }
-    return decimal(total, b.exponent);
+    return exactSum(a, b, 1);
 }
 
 std::optional<Decimal> difference(Decimal a, Decimal b) {
-    int64_t negated = 0;
-    if (__builtin_sub_overflow(int64_t{0}, b.significand, &negated)) {
-        return std::nullopt;
-    }
-    return sum(a, {negated, b.exponent});
+    return exactSum(a, b, -1);
 }
 
 std::optional<Decimal> product(Decimal a, Decimal b) {

@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"TrailingZerosBeyondEighteenDigits", "3:duty=50.000000000000000000000%±0", 3,
                  Quantity::Duty, "50", "50"},
         RuleCase{"EighteenDigits", "3:duty=12.3456789012345678%±0", 3, Quantity::Duty,
-                 "12.3456789012345678", "12.3456789012345678"}),
+                 "12.3456789012345678", "12.3456789012345678"},
+        // The upper limit's sum is 10^19 - 10 on the value's exponent: past
+        // 64 bits until its trailing zero goes.
+        RuleCase{"UpperLimitFitsWithoutItsTrailingZero", "0:freq=999999999999999999Hz±900%", 0,
+                 Quantity::Frequency, "-7999999999999999992", "9999999999999999990"}),
     rowName<RuleCase>);
 
 TEST(ExpectRuleErrors, SayWhatIsWrong) {

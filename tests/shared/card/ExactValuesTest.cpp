@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,6 +33,35 @@ TEST(Decimal, ResultsBeyondSixtyFourBitsAreRefused) {
     // Aligned on the finer exponent, 1e30 + 1e-30 needs 61 digits.
     EXPECT_FALSE(sum(decimal(1, 30), decimal(1, -30)));
     EXPECT_EQ(sum(decimal(0), decimal(1, 300)), decimal(1, 300));
+}
+
+// Results that a 64-bit significand holds, although a term moved onto the
+// finer exponent, a negated term or the sum before its trailing zeros go does
+// not.
+TEST(Decimal, ResultsWithinSixtyFourBitsAreGiven) {
+    constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* name;
+        std::optional<Decimal> result;
+        Decimal exact;
+    };
+    for (const Case& c : {
+             Case{"CoarserTermPastSixtyFourBits", sum(decimal(1, 19), decimal(-999999999999999999)),
+                  decimal(9000000000000000001)},
+             Case{"FinerTermTheLowest", sum(decimal(kLowest, -19), decimal(1)),
+                  decimal(776627963145224192, -19)},
+             Case{"SumWithATrailingZero",
+                  sum(decimal(5000000000000000005), decimal(5000000000000000005)),
+                  decimal(1000000000000000001, 1)},
+             Case{"LowestSubtracted", difference(decimal(-1, 19), decimal(kLowest)),
+                  decimal(-776627963145224192)},
+             Case{"DifferenceWithATrailingZero",
+                  difference(decimal(-5000000000000000005), decimal(5000000000000000005)),
+                  decimal(-1000000000000000001, 1)},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.exact);
+    }
 }
 
 TEST(Decimal, TextHasEveryDigitAndNoExponent) {
