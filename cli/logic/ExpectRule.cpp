@@ -299,7 +299,7 @@ ExpectRule parseExpectRule(std::string_view text) {
     bool known = false;
     for (const Quantity quantity :
          {Quantity::Frequency, Quantity::Duty, Quantity::LowPulse, Quantity::HighPulse}) {
-        if (quantityName(quantity) == name) {
+        if (sameIgnoringCase(quantityName(quantity), name)) {
             rule.quantity = quantity;
             known = true;
         }
@@ -325,7 +325,8 @@ ExpectRule parseExpectRule(std::string_view text) {
     if (value.error != NumberError::None) {
         invalid(text, "the value '" + std::string(valueText) + "'" + numberProblem(value.error));
     }
-    const std::string unitNeeded = "the value needs a unit of " + std::string(name) + " (" +
+    const std::string unitNeeded = "the value needs a unit of " +
+                                   std::string(quantityName(rule.quantity)) + " (" +
                                    std::string(unitList(rule.quantity)) + ")";
     const Unit* valueUnit = findUnit(valueUnitText);
     if (valueUnitText.empty()) {
@@ -357,7 +358,7 @@ ExpectRule parseExpectRule(std::string_view text) {
         margin = timesPowerOfTen(tolerance.value, toleranceUnit->powerOfTen);
     } else {
         invalid(text, "the tolerance's unit '" + std::string(toleranceUnitText) +
-                          "' does not fit " + std::string(name) + " (" +
+                          "' does not fit " + std::string(quantityName(rule.quantity)) + " (" +
                           std::string(unitList(rule.quantity)) + ", or % of the value)");
     }
     const auto minimum = margin ? difference(expected, *margin) : std::nullopt;

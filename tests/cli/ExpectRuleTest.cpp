@@ -73,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"TrailingZerosBeyondEighteenDigits", "3:duty=50.000000000000000000000%±0", 3,
                  Quantity::Duty, "50", "50"},
         RuleCase{"EighteenDigits", "3:duty=12.3456789012345678%±0", 3, Quantity::Duty,
-                 "12.3456789012345678", "12.3456789012345678"}),
+                 "12.3456789012345678", "12.3456789012345678"},
+        RuleCase{"QuantityInCapitals", "c4:FREQ=0.1 MHz±1kHz", 20, Quantity::Frequency, "99000",
+                 "101000"},
+        RuleCase{"QuantityCapitalised", "0:Duty=50%±1", 0, Quantity::Duty, "49", "51"},
+        RuleCase{"QuantityInMixedCase", "0:lOw=5ms±1us", 0, Quantity::LowPulse, "0.004999",
+                 "0.005001"},
+        RuleCase{"HighInCapitals", "0:HIGH=0.5s+-10%", 0, Quantity::HighPulse, "0.45", "0.55"}),
     rowName<RuleCase>);
 
 TEST(ExpectRuleErrors, SayWhatIsWrong) {
@@ -101,7 +107,10 @@ TEST(ExpectRuleErrors, SayWhatIsWrong) {
              {"C4:freq=1Hz±-1", "the tolerance '-1' is negative"},
              {"C4:freq=1Hz±1ms", "the tolerance's unit 'ms' does not fit freq"},
              {"C4:freq=1Hz±1%%", "the tolerance's unit '%%'"},
-             {"C4:freq=1e30Hz±1e-30Hz", "the limits need more than 18 significant digits"}}) {
+             {"C4:freq=1e30Hz±1e-30Hz", "the limits need more than 18 significant digits"},
+             {"C4:FREQUENCY=1Hz±1", "the quantity 'FREQUENCY' is not freq, duty, low or high"},
+             {"C4:FREQ=1ms±1", "the value needs a unit of freq (Hz, kHz or MHz), not 'ms'"},
+             {"C4:Low=1us±1Hz", "the tolerance's unit 'Hz' does not fit low"}}) {
         SCOPED_TRACE(text);
         try {
             parseExpectRule(text);
