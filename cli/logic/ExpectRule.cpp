@@ -32,9 +32,10 @@ constexpr std::array<Unit, 9> kUnits{{{"Hz", Quantity::Frequency, 0},
                                       // The micro sign's look-alike, Greek mu.
                                       {"\u03bcs", Quantity::LowPulse, -6}}};
 
-// Every figure of a rule has at most this many significant digits, and its
-// magnitude lies within 10^-kMaxMagnitude to 10^kMaxMagnitude: far past what
-// the card measures, and small enough for the limits' exact arithmetic.
+// Every figure of a rule, and each of its limits, has at most this many
+// significant digits, and a figure's magnitude lies within 10^-kMaxMagnitude
+// to 10^kMaxMagnitude: far past what the card measures, and small enough for
+// the limits' exact arithmetic.
 constexpr int kMaxDigits = 18;
 constexpr int kMaxMagnitude = 30;
 
@@ -84,6 +85,18 @@ const Unit* findUnit(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// The significant digits: decimal() leaves no trailing zero.
+int digitCount(Decimal value) {
+    // The magnitude unsigned: an int64_t's lowest value has no positive twin.
+    uint64_t rest = value.significand < 0 ? 0 - static_cast<uint64_t>(value.significand)
+                                          : static_cast<uint64_t>(value.significand);
+    int digits = 1;
+    for (; rest >= 10; rest /= 10) {
+        ++digits;
+    }
+    return digits;
 }
 
 bool isDigit(char c) {
@@ -173,10 +186,7 @@ Number takeNumber(std::string_view& text) {
     }
     const Decimal value = decimal(significand, exponent);
     if (value.significand != 0) {
-        int magnitude = value.exponent;
-        for (int64_t rest = value.significand; rest >= 10; rest /= 10) {
-            ++magnitude;
-        }
+        const int magnitude = value.exponent + digitCount(value) - 1;
         if (magnitude > kMaxMagnitude || magnitude < -kMaxMagnitude) {
             return {{}, NumberError::OutOfRange};
         }
@@ -363,7 +373,8 @@ ExpectRule parseExpectRule(std::string_view text) {
     }
     const auto minimum = margin ? difference(expected, *margin) : std::nullopt;
     const auto maximum = margin ? sum(expected, *margin) : std::nullopt;
-    if (!minimum || !maximum) {
+    if (!minimum || !maximum || digitCount(*minimum) > kMaxDigits ||
+        digitCount(*maximum) > kMaxDigits) {
         invalid(text,
                 "the limits need more than " + std::to_string(kMaxDigits) + " significant digits");
     }

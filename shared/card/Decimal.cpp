@@ -1,24 +1,61 @@
 #include "card/Decimal.h"
 
+#include <limits>
 #include <utility>
 
 namespace brenlow {
 
 namespace {
 
-// 10^18 is the largest power of ten an int64_t holds.
-constexpr int kMaxPowerOfTen = 18;
+// Wide enough for the product of two significands, and for a significand
+// aligned on a finer exponent, before the result's trailing zeros go: a
+// result can fit 64 bits although the way to it does not.
+__extension__ typedef __int128 Wide;
 
-std::optional<int64_t> timesPowerOfTen(int64_t value, int power) {
-    if (power > kMaxPowerOfTen) {
-        return value == 0 ? std::optional<int64_t>(0) : std::nullopt;
-    }
+std::optional<Wide> timesPowerOfTen(Wide value, int power) {
     for (int i = 0; i < power; ++i) {
         if (__builtin_mul_overflow(value, 10, &value)) {
             return std::nullopt;
         }
     }
     return value;
+}
+
+std::optional<Decimal> narrowed(Wide significand, int exponent) {
+    if (significand == 0) {
+        return Decimal{};
+    }
+    while (significand % 10 == 0) {
+        significand /= 10;
+        ++exponent;
+    }
+    if (significand < std::numeric_limits<int64_t>::min() ||
+        significand > std::numeric_limits<int64_t>::max()) {
+        return std::nullopt;
+    }
+    return Decimal{static_cast<int64_t>(significand), exponent};
+}
+
+// aSignificand * 10^aExponent + bSignificand * 10^bExponent, without
+// trailing zeros in either significand.
+std::optional<Decimal> wideSum(Wide aSignificand, int aExponent, Wide bSignificand, int bExponent) {
+    if (aSignificand == 0 || bSignificand == 0) {
+        return aSignificand == 0 ? narrowed(bSignificand, bExponent)
+                                 : narrowed(aSignificand, aExponent);
+    }
+    // Both on the finer exponent. Where the coarser one leaves 128 bits
+    // there, the sum keeps the finer one's last digit, which is not 0, and so
+    // needs more than 64 bits.
+    if (aExponent < bExponent) {
+        std::swap(aSignificand, bSignificand);
+        std::swap(aExponent, bExponent);
+    }
+    const auto aligned = timesPowerOfTen(aSignificand, aExponent - bExponent);
+    Wide total = 0;
+    if (!aligned || __builtin_add_overflow(*aligned, bSignificand, &total)) {
+        return std::nullopt;
+    }
+    return narrowed(total, bExponent);
 }
 
 } // namespace
@@ -35,35 +72,15 @@ Decimal decimal(int64_t significand, int exponent) {
 }
 
 std::optional<Decimal> sum(Decimal a, Decimal b) {
-    if (a.significand == 0 || b.significand == 0) {
-        return a.significand == 0 ? b : a;
-    }
-    // Both on the finer exponent.
-    if (a.exponent < b.exponent) {
-        std::swap(a, b);
-    }
-    const auto aligned = timesPowerOfTen(a.significand, a.exponent - b.exponent);
-    int64_t total = 0;
-    if (!aligned || __builtin_add_overflow(*aligned, b.significand, &total)) {
-        return std::nullopt;
-    }
-    return decimal(total, b.exponent);
+    return wideSum(a.significand, a.exponent, b.significand, b.exponent);
 }
 
 std::optional<Decimal> difference(Decimal a, Decimal b) {
-    int64_t negated = 0;
-    if (__builtin_sub_overflow(int64_t{0}, b.significand, &negated)) {
-        return std::nullopt;
-    }
-    return sum(a, {negated, b.exponent});
+    return wideSum(a.significand, a.exponent, -Wide{b.significand}, b.exponent);
 }
 
 std::optional<Decimal> product(Decimal a, Decimal b) {
-    int64_t significand = 0;
-    if (__builtin_mul_overflow(a.significand, b.significand, &significand)) {
-        return std::nullopt;
-    }
-    return decimal(significand, a.exponent + b.exponent);
+    return narrowed(Wide{a.significand} * b.significand, a.exponent + b.exponent);
 }
 
 std::string decimalNumberText(Decimal value) {

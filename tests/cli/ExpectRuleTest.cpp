@@ -79,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"QuantityCapitalised", "0:Duty=50%±1", 0, Quantity::Duty, "49", "51"},
         RuleCase{"QuantityInMixedCase", "0:lOw=5ms±1us", 0, Quantity::LowPulse, "0.004999",
                  "0.005001"},
-        RuleCase{"HighInCapitals", "0:HIGH=0.5s+-10%", 0, Quantity::HighPulse, "0.45", "0.55"}),
+        RuleCase{"HighInCapitals", "0:HIGH=0.5s+-10%", 0, Quantity::HighPulse, "0.45", "0.55"},
+        // 5^25 * 32 overflows 64 bits; 5^23 * 8, the margin, does not.
+        RuleCase{"PercentWhoseProductEndsInZeros", "0:freq=298023223876953125Hz+-32%", 0,
+                 Quantity::Frequency, "202655792236328125", "393390655517578125"},
+        RuleCase{"LimitsOfEighteenDigits", "0:freq=99999999999999999.9Hz+-0.1Hz", 0,
+                 Quantity::Frequency, "99999999999999999.8", "100000000000000000"}),
     rowName<RuleCase>);
 
 TEST(ExpectRuleErrors, SayWhatIsWrong) {
@@ -108,6 +113,16 @@ TEST(ExpectRuleErrors, SayWhatIsWrong) {
              {"C4:freq=1Hz±1ms", "the tolerance's unit 'ms' does not fit freq"},
              {"C4:freq=1Hz±1%%", "the tolerance's unit '%%'"},
              {"C4:freq=1e30Hz±1e-30Hz", "the limits need more than 18 significant digits"},
+             // Beside 32 % of 5^25: 5^25 ± 30 % has 19 digits within 2^63, ± 31 % and
+             // ± 33 % past it.
+             {"0:freq=298023223876953125Hz+-30%",
+              "the limits need more than 18 significant digits"},
+             {"0:freq=298023223876953125Hz+-31%",
+              "the limits need more than 18 significant digits"},
+             {"0:freq=298023223876953125Hz+-33%",
+              "the limits need more than 18 significant digits"},
+             {"0:freq=99999999999999999.9Hz+-0.2Hz",
+              "the limits need more than 18 significant digits"},
              {"C4:FREQUENCY=1Hz±1", "the quantity 'FREQUENCY' is not freq, duty, low or high"},
              {"C4:FREQ=1ms±1", "the value needs a unit of freq (Hz, kHz or MHz), not 'ms'"},
              {"C4:Low=1us±1Hz", "the tolerance's unit 'Hz' does not fit low"}}) {
