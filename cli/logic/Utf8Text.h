@@ -24,9 +24,10 @@ std::string printableText(std::string_view bytes);
 
 // A JSON text (valid UTF-8, as the JSON writer makes it) with every control
 // and bidirectional formatting character above U+007E that printableText
-// replaces written as a lower-case \u sequence: the JSON writer escapes only
-// C0, which is also its whitespace between tokens, and outside strings there
-// is nothing else, so the document reads back the same.
+// replaces written as a lower-case \u sequence. The JSON writer escapes only
+// C0 (whose tab, CR and LF are also its whitespace between tokens), and a
+// character above U+007E stands only inside a string, so the document reads
+// back the same.
 std::string jsonControlsEscaped(std::string_view json);
 
 } // namespace brenlow::cli
