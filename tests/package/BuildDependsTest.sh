@@ -39,9 +39,11 @@ checkbuilddeps=$(cd "$source_dir" &&
 unmet=${checkbuilddeps#*Unmet build dependencies: }
 check "dpkg-checkbuilddeps lists Build-Depends on an empty system" \
     test "$unmet" != "$checkbuilddeps"
-build_depends=$(sed -E 's/ \([^)]*\)//g; s/:[a-z]+//g' <<<"$unmet" | tr ' ' '\n')
+mapfile -t build_depends < <(sed -E 's/ \([^)]*\)//g; s/:[a-z]+//g' <<<"$unmet" | tr ' ' '\n')
 
 # scripts/setup's two lists, as the script defines them.
+packages=()
+test_packages=()
 eval "$(sed -n '/^packages=(/,/^)/p; /^test_packages=(/,/^)/p' "$source_dir/scripts/setup")"
 check "scripts/setup's build list is read (${#packages[@]} packages)" test "${#packages[@]}" -gt 0
 check "scripts/setup's test list is read (${#test_packages[@]} packages)" \
@@ -58,7 +60,7 @@ for row in "${lookups[@]}"; do
             listed build-essential "${packages[@]}"
         ;;
     *:build)
-        check "$lookup: $package is in Build-Depends" listed "$package" $build_depends
+        check "$lookup: $package is in Build-Depends" listed "$package" "${build_depends[@]}"
         check "$lookup: $package is in scripts/setup's build list" \
             listed "$package" "${packages[@]}"
         ;;

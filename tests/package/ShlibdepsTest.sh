@@ -105,8 +105,9 @@ check "a program builds against libkestly-dev" \
 mkdir -p "$work/debian"
 printf 'Source: consumer\n\nPackage: consumer\nArchitecture: any\n' >"$work/debian/control"
 program_depends() {
-    (cd "$work" && dpkg-shlibdeps --admindir="$admin" -l"$root/usr/lib/$multiarch" -O \
-        "$program" 2>&1 || true) |
+    (cd "$work" || exit
+        dpkg-shlibdeps --admindir="$admin" -l"$root/usr/lib/$multiarch" -O "$program" 2>&1 ||
+            true) |
         sed -n 's/^shlibs:Depends=//p; s/^dpkg-shlibdeps: error: /error: /p'
 }
 # The clause of the dependency that names the driver.
