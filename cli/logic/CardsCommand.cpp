@@ -43,7 +43,9 @@ int runCardsCommand(const CardsOptions& options, const CommandContext& context) 
         }
         list.push_back(std::move(entry));
     }
-    out << list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    out << jsonControlsEscaped(
+               list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+        << '\n';
     return withOutputWritten(context, kExitSuccess);
 }
 

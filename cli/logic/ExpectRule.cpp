@@ -86,6 +86,18 @@ const Unit* findUnit(std::string_view name) {
     return nullptr;
 }
 
+// The significant digits: decimal() leaves no trailing zero.
+int digitCount(Decimal value) {
+    // The magnitude unsigned: an int64_t's lowest value has no positive twin.
+    uint64_t rest = value.significand < 0 ? 0 - static_cast<uint64_t>(value.significand)
+                                          : static_cast<uint64_t>(value.significand);
+    int digits = 1;
+    for (; rest >= 10; rest /= 10) {
+        ++digits;
+    }
+    return digits;
+}
+
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -173,10 +185,7 @@ Number takeNumber(std::string_view& text) {
     }
     const Decimal value = decimal(significand, exponent);
     if (value.significand != 0) {
-        int magnitude = value.exponent;
-        for (int64_t rest = value.significand; rest >= 10; rest /= 10) {
-            ++magnitude;
-        }
+        const int magnitude = value.exponent + digitCount(value) - 1;
         if (magnitude > kMaxMagnitude || magnitude < -kMaxMagnitude) {
             return {{}, NumberError::OutOfRange};
         }
@@ -299,7 +308,7 @@ ExpectRule parseExpectRule(std::string_view text) {
     bool known = false;
     for (const Quantity quantity :
          {Quantity::Frequency, Quantity::Duty, Quantity::LowPulse, Quantity::HighPulse}) {
-        if (quantityName(quantity) == name) {
+        if (sameIgnoringCase(quantityName(quantity), name)) {
             rule.quantity = quantity;
             known = true;
         }
@@ -325,7 +334,8 @@ ExpectRule parseExpectRule(std::string_view text) {
     if (value.error != NumberError::None) {
         invalid(text, "the value '" + std::string(valueText) + "'" + numberProblem(value.error));
     }
-    const std::string unitNeeded = "the value needs a unit of " + std::string(name) + " (" +
+    const std::string unitNeeded = "the value needs a unit of " +
+                                   std::string(quantityName(rule.quantity)) + " (" +
                                    std::string(unitList(rule.quantity)) + ")";
     const Unit* valueUnit = findUnit(valueUnitText);
     if (valueUnitText.empty()) {
@@ -357,7 +367,7 @@ ExpectRule parseExpectRule(std::string_view text) {
         margin = timesPowerOfTen(tolerance.value, toleranceUnit->powerOfTen);
     } else {
         invalid(text, "the tolerance's unit '" + std::string(toleranceUnitText) +
-                          "' does not fit " + std::string(name) + " (" +
+                          "' does not fit " + std::string(quantityName(rule.quantity)) + " (" +
                           std::string(unitList(rule.quantity)) + ", or % of the value)");
     }
     const auto minimum = margin ? difference(expected, *margin) : std::nullopt;

@@ -40,7 +40,8 @@ struct ExpectRule {
     std::string breach(const LineCounts& counts) const;
 };
 
-// Parses LINE:QUANTITY=VALUE±TOL ("+-" for "±"). VALUE is a number (digits, a
+// Parses LINE:QUANTITY=VALUE±TOL ("+-" for "±"), QUANTITY one of
+// quantityName's in any case ("FREQ" as well). VALUE is a number (digits, a
 // point, an exponent such as "1e5") with a unit of its quantity, in any case
 // and after a space or not (Hz, kHz, MHz; %; s, ms, us, µs): the texts
 // brenlow prints, such as "100 KHz", read back. TOL is either absolute, in

@@ -1,21 +1,27 @@
 #include "card/Decimal.h"
 
+#include <limits>
 #include <utility>
 
 namespace brenlow {
 
 namespace {
 
-// Wide enough for a 64-bit significand moved 19 places and added to another.
+// Wide enough for the product of two significands, and for a significand
+// aligned on a finer exponent, before the result's trailing zeros go: a
+// result can fit 64 bits although the way to it does not.
 __extension__ typedef __int128 Wide;
 
-// Exponents further apart than this leave the coarser term more than 19
-// digits on the finer exponent, where the finer term's last digit (never 0)
-// stays: no 64-bit significand holds their sum.
-constexpr int kMaxAlignment = 19;
+std::optional<Wide> timesPowerOfTen(Wide value, int power) {
+    for (int i = 0; i < power; ++i) {
+        if (__builtin_mul_overflow(value, 10, &value)) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
 
-// significand * 10^exponent without its trailing zeros, when 64 bits hold it.
-std::optional<Decimal> fitted(Wide significand, int exponent) {
+std::optional<Decimal> narrowed(Wide significand, int exponent) {
     if (significand == 0) {
         return Decimal{};
     }
@@ -23,34 +29,33 @@ std::optional<Decimal> fitted(Wide significand, int exponent) {
         significand /= 10;
         ++exponent;
     }
-    if (significand < INT64_MIN || significand > INT64_MAX) {
+    if (significand < std::numeric_limits<int64_t>::min() ||
+        significand > std::numeric_limits<int64_t>::max()) {
         return std::nullopt;
     }
     return Decimal{static_cast<int64_t>(significand), exponent};
 }
 
-// a + sign * b, on the finer exponent in 128 bits: the result may fit 64 bits
-// where the coarser term alone does not (10^19 - 999999999999999999), or once
-// its trailing zeros are gone (5000000000000000005 + 5000000000000000005).
-std::optional<Decimal> exactSum(Decimal a, Decimal b, int sign) {
-    Wide coarse = a.significand;
-    Wide fine = sign * Wide{b.significand};
-    int coarseExponent = a.exponent;
-    int fineExponent = b.exponent;
-    if (coarse == 0 || fine == 0) {
-        return coarse == 0 ? fitted(fine, fineExponent) : a;
+// aSignificand * 10^aExponent + bSignificand * 10^bExponent, without
+// trailing zeros in either significand.
+std::optional<Decimal> wideSum(Wide aSignificand, int aExponent, Wide bSignificand, int bExponent) {
+    if (aSignificand == 0 || bSignificand == 0) {
+        return aSignificand == 0 ? narrowed(bSignificand, bExponent)
+                                 : narrowed(aSignificand, aExponent);
     }
-    if (coarseExponent < fineExponent) {
-        std::swap(coarse, fine);
-        std::swap(coarseExponent, fineExponent);
+    // Both on the finer exponent. Where the coarser one leaves 128 bits
+    // there, the sum keeps the finer one's last digit, which is not 0, and so
+    // needs more than 64 bits.
+    if (aExponent < bExponent) {
+        std::swap(aSignificand, bSignificand);
+        std::swap(aExponent, bExponent);
     }
-    if (coarseExponent - fineExponent > kMaxAlignment) {
+    const auto aligned = timesPowerOfTen(aSignificand, aExponent - bExponent);
+    Wide total = 0;
+    if (!aligned || __builtin_add_overflow(*aligned, bSignificand, &total)) {
         return std::nullopt;
     }
-    for (int i = fineExponent; i < coarseExponent; ++i) {
-        coarse *= 10;
-    }
-    return fitted(coarse + fine, fineExponent);
+    return narrowed(total, bExponent);
 }
 
 } // namespace
@@ -67,19 +72,15 @@ Decimal decimal(int64_t significand, int exponent) {
 }
 
 std::optional<Decimal> sum(Decimal a, Decimal b) {
-    return exactSum(a, b, 1);
+    return wideSum(a.significand, a.exponent, b.significand, b.exponent);
 }
 
 std::optional<Decimal> difference(Decimal a, Decimal b) {
-    return exactSum(a, b, -1);
+    return wideSum(a.significand, a.exponent, -Wide{b.significand}, b.exponent);
 }
 
 std::optional<Decimal> product(Decimal a, Decimal b) {
-    int64_t significand = 0;
-    if (__builtin_mul_overflow(a.significand, b.significand, &significand)) {
-        return std::nullopt;
-    }
-    return decimal(significand, a.exponent + b.exponent);
+    return narrowed(Wide{a.significand} * b.significand, a.exponent + b.exponent);
 }
 
 std::string decimalNumberText(Decimal value) {

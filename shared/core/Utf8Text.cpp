@@ -1,5 +1,6 @@
 #include "core/Utf8Text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace brenlow {
@@ -85,6 +86,27 @@ std::string validUtf8(std::string_view bytes) {
 
 std::string printableText(std::string_view bytes) {
     return replaced(bytes, true);
+}
+
+std::string jsonControlsEscaped(std::string_view json) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(json.size());
+    while (!json.empty()) {
+        const size_t length = sequenceLength(json);
+        const char32_t c = length > 0 ? codePoint(json, length) : 0;
+        if (c > 0x7E && isTerminalControl(c)) {
+            // Every such character lies below U+10000: one \u sequence.
+            text.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                text.push_back(kHexDigits[(c >> shift) & 0xFu]);
+            }
+        } else {
+            text.append(json.substr(0, std::max<size_t>(length, 1)));
+        }
+        json.remove_prefix(std::max<size_t>(length, 1));
+    }
+    return text;
 }
 
 } // namespace brenlow

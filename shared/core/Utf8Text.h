@@ -22,4 +22,12 @@ std::string validUtf8(std::string_view bytes);
 // A lone C1 byte (0x9B, the one-byte CSI) is no UTF-8 and is replaced too.
 std::string printableText(std::string_view bytes);
 
+// A JSON text (valid UTF-8, as the JSON writer makes it) with every control
+// and bidirectional formatting character above U+007E that printableText
+// replaces written as a lower-case \u sequence. The JSON writer escapes only
+// C0 (whose tab, CR and LF are also its whitespace between tokens), and a
+// character above U+007E stands only inside a string, so the document reads
+// back the same.
+std::string jsonControlsEscaped(std::string_view json);
+
 } // namespace brenlow

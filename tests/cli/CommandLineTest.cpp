@@ -140,6 +140,22 @@ void scriptThreeCardsOneFailing() {
     fake::script().cards[2] = {true, 0x1A, "", std::nullopt, 0};
 }
 
+void scriptOneCardNamed(std::string nameBytes) {
+    fake::script().numCards = 1;
+    fake::script().cards[0] = {true, 1, std::move(nameBytes), std::nullopt, 0};
+}
+
+// DEL, C1's ends and CSI, then every bidirectional formatting character's
+// range by its ends, then the neighbours of those ranges, which stay as they
+// are: no-break space, zero-width joiner, hyphen, narrow no-break space and
+// the deprecated U+206A.
+const std::string kNameWithC1AndBidiControls =
+    "A\x7F"
+    "B\u0080C\u009BD\u009FE\u061CF\u200EG\u200FH\u202AI\u202EJ\u2066K\u2069L"
+    "\u00A0\u200D\u2010\u202F\u206A";
+
+const std::vector<Call> kOneQuery{{Fn::GetNumCards, 0, 0, 0, 1}, {Fn::QueryCardInfo, 0, 0, 256, 1}};
+
 const std::vector<Call> kThreeQueries{{Fn::GetNumCards, 0, 0, 0, 3},
                                       {Fn::QueryCardInfo, 0, 0, 256, 1},
                                       {Fn::QueryCardInfo, 1, 0, 256, 0},
@@ -181,7 +197,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "[0] Pr\uFFFD\uFFFD[2J [0001]\n",
                     "",
                     0,
-                    {{Fn::GetNumCards, 0, 0, 0, 1}, {Fn::QueryCardInfo, 0, 0, 256, 1}}}),
+                    {{Fn::GetNumCards, 0, 0, 0, 1}, {Fn::QueryCardInfo, 0, 0, 256, 1}}},
+        CommandCase{"C1AndBidiControlsInNamesAreReplaced",
+                    {"cards"},
+                    [] { scriptOneCardNamed(kNameWithC1AndBidiControls); },
+                    "[0] A\uFFFDB\uFFFDC\uFFFDD\uFFFDE\uFFFDF\uFFFDG\uFFFDH\uFFFDI\uFFFDJ"
+                    "\uFFFDK\uFFFDL\u00A0\u200D\u2010\u202F\u206A [0001]\n",
+                    "",
+                    0,
+                    kOneQuery},
+        CommandCase{"JsonEscapesC1AndBidiControlsInNames",
+                    {"cards", "--json"},
+                    [] { scriptOneCardNamed(kNameWithC1AndBidiControls); },
+                    R"([{"index":0,"name":"A\u007fB\u0080C\u009bD\u009fE\u061cF\u200eG\u200f)"
+                    R"(H\u202aI\u202eJ\u2066K\u2069L)"
+                    "\u00A0\u200D\u2010\u202F\u206A"
+                    R"(","id":1}])"
+                    "\n",
+                    "",
+                    0,
+                    kOneQuery},
+        // What JSON escapes itself, and a lone C1 byte, which is no UTF-8.
+        CommandCase{"JsonEscapesC0AndReplacesStrayBytesInNames",
+                    {"cards", "--json"},
+                    [] {
+                        scriptOneCardNamed("\x1B[2J\n\x9B"
+                                           "1m\xC3\xBC");
+                    },
+                    R"([{"index":0,"name":"\u001b[2J\n)"
+                    "\uFFFD1m\u00FC"
+                    R"(","id":1}])"
+                    "\n",
+                    "",
+                    0,
+                    kOneQuery}),
     rowName<CommandCase>);
 
 // --- measure ------------------------------------------------------------------

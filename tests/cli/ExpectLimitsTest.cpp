@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"LowerCaseUnit", kOnLimits, "C4:freq=125khz±1%", ""},
                     LimitCase{"Exponent", kOnLimits, "C4:freq=1.25e5Hz±1%", ""},
                     LimitCase{"DutyWithDecimals", kOnLimits, "C4:duty=55.00%±0.5", ""},
-                    LimitCase{"MicroSign", kOnLimits, "C4:low=40µs±0", ""}),
+                    LimitCase{"MicroSign", kOnLimits, "C4:low=40µs±0", ""},
+                    LimitCase{"QuantityInCapitals", kOnLimits, "c4:FREQ=0.125 MHz±1kHz", ""}),
     rowName<LimitCase>);
 
 TEST_F(BrenlowExpect, RefusedValueSaysWhatIsWrongAndTouchesNoCard) {

@@ -77,7 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The upper limit's sum is 10^19 - 10 on the value's exponent: past
         // 64 bits until its trailing zero goes.
         RuleCase{"UpperLimitFitsWithoutItsTrailingZero", "0:freq=999999999999999999Hz±900%", 0,
-                 Quantity::Frequency, "-7999999999999999992", "9999999999999999990"}),
+                 Quantity::Frequency, "-7999999999999999992", "9999999999999999990"},
+        RuleCase{"QuantityInCapitals", "c4:FREQ=0.1 MHz±1kHz", 20, Quantity::Frequency, "99000",
+                 "101000"},
+        RuleCase{"QuantityCapitalised", "0:Duty=50%±1", 0, Quantity::Duty, "49", "51"},
+        RuleCase{"QuantityInMixedCase", "0:lOw=5ms±1us", 0, Quantity::LowPulse, "0.004999",
+                 "0.005001"},
+        RuleCase{"HighInCapitals", "0:HIGH=0.5s+-10%", 0, Quantity::HighPulse, "0.45", "0.55"},
+        // 5^25 * 32 overflows 64 bits; 5^23 * 8, the margin, does not.
+        RuleCase{"PercentWhoseProductEndsInZeros", "0:freq=298023223876953125Hz+-32%", 0,
+                 Quantity::Frequency, "202655792236328125", "393390655517578125"},
+        RuleCase{"LimitsOfEighteenDigits", "0:freq=99999999999999999.9Hz+-0.1Hz", 0,
+                 Quantity::Frequency, "99999999999999999.8", "100000000000000000"},
+        // Limits of 19 digits within 2^63 are exact still.
+        RuleCase{"LimitsOfNineteenDigitsWithin64Bits", "0:freq=99999999999999999.9Hz+-0.2Hz", 0,
+                 Quantity::Frequency, "99999999999999999.7", "100000000000000000.1"},
+        RuleCase{"PercentWithLimitsOfNineteenDigits", "0:freq=298023223876953125Hz+-30%", 0,
+                 Quantity::Frequency, "208616256713867187.5", "387430191040039062.5"}),
     rowName<RuleCase>);
 
 TEST(ExpectRuleErrors, SayWhatIsWrong) {
@@ -105,7 +121,15 @@ TEST(ExpectRuleErrors, SayWhatIsWrong) {
              {"C4:freq=1Hz±-1", "the tolerance '-1' is negative"},
              {"C4:freq=1Hz±1ms", "the tolerance's unit 'ms' does not fit freq"},
              {"C4:freq=1Hz±1%%", "the tolerance's unit '%%'"},
-             {"C4:freq=1e30Hz±1e-30Hz", "the limits need more than 18 significant digits"}}) {
+             {"C4:freq=1e30Hz±1e-30Hz", "the limits need more than 18 significant digits"},
+             // Beside 32 % of 5^25: ± 31 % and ± 33 % need 19 digits past 2^63.
+             {"0:freq=298023223876953125Hz+-31%",
+              "the limits need more than 18 significant digits"},
+             {"0:freq=298023223876953125Hz+-33%",
+              "the limits need more than 18 significant digits"},
+             {"C4:FREQUENCY=1Hz±1", "the quantity 'FREQUENCY' is not freq, duty, low or high"},
+             {"C4:FREQ=1ms±1", "the value needs a unit of freq (Hz, kHz or MHz), not 'ms'"},
+             {"C4:Low=1us±1Hz", "the tolerance's unit 'Hz' does not fit low"}}) {
         SCOPED_TRACE(text);
         try {
             parseExpectRule(text);

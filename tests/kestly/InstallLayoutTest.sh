@@ -5,7 +5,8 @@
 # against the driver,
 # and each tool program in bin/ finding the driver in ../lib by its RUNPATH,
 # unless LD_LIBRARY_PATH names another directory holding a libkestly.so.1 (the
-# way a real driver is swapped in).
+# way a real driver is swapped in); then that the uninstall target removes it
+# all, and that a build configured without a prefix installs to /opt/brenlow.
 #   InstallLayoutTest.sh <cmake> <build dir> <scratch dir> <readelf>
 #                        <C compiler> <C flags> <libdir> <bindir> <includedir> [tool ...]
 set -euo pipefail
@@ -113,6 +114,29 @@ for tool in "${tools[@]}"; do
         test "$found" = "$other_real"
 done
 [ ${#tools[@]} -gt 0 ] || echo "no tool programs in this build; checked the driver only"
+
+# The uninstall target takes away all the install put in place, and the
+# folders it made, down to the prefix.
+if "$cmake" --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1; then
+    left=$(find "$prefix" -mindepth 1 | head -n 5)
+    check "the uninstall target leaves nothing in the prefix (left: '$left')" test -z "$left"
+else
+    cat "$scratch/uninstall.log"
+    fail "cmake --build $build --target uninstall"
+fi
+
+# Configured with no prefix, the project installs to a prefix of its own,
+# where neither the linker's cache nor PATH looks (/usr/local would be both).
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+if "$cmake" -S "$source_dir" -B "$scratch/default-prefix" -DBRENLOW_TESTS=OFF -DBRENLOW_BENCH=OFF \
+    >"$scratch/default-prefix.log" 2>&1; then
+    default_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$scratch/default-prefix/CMakeCache.txt")
+    check "the default install prefix is /opt/brenlow (is '$default_prefix')" \
+        test "$default_prefix" = /opt/brenlow
+else
+    cat "$scratch/default-prefix.log"
+    fail "the project configures with no prefix given"
+fi
 
 if [ $failures -gt 0 ]; then
     echo "$failures check(s) failed; install log: $scratch/install.log"

@@ -5,15 +5,28 @@
 #   <scratch>/debs/*.deb           every package built, debug symbols too
 #   <scratch>/root/                the packages unpacked (dpkg-deb -x), no dbgsym
 #   <scratch>/control/<package>/   each package's control files (dpkg-deb -e)
-#   BuildPackages.sh <source dir> <scratch dir> <package> [package ...]
+#   BuildPackages.sh <source dir> <scratch dir> <compiler cache dir> <package> [package ...]
 # The packages named must all be built, each with its -dbgsym when it holds
-# a program or library.
+# a program or library. The compilers run through ccache with the cache
+# folder given, which outlives the scratch folder: the copy of the source
+# lies at the same path each time, so a build after the first compiles only
+# what changed, and the packages come out the same.
 set -euo pipefail
 source "$(dirname "$0")/../checks.sh"
 source_dir=$1
 scratch=$2
-shift 2
+cache_dir=$3
+shift 3
 expected=("$@")
+
+if ! command -v ccache >/dev/null; then
+    echo "FAIL: no ccache (scripts/setup installs it)"
+    exit 1
+fi
+export CCACHE_DIR=$cache_dir CCACHE_MAXSIZE=2G
+# CMake takes its compiler launchers from these when it configures.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+ccache --zero-stats >/dev/null
 
 rm -rf "$scratch"
 mkdir -p "$scratch/src" "$scratch/debs" "$scratch/root" "$scratch/control"
@@ -27,6 +40,10 @@ if ! (cd "$scratch/src" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpacka
     exit 1
 fi
 ok "dpkg-buildpackage -us -uc -b"
+echo "compiler cache ($cache_dir): $(ccache --print-stats |
+        awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
+             $1 == "cache_miss" { misses = $2 }
+             END { print hits + 0 " hits, " misses + 0 " misses" }')"
 mv "$scratch"/*.deb "$scratch/debs/"
 rm -rf "$scratch/src"
 

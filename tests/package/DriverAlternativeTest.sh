@@ -2,6 +2,8 @@
 # The packaged programs load whichever libkestly.so.1 the system's linker
 # finds, and the packages make that the simulated driver only as a fallback:
 #  - no program carries a RUNPATH or RPATH; each needs libkestly.so.1 by name;
+#  - libkestly1 holds /usr/lib/<multiarch>/libkestly.so.1, the alternative's
+#    link, so that dpkg knows a package of it whichever driver it leads to;
 #  - the simulated driver's postinst, run in a scratch root (update-alternatives
 #    --root), makes /usr/lib/<multiarch>/libkestly.so.1 an alternative that
 #    leads to the simulated driver, and so does the -dev package's libkestly.so;
@@ -88,6 +90,9 @@ for tool in "${tools[@]}"; do
     check "$tool has no RUNPATH or RPATH" test -z "$(grep -E 'RUNPATH|RPATH' <<<"$dynamic")"
 done
 
+check "libkestly1 holds $link, leading to the alternative $name" \
+    grep -qx "lrwxrwxrwx .* \./usr/lib/$multiarch/libkestly\.so\.1 -> /etc/alternatives/$name" \
+    <(dpkg-deb -c "$scratch"/debs/libkestly1_*.deb)
 check "the simulated driver's postinst registers it" maintainer_script postinst configure
 simulated_file=$(resolve_in_root "$simulated")
 check "$link is the alternative $name" \

@@ -178,10 +178,9 @@ void checkArithmetic(Decimal a, Decimal b) {
           "a sum is exact, and comes when 64 bits hold it");
     check(brenlow::difference(a, b) == exactSum(a, b, -1),
           "a difference is exact, and comes when 64 bits hold it");
-    const auto product = brenlow::product(a, b);
-    check(!product ||
-              product == narrowed(Wide{a.significand} * b.significand, a.exponent + b.exponent),
-          "a product is exact");
+    check(brenlow::product(a, b) ==
+              narrowed(Wide{a.significand} * b.significand, a.exponent + b.exponent),
+          "a product is exact, and comes when 64 bits hold it");
 }
 
 void checkRounding(ExactValue value, int digits, Rounding rounding) {

@@ -25,10 +25,39 @@ TEST(Decimal, ArithmeticIsExact) {
     EXPECT_EQ(difference(decimal(1, -6), decimal(1, -6)), decimal(0));
 }
 
+// Results whose way there leaves 64 bits: a product or sum that ends in zeros,
+// a sum that cancels, a difference with the lowest significand.
+TEST(Decimal, ResultsThatFitOnceTheirTrailingZerosGoAreExact) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const struct {
+        const char* name;
+        std::optional<Decimal> result;
+        Decimal expected;
+    } cases[] = {
+        {"ProductOfFivePowerAndFour", product(decimal(7450580596923828125), decimal(4)),
+         decimal(298023223876953125, 2)},
+        {"ThirtyTwoPercentOfFivePower", product(decimal(298023223876953125), decimal(32, -2)),
+         decimal(95367431640625, 3)},
+        {"SumEndingInZeros", sum(decimal(5000000000000000005), decimal(4999999999999999995)),
+         decimal(1, 19)},
+        {"SumCancellingAfterAlignment", sum(decimal(922337203685477581, 1), decimal(-kMax)),
+         decimal(3)},
+        {"DifferenceWithTheLowestSignificand", difference(decimal(-1), decimal(kMin)),
+         decimal(kMax)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.expected);
+    }
+}
+
 TEST(Decimal, ResultsBeyondSixtyFourBitsAreRefused) {
     const Decimal big = decimal(std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(sum(big, decimal(1)));
     EXPECT_FALSE(product(big, decimal(2)));
+    // 33 % of 5^25 is 9834766387939453125e-2: 19 digits, past 2^63.
+    EXPECT_FALSE(product(decimal(298023223876953125), decimal(33, -2)));
     EXPECT_FALSE(difference(decimal(0), decimal(std::numeric_limits<int64_t>::min())));
     // Aligned on the finer exponent, 1e30 + 1e-30 needs 61 digits.
     EXPECT_FALSE(sum(decimal(1, 30), decimal(1, -30)));
