@@ -1,0 +1,42 @@
+// How the trend benchmarks run their windows: shown and settled first, then
+// ticked, each tick timed.
+#pragma once
+
+#include "bench/CountedLoop.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+inline void settle(QWidget& window) {
+    window.show();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// Worst and mean tick in milliseconds, beside the benchmark's own figure.
+struct TickClock {
+    double worst = 0.0;
+    void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
+};
+
+// The ticks alone are counted under callgrind, one dump per run.
+template <class Tick> void runTicks(benchmark::State& state, const char* name, Tick&& tick) {
+    TickClock clock;
+    {
+        const CountedLoop counted(name);
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            tick();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            clock.worst = std::max(clock.worst, took.count());
+        }
+    }
+    clock.report(state);
+}
