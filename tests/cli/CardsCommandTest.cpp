@@ -1,6 +1,6 @@
 // brenlow cards: the list as the tools show it and as JSON, names that are
 // no plain text, and a card count no PC can hold.
-#include "cli_tests/CommandLineFixture.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include "card/CardList.h"
 #include "fake/FakeKestly.h"

@@ -1,6 +1,6 @@
 // What every row of the command line table checks. The rows are instantiated
 // beside the tests of their command.
-#include "cli_tests/CommandLineFixture.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include "fake/FakeKestly.h"
 

@@ -3,11 +3,11 @@
 // version, and output that cannot be written.
 #include "cli/logic/Run.h"
 
-#include "cli_tests/CommandLineFixture.h"
 #include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/FakeClock.h"
 #include "support/RowName.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // brenlow measure: its samples in each format, limits kept and broken, the
 // card it names, and its pace over time.
-#include "cli_tests/CommandLineFixture.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include "fake/FakeKestly.h"
 #include "support/FakeClock.h"

@@ -1,6 +1,6 @@
 // brenlow pulse: the writes Ostrine makes at its start, every option at its
 // extremes, and a write that fails.
-#include "cli_tests/CommandLineFixture.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"

@@ -1,6 +1,6 @@
 // brenlow read and write: each width and space, the end of the space, a
 // failed selection or write, and verifying by reading back.
-#include "cli_tests/CommandLineFixture.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"
