@@ -37,8 +37,9 @@ inline int countWrites() {
         }));
 }
 
-// A test class derives from this beside QObject; its init() scripts the cards
-// and calls create(), its cleanup() resets both windows.
+// A test class derives from this beside QObject; its init() calls
+// createOnOneCard() (or scripts the cards and calls create()), its cleanup()
+// calls destroy().
 class OstrineWindowsFixture {
 protected:
     std::unique_ptr<ostrine::OutputWindow> window;
@@ -97,6 +98,19 @@ protected:
             qWarning() << "controls not found:" << missing;
         }
         return missing.isEmpty();
+    }
+
+    // Both windows on one scripted card, the fake's calls cleared.
+    bool createOnOneCard() {
+        fake::Reset();
+        fake::script().numCards = 1;
+        fake::script().cards[0] = fake::CardInfo{true, 0xC60, "XY", {}, 0};
+        return create();
+    }
+
+    void destroy() {
+        window.reset();
+        debugLog.reset();
     }
 
     // The log's view: built by the log's first line or its first show.

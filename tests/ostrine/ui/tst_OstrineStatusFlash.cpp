@@ -25,17 +25,8 @@ class tst_OstrineStatusFlash : public QObject, private OstrineWindowsFixture {
 private slots:
     void initTestCase() { QGuiApplication::setApplicationDisplayName("Ostrine"); }
 
-    void init() {
-        fake::Reset();
-        fake::script().numCards = 1;
-        fake::script().cards[0] = fake::CardInfo{true, 0xC60, "XY", {}, 0};
-        QVERIFY(create());
-    }
-
-    void cleanup() {
-        window.reset();
-        debugLog.reset();
-    }
+    void init() { QVERIFY(createOnOneCard()); }
+    void cleanup() { destroy(); }
 
     void flashFadesToTheWindowColor() {
         setWindowColor(QColor(240, 240, 240));

@@ -28,17 +28,8 @@ class tst_OstrineUpdate : public QObject, private OstrineWindowsFixture {
 private slots:
     void initTestCase() { QGuiApplication::setApplicationDisplayName("Ostrine"); }
 
-    void init() {
-        fake::Reset();
-        fake::script().numCards = 1;
-        fake::script().cards[0] = fake::CardInfo{true, 0xC60, "XY", {}, 0};
-        QVERIFY(create());
-    }
-
-    void cleanup() {
-        window.reset();
-        debugLog.reset();
-    }
+    void init() { QVERIFY(createOnOneCard()); }
+    void cleanup() { destroy(); }
 
     void startingUpdateLogsAndFlashesGreen() {
         QSignalSpy finished(window.get(), &OutputWindow::updateFinished);

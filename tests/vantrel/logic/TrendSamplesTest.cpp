@@ -1,14 +1,9 @@
 #include "vantrel/logic/TrendSamples.h"
-#include "vantrel/logic/TrendTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -97,66 +92,6 @@ TEST(TrendSamples, ReadoutAtATime) {
         EXPECT_EQ(readout->counts->period, row.period);
     }
     EXPECT_FALSE(trendReadoutAt(TrendHistory(4), 0, milliseconds(0)));
-}
-
-class ClockTimeLabels : public testing::Test {
-protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        savedZone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
-    }
-    void TearDown() override {
-        if (savedZone) {
-            setenv("TZ", savedZone->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    static void useZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-
-    std::optional<std::string> savedZone;
-};
-
-TEST_F(ClockTimeLabels, OfEachSpanInTheLocalZone) {
-    struct Row {
-        const char* name;
-        const char* zone;
-        milliseconds span;
-        int count;
-        std::vector<std::string> labels;
-    };
-    const auto newest = kNoon + milliseconds(7400);
-    const Row rows[] = {
-        {"one minute, with seconds",
-         "UTC",
-         std::chrono::minutes(1),
-         5,
-         {"11:59:07", "11:59:22", "11:59:37", "11:59:52", "12:00:07"}},
-        {"ten minutes",
-         "UTC",
-         std::chrono::minutes(10),
-         6,
-         {"11:50", "11:52", "11:54", "11:56", "11:58", "12:00"}},
-        {"one hour",
-         "UTC",
-         std::chrono::hours(1),
-         5,
-         {"11:00", "11:15", "11:30", "11:45", "12:00"}},
-        {"another zone",
-         "CET-1CEST,M3.5.0,M10.5.0/3",
-         std::chrono::hours(1),
-         5,
-         {"13:00", "13:15", "13:30", "13:45", "14:00"}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        useZone(row.zone);
-        EXPECT_EQ(clockTimeLabels(newest, row.span, row.count), row.labels);
-    }
 }
 
 } // namespace

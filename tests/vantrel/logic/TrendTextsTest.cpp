@@ -1,13 +1,13 @@
 #include "vantrel/logic/TrendTexts.h"
 
+#include "support/LocalZone.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
-
-#include <time.h>
+#include <vector>
 
 namespace {
 
@@ -17,25 +17,7 @@ using std::chrono::milliseconds;
 // 2024-05-01T12:00:00.000Z
 const std::chrono::system_clock::time_point kNoon{std::chrono::seconds(1714564800)};
 
-class TrendReadoutText : public testing::Test {
-protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        savedZone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
-    }
-    void TearDown() override {
-        if (savedZone) {
-            setenv("TZ", savedZone->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-    std::optional<std::string> savedZone;
-};
-
-TEST_F(TrendReadoutText, TimeAndValuesAsThePanelShowsThem) {
+TEST(TrendReadoutText, TimeAndValuesAsThePanelShowsThem) {
     struct Row {
         const char* name;
         const char* zone;
@@ -58,11 +40,50 @@ TEST_F(TrendReadoutText, TimeAndValuesAsThePanelShowsThem) {
         {"the local zone", "CET-1CEST,M3.5.0,M10.5.0/3", kNoon + milliseconds(9000),
          LineCounts{125, 10, 200, 1, 1}, ".", "14:00:09\nFrequency: 1 MHz\nDuty Cycle: 50.00%"},
     };
+    LocalZone localZone;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setenv("TZ", row.zone, 1);
-        tzset();
+        localZone.use(row.zone);
         EXPECT_EQ(vantrel::trendReadoutText(row.time, row.counts, row.separator), row.text);
+    }
+}
+
+TEST(ClockTimeLabels, OfEachSpanInTheLocalZone) {
+    struct Row {
+        const char* name;
+        const char* zone;
+        milliseconds span;
+        int count;
+        std::vector<std::string> labels;
+    };
+    LocalZone localZone;
+    const auto newest = kNoon + milliseconds(7400);
+    const Row rows[] = {
+        {"one minute, with seconds",
+         "UTC",
+         std::chrono::minutes(1),
+         5,
+         {"11:59:07", "11:59:22", "11:59:37", "11:59:52", "12:00:07"}},
+        {"ten minutes",
+         "UTC",
+         std::chrono::minutes(10),
+         6,
+         {"11:50", "11:52", "11:54", "11:56", "11:58", "12:00"}},
+        {"one hour",
+         "UTC",
+         std::chrono::hours(1),
+         5,
+         {"11:00", "11:15", "11:30", "11:45", "12:00"}},
+        {"another zone",
+         "CET-1CEST,M3.5.0,M10.5.0/3",
+         std::chrono::hours(1),
+         5,
+         {"13:00", "13:15", "13:30", "13:45", "14:00"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        localZone.use(row.zone);
+        EXPECT_EQ(vantrel::clockTimeLabels(newest, row.span, row.count), row.labels);
     }
 }
 
