@@ -1,8 +1,8 @@
 // The socket side of the SCPI server: accepts connections on one address,
 // cuts each connection's bytes into lines for its session and sends the
-// replies back. Every bound is here: line length, clients, idle time and
-// the replies a client leaves unread. Runs on one io_context thread, so the
-// sessions reach the card one command at a time.
+// replies back. Every bound is here: line length, clients, the time a line
+// may take, idle time and the replies a client leaves unread. Runs on one
+// io_context thread, so the sessions reach the card one command at a time.
 #pragma once
 
 #include "server/CommandTree.h"
@@ -20,14 +20,32 @@
 
 namespace brenlow::server {
 
+// TCP keep-alive on every connection: a peer that answers nothing for
+// kKeepAliveIdle plus kKeepAliveCount probes kKeepAliveInterval apart (two
+// minutes in all) is gone (powered off, unplugged), and its connection is
+// closed. A live client is never closed for being quiet: its system answers
+// the probes.
+inline constexpr auto kKeepAliveIdle = std::chrono::seconds(60);
+inline constexpr auto kKeepAliveInterval = std::chrono::seconds(10);
+inline constexpr int kKeepAliveCount = 6;
+
 struct ServerLimits {
-    std::size_t maxClients = 4;
-    // No input for this long closes a connection; zero never does.
-    std::chrono::milliseconds idleTimeout = std::chrono::seconds(120);
+    // Connections at once. While this many are open the port refuses new
+    // ones (connection refused), so a client over the limit learns it at its
+    // first call instead of waiting for replies that never come.
+    std::size_t maxClients = 8;
+    // No bytes either way (no input, no reply taken) for this long closes a
+    // connection; zero never does.
+    std::chrono::milliseconds idleTimeout{0};
+    // A line started and not ended by its LF within this long closes the
+    // connection, so a client that trickles bytes cannot hold a slot; zero
+    // never does. Whole lines are never cut, however slowly they come.
+    std::chrono::milliseconds lineTimeout = std::chrono::seconds(60);
     // A longer line is dropped whole with -363.
     std::size_t maxLineBytes = 4096;
-    // Replies queued for a client that does not read them; above this the
-    // connection is closed, so it cannot hold the server's memory.
+    // Replies waiting for a client beyond what its socket holds; above this
+    // the server reads no more of its input until it takes them, as an
+    // instrument stops reading when its output queue is full.
     std::size_t maxUnreadBytes = 256 * 1024;
 };
 
@@ -42,8 +60,8 @@ public:
     ScpiServer& operator=(const ScpiServer&) = delete;
 
     // Binds and starts accepting; the endpoint listened on (a port of 0
-    // becomes the one the system chose). Throws std::system_error when the
-    // address cannot be bound.
+    // becomes the one the system chose, held from then on). Throws
+    // std::system_error when the address cannot be bound.
     asio::ip::tcp::endpoint listen(const asio::ip::tcp::endpoint& endpoint);
 
     // Stops accepting and closes every connection; the io_context then runs
@@ -56,6 +74,10 @@ private:
     class Connection;
 
     void accept();
+    void accepted(asio::ip::tcp::socket socket);
+    void refuseConnections();
+    void acceptAgain();
+    void retryAccept();
     void remove(const Connection* connection);
 
     asio::io_context& io;
@@ -67,6 +89,10 @@ private:
     // next, so the loop does not spin.
     asio::steady_timer acceptRetry;
     std::vector<std::shared_ptr<Connection>> connections;
+    // At the limit no connection is accepted; the socket is then bound but
+    // not listening, so the system refuses connections.
+    bool full = false;
+    bool refusing = false;
     bool stopped = false;
 };
 

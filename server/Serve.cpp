@@ -2,11 +2,13 @@
 
 #include "card/CardList.h"
 #include "core/TextFormat.h"
+#include "core/Utf8Text.h"
 #include "core/Version.h"
 #include "server/CardCommands.h"
 #include "server/CardScraper.h"
 #include "server/LoggableText.h"
 #include "server/MetricsServer.h"
+#include "server/ScpiAnnouncement.h"
 #include "server/ScpiServer.h"
 
 #include <asio/executor_work_guard.hpp>
@@ -19,6 +21,31 @@
 #include <system_error>
 
 namespace brenlow::server {
+
+namespace {
+
+// A bound shorter than a millisecond is one, not none.
+std::chrono::milliseconds bound(double seconds) {
+    return std::chrono::milliseconds(seconds > 0 ? std::max(1LL, std::llround(seconds * 1e3))
+                                                 : 0LL);
+}
+
+// The card's name, and in its TXT record what *IDN? answers of the card, by
+// the keys LXI discovery reads.
+AnnouncedService announcedService(const asio::ip::tcp::endpoint& listening, const CardQuery& query,
+                                  const std::string& cardText) {
+    AnnouncedService service{.name = serviceName(printableText(query.ok ? query.name : cardText)),
+                             .endpoint = listening,
+                             .txt = {{"txtvers", "1"}}};
+    if (query.ok) {
+        service.txt.insert(service.txt.end(), {{"Model", printableText(query.name)},
+                                               {"SerialNumber", hexText(query.ident, 4)},
+                                               {"FirmwareVersion", kVersion}});
+    }
+    return service;
+}
+
+} // namespace
 
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
@@ -61,11 +88,8 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     Instrument instrument(options.card, options.allowWrites, kVersion, log);
     ServerLimits limits;
     limits.maxClients = options.maxClients;
-    // A timeout shorter than a millisecond is one, not none.
-    limits.idleTimeout = std::chrono::milliseconds(
-        options.idleTimeoutSeconds > 0
-            ? std::max(1LL, std::llround(options.idleTimeoutSeconds * 1e3))
-            : 0LL);
+    limits.idleTimeout = bound(options.idleTimeoutSeconds);
+    limits.lineTimeout = bound(options.lineTimeoutSeconds);
     MetricsLimits metricsLimits;
     metricsLimits.maxClients = limits.maxClients;
 
@@ -103,6 +127,10 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     for (const std::string& line : startLogLines(options, listening, cardText, metricsListening)) {
         log(line);
     }
+    std::optional<ScpiAnnouncement> announcement;
+    if (listening && options.announce && announces(*listening)) {
+        announcement.emplace(announcedService(*listening, query, cardText), log);
+    }
 
     // Scrapes come from the HTTP thread: the loop waits for them while no
     // SCPI port keeps it busy.
@@ -118,6 +146,7 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
         scrapesWait.reset();
     });
     io.run();
+    announcement.reset();
     metrics.stop();
     log("stopped");
     return {};

@@ -16,8 +16,8 @@
 
 namespace brenlow::server {
 
-// The longest idle timeout: longer than any test session or working day
-// needs, and far inside what a timer can hold.
+// The longest idle or line timeout: longer than any test session or working
+// day needs, and far inside what a timer can hold.
 inline constexpr double kLongestIdleTimeoutSeconds = 7 * 24 * 3600;
 
 struct ServeOptions {
@@ -29,11 +29,20 @@ struct ServeOptions {
         asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), kScpiPort);
     std::optional<asio::ip::tcp::endpoint> metrics;
     bool allowWrites = false;
-    // Connections at once, on each port.
-    std::size_t maxClients = 4;
-    // No input for this long closes a connection; 0 never does. At most
-    // kLongestIdleTimeoutSeconds.
-    double idleTimeoutSeconds = 120;
+    // Connections at once, on each port: a bench's test executive, a
+    // notebook, a monitoring probe and a person at a terminal, each with room
+    // to reconnect while its old connection is still being found dead.
+    std::size_t maxClients = 8;
+    // No bytes either way for this long closes a connection; 0 never does.
+    // At most kLongestIdleTimeoutSeconds. Dead peers are found by TCP
+    // keep-alive, so a quiet live client is kept through a long test step.
+    double idleTimeoutSeconds = 0;
+    // A line started and not ended within this long closes its connection;
+    // 0 never does. At most kLongestIdleTimeoutSeconds.
+    double lineTimeoutSeconds = 60;
+    // Announce the SCPI port on the network (DNS-SD through Avahi) when it
+    // listens beyond loopback.
+    bool announce = true;
 };
 
 // The server's two ports.
@@ -53,7 +62,8 @@ struct ServeOutcome {
 };
 
 // Serves until SIGINT or SIGTERM. Every log line goes to log, one call at a
-// time, whichever thread makes it.
+// time, whichever thread makes it (the metrics' and the announcement's log
+// too).
 ServeOutcome serve(const ServeOptions& options, const LogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,

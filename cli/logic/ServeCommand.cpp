@@ -47,6 +47,8 @@ CommandSetup setupServeCommand(CLI::App& app) {
     options->allowWrites = defaults.allowWrites;
     options->maxClients = static_cast<int>(defaults.maxClients);
     options->idleTimeoutSeconds = defaults.idleTimeoutSeconds;
+    options->lineTimeoutSeconds = defaults.lineTimeoutSeconds;
+    options->noAnnounce = !defaults.announce;
 
     const std::string scpiPort = std::to_string(server::kScpiPort);
     CLI::App* serve = app.add_subcommand(
@@ -69,15 +71,28 @@ CommandSetup setupServeCommand(CLI::App& app) {
     serve
         ->add_option("--max-clients", options->maxClients,
                      "Connections at once, on each port (default " +
-                         std::to_string(options->maxClients) + ")")
+                         std::to_string(options->maxClients) +
+                         "); the SCPI port refuses more until one closes")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     serve
         ->add_option("--idle-timeout", options->idleTimeoutSeconds,
-                     "Close a connection after this many seconds without input (default " +
-                         generalFloatText(options->idleTimeoutSeconds, ".") + "; 0: never)")
+                     "Close a connection after this many seconds without a byte either way "
+                     "(default " +
+                         generalFloatText(options->idleTimeoutSeconds, ".") +
+                         ": never; dead peers are found by TCP keep-alive)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.0, server::kLongestIdleTimeoutSeconds));
+    serve
+        ->add_option("--line-timeout", options->lineTimeoutSeconds,
+                     "Close a connection whose line is not ended this many seconds after its "
+                     "first byte (default " +
+                         generalFloatText(options->lineTimeoutSeconds, ".") + "; 0: never)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, server::kLongestIdleTimeoutSeconds));
+    serve->add_flag("--no-announce", options->noAnnounce,
+                    "Do not announce the SCPI port on the network (DNS-SD _scpi-raw._tcp through "
+                    "Avahi), as it is when listening beyond loopback");
     // The command checks its addresses and the card itself, before the
     // server listens.
     return {
@@ -112,6 +127,8 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
         .allowWrites = options.allowWrites,
         .maxClients = static_cast<std::size_t>(options.maxClients),
         .idleTimeoutSeconds = options.idleTimeoutSeconds,
+        .lineTimeoutSeconds = options.lineTimeoutSeconds,
+        .announce = !options.noAnnounce,
     };
     const server::ServeOutcome outcome = server::serve(settings, [&err](const std::string& line) {
         err << "brenlow serve: " << line << std::endl;

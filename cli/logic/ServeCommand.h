@@ -16,8 +16,11 @@ struct ServeOptions {
     std::string metrics;
     bool allowWrites = false;
     int maxClients = 0;
-    // 0: a connection is never closed for being idle.
+    // 0: a connection is never closed for being idle, or for a line that
+    // does not end.
     double idleTimeoutSeconds = 0;
+    double lineTimeoutSeconds = 0;
+    bool noAnnounce = false;
 };
 
 // Adds `serve`, its options starting at the server's defaults.

@@ -1,99 +1,20 @@
 // The server through raw sockets on 127.0.0.1, against the scripted fake
-// driver: bad input as a table, then the bounds on clients, idle time, half
-// lines and replies left unread.
+// driver: bad input as a table, then half lines and idle time.
 #include "server/ScpiServer.h"
 
-#include "server/CardCommands.h"
-
-#include "core/Version.h"
-#include "fake/FakeKestly.h"
 #include "support/LoopbackClient.h"
 #include "support/RowName.h"
+#include "tests/server/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <future>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-using brenlow::server::Instrument;
-using brenlow::server::ScpiServer;
 using brenlow::server::ServerLimits;
 using namespace std::chrono_literals;
-
-// The server on 127.0.0.1 and a port the system chose, its loop on a thread
-// of its own; the log is kept for the tests.
-class ServerFixture {
-public:
-    explicit ServerFixture(bool allowWrites, ServerLimits limits = {})
-        : instrument(0, allowWrites, brenlow::kVersion,
-                     [this](const std::string& line) {
-                         std::lock_guard lock(logMutex);
-                         log.push_back(line);
-                     })
-        , server(io, commands, instrument, limits) {
-        port = server.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
-        loop = std::thread([this] { io.run(); });
-    }
-    ~ServerFixture() {
-        asio::post(io, [this] { server.stop(); });
-        loop.join();
-    }
-
-    // Runs f on the server's thread, so the fake's records are read safely.
-    template <typename F> auto onServer(F f) {
-        std::packaged_task<decltype(f())()> task(f);
-        auto result = task.get_future();
-        asio::post(io, [&task] { task(); });
-        return result.get();
-    }
-
-    std::vector<std::string> logLines() {
-        std::lock_guard lock(logMutex);
-        return log;
-    }
-
-    bool logHas(std::string_view text) {
-        for (int tries = 0; tries < 100; ++tries) {
-            for (const auto& line : logLines()) {
-                if (line.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    uint16_t port = 0;
-
-private:
-    std::mutex logMutex;
-    std::vector<std::string> log;
-    asio::io_context io;
-    const brenlow::server::CommandTree commands = brenlow::server::cardCommandTree();
-    Instrument instrument;
-    ScpiServer server;
-    std::thread loop;
-};
-
-void scriptCard() {
-    fake::Reset();
-    fake::script().numCards = 1;
-    fake::script().cards[0] = {true, 0x0C60, "Brenlow test card", std::nullopt, 0};
-    fake::script().reads[0x1500 + 0x1C] = 1250;
-}
 
 struct SocketRow {
     std::string name;
@@ -174,24 +95,6 @@ TEST_F(ServerBounds, HalfALineThenCloseLeavesTheOthersServed) {
     EXPECT_TRUE(fixture.onServer([] { return fake::calls().empty(); }));
 }
 
-TEST_F(ServerBounds, OneClientOverTheLimitIsClosedAtOnce) {
-    ServerLimits limits;
-    limits.maxClients = 2;
-    ServerFixture fixture(false, limits);
-    LoopbackClient first(fixture.port);
-    LoopbackClient second(fixture.port);
-    ASSERT_TRUE(first.send("*OPC?\n"));
-    ASSERT_TRUE(second.send("*OPC?\n"));
-    EXPECT_EQ(first.receiveLines(1), "1\n");
-    EXPECT_EQ(second.receiveLines(1), "1\n");
-    LoopbackClient third(fixture.port);
-    EXPECT_TRUE(third.closedByServer());
-    EXPECT_TRUE(
-        fixture.logHas("connection refused: 2 clients already connected (--max-clients 2)"));
-    ASSERT_TRUE(first.send("*OPC?\n"));
-    EXPECT_EQ(first.receiveLines(1), "1\n");
-}
-
 TEST_F(ServerBounds, IdleConnectionIsClosed) {
     ServerLimits limits;
     limits.idleTimeout = 300ms;
@@ -201,30 +104,6 @@ TEST_F(ServerBounds, IdleConnectionIsClosed) {
     EXPECT_EQ(client.receiveLines(1), "1\n");
     EXPECT_TRUE(client.closedByServer());
     EXPECT_TRUE(fixture.logHas("connection closed (idle for 300 ms)"));
-}
-
-// A client that sends queries and never reads the replies: once more than
-// the bound waits for it, it is closed, and another client is answered all
-// along.
-TEST_F(ServerBounds, ClientThatNeverReadsIsClosedAndBlocksNoOne) {
-    ServerLimits limits;
-    limits.maxUnreadBytes = 64 * 1024;
-    ServerFixture fixture(false, limits);
-    LoopbackClient reader(fixture.port);
-    LoopbackClient neverReads(fixture.port, 4096);
-    std::string queries;
-    for (int i = 0; i < 1000; ++i) {
-        queries += "MEAS:PER? (@20,20,20,20,20,20,20,20,20,20,20,20,20,20,20,20)\n";
-    }
-    bool closed = false;
-    for (int round = 0; round < 200 && !closed; ++round) {
-        closed = !neverReads.send(queries);
-        ASSERT_TRUE(reader.send("*OPC?\n"));
-        ASSERT_EQ(reader.receiveLines(1), "1\n");
-        closed = closed || fixture.logHas("bytes of replies not read");
-    }
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(fixture.logHas("connection closed (more than 65536 bytes of replies not read)"));
 }
 
 } // namespace

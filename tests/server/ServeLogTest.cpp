@@ -20,8 +20,8 @@ TEST(ServeStartLog, LoopbackNeedsNoWarning) {
         EXPECT_EQ(startLogLines(options, at(address), "[0] Card [0C60]").size(), 1u);
     }
     EXPECT_EQ(startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]").front(),
-              "listening on 127.0.0.1:5025 for [0] Card [0C60]; writes refused; at most 4 "
-              "clients; idle timeout 120 s");
+              "listening on 127.0.0.1:5025 for [0] Card [0C60]; writes refused; at most 8 "
+              "clients; idle timeout none");
 }
 
 TEST(ServeStartLog, AnyOtherAddressWarnsOnce) {
@@ -34,10 +34,11 @@ TEST(ServeStartLog, AnyOtherAddressWarnsOnce) {
                             "whoever reaches this port can read the card");
     }
     options.allowWrites = true;
-    options.idleTimeoutSeconds = 0;
+    options.maxClients = 4;
+    options.idleTimeoutSeconds = 120;
     const auto lines = startLogLines(options, at("0.0.0.0"), "[0] Card [0C60]");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("writes allowed; at most 4 clients; idle timeout none"),
+    EXPECT_NE(lines[0].find("writes allowed; at most 4 clients; idle timeout 120 s"),
               std::string::npos);
     EXPECT_TRUE(lines[1].ends_with("can read the card and drive its outputs"));
 }
@@ -46,7 +47,7 @@ TEST(ServeStartLog, MetricsLineAndItsWarning) {
     const ServeOptions options;
     const asio::ip::tcp::endpoint loopbackMetrics{asio::ip::make_address("127.0.0.1"), 9025};
     const std::string metricsLine =
-        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 4 clients";
+        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 8 clients";
     EXPECT_EQ(startLogLines(options, std::nullopt, "[0] Card [0C60]", loopbackMetrics),
               std::vector<std::string>{metricsLine});
     const auto both = startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]", loopbackMetrics);

@@ -4,12 +4,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +32,7 @@ public:
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        connectError = connected ? 0 : errno;
     }
     ~LoopbackClient() { ::close(fd); }
     LoopbackClient(const LoopbackClient&) = delete;
@@ -44,6 +47,36 @@ public:
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
         return true;
+    }
+
+    // Sends as much of bytes as the server takes until it has taken nothing
+    // for `patience`; the number of bytes taken.
+    std::size_t sendUntilRefused(std::string_view bytes, std::chrono::milliseconds patience) {
+        std::size_t taken = 0;
+        while (taken < bytes.size()) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (::poll(&writable, 1, static_cast<int>(patience.count())) != 1) {
+                break;
+            }
+            const ssize_t sent =
+                ::send(fd, bytes.data() + taken, bytes.size() - taken, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                break;
+            }
+            taken += sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        }
+        return taken;
+    }
+
+    // Sends nothing more (a half close): the server sees the end of input.
+    void shutdownSending() { ::shutdown(fd, SHUT_WR); }
+
+    // This end's port, as the server's log names the peer.
+    uint16_t localPort() const {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        return ntohs(address.sin_port);
     }
 
     // Reads until `lines` LFs came, the peer closed or two seconds passed.
@@ -96,6 +129,8 @@ public:
     }
 
     bool connected = false;
+    // errno of a failed connect.
+    int connectError = 0;
     bool closed = false; // set by receiveAll when the server closed
 
 private:
