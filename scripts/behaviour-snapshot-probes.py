@@ -200,6 +200,7 @@ class Session:
         self.metricsPort = metricsPort
         self.argv = argv
         self.connections = {}
+        self.refused = set()
         self.buffers = {}
         self.peers = {}
         self.record = b""
@@ -209,7 +210,13 @@ class Session:
 
     def connect(self, name):
         opened = len(re.findall(rb": connection (opened|refused)", self.log.text()))
-        sock = socket.create_connection(("127.0.0.1", self.scpiPort), timeout=kReplySeconds)
+        try:
+            sock = socket.create_connection(("127.0.0.1", self.scpiPort), timeout=kReplySeconds)
+        except ConnectionRefusedError:
+            # A server at its limit refuses in the system, before any log line.
+            self.refused.add(name)
+            self.note(name, b"connection refused")
+            return
         self.connections[name] = sock
         self.buffers[name] = b""
         self.peers[sock.getsockname()[1]] = name
@@ -268,7 +275,11 @@ class Session:
         self.note(name, b"closed")
 
     def awaitClose(self, name):
-        """The server closes this connection (too many clients, idle)."""
+        """The server closes this connection (too many clients, idle), or
+        refused it already."""
+        if name in self.refused:
+            self.refused.remove(name)
+            return
         sock = self.connections[name]
         sock.settimeout(kReplySeconds)
         try:

@@ -215,9 +215,11 @@ struct ScpiAnnouncement::Avahi {
                 return;
             }
         }
+        // Each pair goes before those added already: the last first keeps the
+        // record in the order given.
         AvahiStringList* txt = nullptr;
-        for (const auto& [key, value] : service.txt) {
-            txt = library.stringListAddPair(txt, key.c_str(), value.c_str());
+        for (auto pair = service.txt.rbegin(); pair != service.txt.rend(); ++pair) {
+            txt = library.stringListAddPair(txt, pair->first.c_str(), pair->second.c_str());
         }
         int error = AVAHI_ERR_COLLISION;
         // A service of this machine's own with the name: the next free one.

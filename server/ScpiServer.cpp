@@ -83,13 +83,16 @@ public:
             return;
         }
         open = false;
+        const auto self = shared_from_this();
         server.instrument.log(session.peer(), "connection closed (" + reason + ")");
+        // The slot is free before the client sees the close, so a client
+        // that then connects is not refused.
+        server.remove(this);
         asio::error_code ignored;
         socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
         idleTimer.cancel();
         lineTimer.cancel();
-        server.remove(this);
     }
 
 private:
