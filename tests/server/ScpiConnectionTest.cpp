@@ -129,13 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A query and the bytes of one line of it.
 const std::string kPeriodQuery = "MEAS:PER? (@20,20,20,20,20,20,20,20,20,20,20,20,20,20,20,20)\n";
 
+// Rounds of 1000 queries: 31 MB in all, far more than the sockets of a
+// client and a server hold (a few MB here).
+constexpr int kFloodRounds = 500;
+
 // Floods the server with queries without reading until it takes no more;
 // the bytes taken.
 std::size_t floodUntilRefused(LoopbackClient& client) {
     const std::string queries = repeated(kPeriodQuery, 1000);
     std::size_t taken = 0;
-    // Bounded: 200 rounds of 62 kB are far more than any socket holds.
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < kFloodRounds; ++round) {
         const std::size_t sent = client.sendUntilRefused(queries, 500ms);
         taken += sent;
         if (sent < queries.size()) {
@@ -155,7 +158,8 @@ TEST_F(ServerConnections, ClientThatDoesNotReadIsThrottledNotDropped) {
     LoopbackClient reader(fixture.port);
     LoopbackClient slow(fixture.port, 4096);
     const std::size_t taken = floodUntilRefused(slow);
-    ASSERT_LT(taken, 200u * 1000u * kPeriodQuery.size()) << "the server never stopped reading";
+    ASSERT_LT(taken, kFloodRounds * 1000 * kPeriodQuery.size())
+        << "the server never stopped reading";
     for (int round = 0; round < 5; ++round) {
         ASSERT_TRUE(reader.send("*OPC?\n"));
         ASSERT_EQ(reader.receiveLines(1), "1\n");
