@@ -3,6 +3,7 @@
 #include "card/CardList.h"
 #include "core/TextFormat.h"
 #include "core/Version.h"
+#include "server/CardClaims.h"
 #include "server/CardCommands.h"
 #include "server/CardScraper.h"
 #include "server/LoggableText.h"
@@ -12,18 +13,44 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/signal_set.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <mutex>
 #include <system_error>
+#include <variant>
 
 namespace brenlow::server {
+
+namespace {
+
+// A card's list entry for the log, or its number when it does not answer.
+std::string cardEntry(int32_t card) {
+    const CardQuery query = queryCard(card);
+    return query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode)
+                    : "card " + decimalText(card);
+}
+
+} // namespace
+
+std::string metricsCardsText(const std::vector<std::string>& entries) {
+    if (entries.size() <= 1) {
+        return entries.empty() ? std::string() : entries.front();
+    }
+    std::string text = std::to_string(entries.size()) + " cards: ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text += (i > 0 ? ", " : "") + entries[i];
+    }
+    return text;
+}
 
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
                                        const std::string& cardText,
-                                       const std::optional<asio::ip::tcp::endpoint>& metrics) {
+                                       const std::optional<asio::ip::tcp::endpoint>& metrics,
+                                       const std::string& metricsFor) {
     std::vector<std::string> lines;
     if (listening) {
         lines.push_back("listening on " + endpointText(*listening) + " for " +
@@ -36,8 +63,8 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
     }
     if (metrics) {
         lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
-                        loggableText(cardText) + "; at most " + std::to_string(options.maxClients) +
-                        " clients");
+                        loggableText(metricsFor.empty() ? cardText : metricsFor) + "; at most " +
+                        std::to_string(options.maxClients) + " clients");
     }
     if (listening && !listening->address().is_loopback()) {
         lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
@@ -69,10 +96,37 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     MetricsLimits metricsLimits;
     metricsLimits.maxClients = limits.maxClients;
 
+    const std::vector<int32_t> metricsCards =
+        options.metricsCards.empty() ? std::vector<int32_t>{options.card} : options.metricsCards;
+    // Claimed before either port listens, so that a server refused here
+    // has served nothing.
+    std::optional<CardClaims> claims;
+    std::string claimWarning;
+    if (options.metrics) {
+        const std::string folder = claimFolder(options.runtimeDirectory.c_str());
+        if (folder.empty()) {
+            claimWarning = "XDG_RUNTIME_DIR is not set to an absolute path";
+        } else {
+            CardClaims::Outcome claimed = CardClaims::claim(folder, metricsCards);
+            if (const auto* taken = std::get_if<CardClaims::Taken>(&claimed)) {
+                return ServeOutcome{.result = ServeOutcome::Result::CardExported,
+                                    .port = ServedPort::Metrics,
+                                    .reason = {},
+                                    .card = taken->card,
+                                    .holder = taken->holder};
+            }
+            if (const auto* unchecked = std::get_if<CardClaims::Unchecked>(&claimed)) {
+                claimWarning = unchecked->reason;
+            } else {
+                claims = std::move(std::get<CardClaims>(claimed));
+            }
+        }
+    }
+
     asio::io_context io(1);
     const CommandTree commands = cardCommandTree();
     ScpiServer server(io, commands, instrument, limits);
-    CardScraper scraper(io, options.card);
+    CardScraper scraper(io, metricsCards, kVersion);
     MetricsServer metrics([&scraper](auto deadline) { return scraper.scrape(deadline); },
                           instrument, metricsLimits);
     std::optional<asio::ip::tcp::endpoint> listening;
@@ -80,7 +134,9 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     const auto cannotListen = [](ServedPort port, const std::system_error& error) {
         return ServeOutcome{.result = ServeOutcome::Result::CannotListen,
                             .port = port,
-                            .reason = error.code().message()};
+                            .reason = error.code().message(),
+                            .card = 0,
+                            .holder = {}};
     };
     if (options.listen) {
         try {
@@ -97,11 +153,24 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
         }
     }
 
-    const CardQuery query = queryCard(options.card);
-    const std::string cardText = query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode)
-                                          : "card " + decimalText(options.card);
-    for (const std::string& line : startLogLines(options, listening, cardText, metricsListening)) {
+    const std::string cardText = cardEntry(options.card);
+    std::vector<std::string> metricsEntries;
+    if (metricsListening) {
+        for (const int32_t card : metricsCards) {
+            metricsEntries.push_back(card == options.card ? cardText : cardEntry(card));
+        }
+    }
+    for (const std::string& line : startLogLines(options, listening, cardText, metricsListening,
+                                                 metricsCardsText(metricsEntries))) {
         log(line);
+    }
+    if (metricsListening && claims) {
+        claims->describe("pid " + std::to_string(::getpid()) + ", metrics on http://" +
+                         endpointText(*metricsListening) + "/metrics");
+    }
+    if (metricsListening && !claimWarning.empty()) {
+        log("warning: cards exported by other servers are not checked: " +
+            loggableText(claimWarning));
     }
 
     // Scrapes come from the HTTP thread: the loop waits for them while no

@@ -50,9 +50,12 @@ void scriptCard(std::string name = "Brenlow test card") {
 }
 
 std::string scrapeText() {
+    const brenlow::server::CardLabels labels(0);
     const auto scrape = brenlow::server::readCardScrape(0);
-    return brenlow::server::expositionText(
-        brenlow::server::cardMetricFamilies(0, scrape, {.readErrors = 0, .durationSeconds = 0}));
+    brenlow::server::ExpositionText text;
+    const brenlow::server::CardReport report{.labels = &labels, .scrape = &scrape, .readErrors = 0};
+    brenlow::server::writeCardMetrics(text, {&report, 1}, 0);
+    return text.take();
 }
 
 bool has(const std::string& text, std::string_view part) {
@@ -188,7 +191,7 @@ public:
                          log.push_back(line);
                      })
         , scpi(io, commands, instrument, {})
-        , scraper(io, 0)
+        , scraper(io, {0}, brenlow::kVersion)
         , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, limits)
         , guard(asio::make_work_guard(io)) {
         const auto loopback = asio::ip::make_address("127.0.0.1");
