@@ -37,11 +37,11 @@ std::string cardEntry(int32_t card) {
 
 std::string metricsCardsText(const std::vector<std::string>& entries) {
     if (entries.size() <= 1) {
-        return entries.empty() ? std::string() : entries.front();
+        return entries.empty() ? std::string() : loggableText(entries.front());
     }
     std::string text = std::to_string(entries.size()) + " cards: ";
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        text += (i > 0 ? ", " : "") + entries[i];
+        text += (i > 0 ? ", " : "") + loggableText(entries[i]);
     }
     return text;
 }
@@ -63,7 +63,7 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
     }
     if (metrics) {
         lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
-                        loggableText(metricsFor.empty() ? cardText : metricsFor) + "; at most " +
+                        (metricsFor.empty() ? loggableText(cardText) : metricsFor) + "; at most " +
                         std::to_string(options.maxClients) + " clients");
     }
     if (listening && !listening->address().is_loopback()) {

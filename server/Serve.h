@@ -72,7 +72,8 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,
 // whether writes are allowed and its bounds; where the metrics are served,
-// for which cards (metricsFor; cardText when empty); then, for each
+// for which cards (metricsFor, as metricsCardsText makes it; cardText when
+// empty); then, for each
 // address other than loopback, the warning that whoever reaches the port can
 // use the card.
 std::vector<std::string> startLogLines(const ServeOptions& options,
@@ -83,7 +84,7 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
 
 // What the metrics' start line says of their cards: the card's list entry
 // ("[0] Brenlow simulated card 0 [0C60]") for one, "2 cards: " and the
-// entries for more.
+// entries for more, each cut as a log line cuts a text.
 std::string metricsCardsText(const std::vector<std::string>& entries);
 
 } // namespace brenlow::server
