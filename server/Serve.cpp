@@ -26,6 +26,11 @@ namespace brenlow::server {
 
 namespace {
 
+// Where the metrics are, as the log and the claims of the cards say it.
+std::string metricsAddressText(const asio::ip::tcp::endpoint& endpoint) {
+    return "http://" + endpointText(endpoint) + "/metrics";
+}
+
 // A card's list entry for the log, or its number when it does not answer.
 std::string cardEntry(int32_t card) {
     const CardQuery query = queryCard(card);
@@ -62,7 +67,7 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                              : std::string("none")));
     }
     if (metrics) {
-        lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
+        lines.push_back("metrics on " + metricsAddressText(*metrics) + " for " +
                         (metricsFor.empty() ? loggableText(cardText) : metricsFor) + "; at most " +
                         std::to_string(options.maxClients) + " clients");
     }
@@ -165,8 +170,8 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
         log(line);
     }
     if (metricsListening && claims) {
-        claims->describe("pid " + std::to_string(::getpid()) + ", metrics on http://" +
-                         endpointText(*metricsListening) + "/metrics");
+        claims->describe("pid " + std::to_string(::getpid()) + ", metrics on " +
+                         metricsAddressText(*metricsListening));
     }
     if (metricsListening && !claimWarning.empty()) {
         log("warning: cards exported by other servers are not checked: " +
