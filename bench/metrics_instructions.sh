@@ -2,8 +2,9 @@
 # A scrape of brenlow serve --metrics for 1, 2 and 4 cards, each beside its
 # floor (the same sweep of the cards' lines with their texts, its bytes
 # echoed over loopback): wall times from metrics_bench as it runs (the median
-# of five repetitions), and instructions under callgrind, which other work on
-# the machine does not disturb. Callgrind counts every thread of the process
+# of nine repetitions, the scrapes' and the floors' interleaved at random so
+# that a change of the machine's load falls on both), and instructions under
+# callgrind, which other work on the machine does not disturb. Callgrind counts every thread of the process
 # (the client, the HTTP side, the loop or the floor's server) from the start
 # to the end of each measured loop (bench/CountedLoop.h); the longest run of
 # each case is reported.
@@ -15,7 +16,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cases='BM_Scrape(Floor)?/'
 
-"$bench" --benchmark_filter="$cases" --benchmark_repetitions=5 \
+"$bench" --benchmark_filter="$cases" --benchmark_repetitions=9 \
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     sed -n 's/^"\(BM_[A-Za-z]*\)\/cards:\([0-9]*\)\/real_time_median",[^,]*,\([0-9.e+]*\),.*/\1 \2 \3/p' \
         >"$out/wall"
