@@ -4,7 +4,8 @@
 # echoed over loopback): wall times from metrics_bench as it runs (the median
 # of nine repetitions, the scrapes' and the floors' interleaved at random so
 # that a change of the machine's load falls on both), and instructions under
-# callgrind, which other work on the machine does not disturb. Callgrind counts every thread of the process
+# callgrind, which other work on the machine does not disturb; then the
+# resident memory before and after 10^4 scrapes. Callgrind counts every thread of the process
 # (the client, the HTTP side, the loop or the floor's server) from the start
 # to the end of each measured loop (bench/CountedLoop.h); the longest run of
 # each case is reported.
@@ -49,3 +50,8 @@ awk '
                 is / inf
         }
     }' "$out/wall" "$out/instructions"
+
+echo
+"$bench" --benchmark_filter=ScrapesMemory --benchmark_format=csv 2>/dev/null |
+    sed -n 's/^"BM_ScrapesMemory\/cards:\([0-9]*\)\/scrapes:\([0-9]*\)\/[^"]*",.*,\([0-9]*\),\([0-9]*\),[0-9]*$/\1 \2 \4 \3/p' |
+    awk '{ printf "%s cards, %6d scrapes: resident %d KiB before, %d KiB after\n", $1, $2, $3, $4 }'
