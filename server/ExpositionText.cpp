@@ -38,9 +38,9 @@ void appendType(std::string& out, MetricType type) {
     out += type == MetricType::Counter ? "counter" : "gauge";
 }
 
-// A finite non-zero magnitude as its shortest decimal that reads back as
-// it: the significant digits, without leading or trailing zeros, and the
-// decimal exponent of the first (magnitude = d.ddd x 10^exponent).
+// A finite magnitude as its shortest decimal that reads back as it: the significant digits, without
+// leading or trailing zeros, and the decimal exponent of the first (magnitude = d.ddd x
+// 10^exponent).
 struct ShortestDigits {
     std::array<char, 24> digits{};
     std::size_t count = 0;
@@ -57,6 +57,7 @@ struct ShortestDigits {
 // and then holds more digits. Pulse durations, most duty cycles, CPU and
 // start times are such, and cost a fraction of to_chars.
 bool millionthsDigits(double magnitude, ShortestDigits& shortest) {
+    constexpr int kDecimals = 6;
     constexpr double kMillion = 1e6;
     constexpr double kLimit = 4294967296.0; // 2^32
     if (!(magnitude < kLimit)) {
@@ -71,7 +72,7 @@ bool millionthsDigits(double magnitude, ShortestDigits& shortest) {
         std::to_chars(shortest.digits.data(), shortest.digits.data() + shortest.digits.size(),
                       static_cast<uint64_t>(scaled));
     const auto length = static_cast<std::size_t>(written.ptr - shortest.digits.data());
-    shortest.exponent = static_cast<int>(length) - 1 - 6;
+    shortest.exponent = static_cast<int>(length) - 1 - kDecimals;
     shortest.count = length;
     while (shortest.digits[shortest.count - 1] == '0') {
         --shortest.count;

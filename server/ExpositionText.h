@@ -4,11 +4,14 @@
 // serializer escapes them (backslash, double quote, line feed), HELP texts as
 // the format escapes docstrings (backslash, line feed). Values are the
 // shortest decimal that reads back as the same double, in the layout of
-// printf's %.16g that the serializer used, so that the texts of every value
-// it wrote exactly stay byte for byte what they were.
+// printf's %.16g that the serializer used: a value whose 16 digits were its
+// shortest text keeps its bytes, one they wrote longer is shorter
+// ("0.00064"), and one they cut short, so that it read back as another
+// double, now reads back as itself ("41666666.666666664").
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
