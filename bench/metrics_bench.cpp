@@ -1,14 +1,18 @@
-// brenlow serve --metrics over loopback, each figure beside its floor in the
-// same run:
-//  - a scrape of the 24 lines (a new connection, GET /metrics, the whole
-//    answer read until the server closes), against a bare loopback server
-//    that makes one sweep of the 24 lines with their texts and answers the
-//    real scrape's bytes the same way;
+// brenlow serve --metrics over loopback, for 1, 2 and 4 cards in one
+// exporter, each figure beside its floor in the same run:
+//  - a scrape (a new connection, GET /metrics, the whole answer read until
+//    the server closes), against a bare loopback server that makes one sweep
+//    of the cards' 24 lines with their texts and answers the real scrape's
+//    bytes the same way;
 //  - without sockets: the scrape's reading and text against the sweep with
 //    texts, to show where a scrape's time over its floor goes;
 //  - the process's resident memory before and after 10^4 scrapes.
-// The server runs in this process, its loop and the HTTP side on threads of
-// their own, on the simulated driver with cards private to the process.
+// Every scrape and floor loop is also counted under callgrind (CountedLoop),
+// one dump per run named "<case>/<cards>/<iterations>":
+// bench/metrics_instructions.sh reports the instructions beside the wall
+// times. The server runs in this process, its loop and the HTTP side on
+// threads of their own, on the simulated driver with four cards private to
+// the process.
 #include "card/CardRegisters.h"
 #include "card/LineCounts.h"
 #include "card/ReadingTexts.h"
@@ -16,6 +20,7 @@
 #include "server/CardScraper.h"
 #include "server/MetricsServer.h"
 
+#include "bench/CountedLoop.h"
 #include "bench/LoopbackSocket.h"
 #include "bench/ResidentMemory.h"
 #include "bench/RunBenchmarks.h"
@@ -30,9 +35,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,6 +50,17 @@ using brenlow::server::MetricsServer;
 
 const std::string kRequest =
     "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+std::vector<int32_t> firstCards(int64_t count) {
+    std::vector<int32_t> cards(static_cast<std::size_t>(count));
+    std::iota(cards.begin(), cards.end(), 0);
+    return cards;
+}
+
+std::string caseName(const char* name, const benchmark::State& state) {
+    return std::string(name) + "/" + std::to_string(state.range(0)) + "/" +
+           std::to_string(state.max_iterations);
+}
 
 // One scrape as a client makes it: the whole answer.
 std::string scrape(uint16_t port) {
@@ -56,13 +75,13 @@ std::string scrape(uint16_t port) {
     return answer;
 }
 
-// The metrics on 127.0.0.1 and a port the system chose, as brenlow serve
-// runs them.
+// The metrics of the first `cards` cards on 127.0.0.1 and a port the system
+// chose, as brenlow serve runs them.
 class BenchMetrics {
 public:
-    BenchMetrics()
+    explicit BenchMetrics(int64_t cards)
         : instrument(0, false, "bench", [](const std::string&) {})
-        , scraper(io, 0)
+        , scraper(io, firstCards(cards), "bench")
         , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, {})
         , guard(asio::make_work_guard(io)) {
         port = metrics.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
@@ -86,31 +105,42 @@ private:
     std::thread loop;
 };
 
-BenchMetrics& server() {
-    static BenchMetrics instance;
-    return instance;
+BenchMetrics& server(int64_t cards) {
+    static std::map<int64_t, std::unique_ptr<BenchMetrics>> servers;
+    auto& instance = servers[cards];
+    if (!instance) {
+        instance = std::make_unique<BenchMetrics>(cards);
+    }
+    return *instance;
 }
 
-void sweepWithTexts() {
-    for (int line = 0; line < brenlow::kLineCount; ++line) {
-        benchmark::DoNotOptimize(brenlow::lineReadingTexts(brenlow::readLineCounts(0, line), "."));
+void sweepWithTexts(int64_t cards) {
+    for (int32_t card = 0; card < cards; ++card) {
+        for (int line = 0; line < brenlow::kLineCount; ++line) {
+            benchmark::DoNotOptimize(
+                brenlow::lineReadingTexts(brenlow::readLineCounts(card, line), "."));
+        }
     }
 }
 
 void BM_Scrape(benchmark::State& state) {
+    const uint16_t port = server(state.range(0)).port;
     std::size_t bytes = 0;
+    const CountedLoop counted(caseName("scrape", state));
     for (auto _ : state) {
-        bytes += scrape(server().port).size();
+        bytes += scrape(port).size();
     }
     state.counters["answer_bytes"] =
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Scrape)->UseRealTime();
+BENCHMARK(BM_Scrape)->ArgName("cards")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
-// The floor: a loopback server that reads the request, sweeps the 24 lines
-// with their texts and answers the real scrape's bytes, closing after each.
+// The floor: a loopback server that reads the request, sweeps the cards'
+// lines with their texts and answers the real scrape's bytes, closing after
+// each.
 void BM_ScrapeFloor(benchmark::State& state) {
-    const std::string answer = scrape(server().port);
+    const int64_t cards = state.range(0);
+    const std::string answer = scrape(server(cards).port);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -138,15 +168,18 @@ void BM_ScrapeFloor(benchmark::State& state) {
                 ::close(fd);
                 return;
             }
-            sweepWithTexts();
+            sweepWithTexts(cards);
             sendAll(fd, answer);
             ::close(fd);
         }
     });
     const uint16_t port = ntohs(address.sin_port);
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes += scrape(port).size();
+    {
+        const CountedLoop counted(caseName("scrape_floor", state));
+        for (auto _ : state) {
+            bytes += scrape(port).size();
+        }
     }
     state.counters["answer_bytes"] =
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
@@ -155,33 +188,58 @@ void BM_ScrapeFloor(benchmark::State& state) {
     floor.join();
     ::close(listener);
 }
-BENCHMARK(BM_ScrapeFloor)->UseRealTime();
+BENCHMARK(BM_ScrapeFloor)->ArgName("cards")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
+// A scrape's reading and text, as the scraper makes them, without sockets
+// or threads.
 void BM_ScrapeText(benchmark::State& state) {
+    const std::vector<int32_t> cards = firstCards(state.range(0));
+    std::vector<brenlow::server::CardLabels> labels(cards.begin(), cards.end());
+    brenlow::server::ProcessFigures process;
+    const CountedLoop counted(caseName("scrape_text", state));
     for (auto _ : state) {
-        const auto read = brenlow::server::readCardScrape(0);
-        benchmark::DoNotOptimize(brenlow::server::expositionText(
-            brenlow::server::cardMetricFamilies(0, read, {.readErrors = 0, .durationSeconds = 0})));
+        std::vector<brenlow::server::CardScrape> reads;
+        for (const int32_t card : cards) {
+            reads.push_back(brenlow::server::readCardScrape(card));
+        }
+        std::vector<brenlow::server::CardReport> reports;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            reports.push_back({.labels = &labels[i], .scrape = &reads[i], .readErrors = 0});
+        }
+        benchmark::DoNotOptimize(brenlow::server::scrapeText(reports, 0, process.read(), "bench"));
     }
 }
-BENCHMARK(BM_ScrapeText);
+BENCHMARK(BM_ScrapeText)->ArgName("cards")->Arg(1)->Arg(2)->Arg(4);
+
+// The process's figures alone: system calls mostly, which callgrind does
+// not count.
+void BM_ProcessStats(benchmark::State& state) {
+    brenlow::server::ProcessFigures process;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(process.read());
+    }
+}
+BENCHMARK(BM_ProcessStats);
 
 void BM_SweepWithTexts(benchmark::State& state) {
+    const CountedLoop counted(caseName("sweep_with_texts", state));
     for (auto _ : state) {
-        sweepWithTexts();
+        sweepWithTexts(state.range(0));
     }
 }
-BENCHMARK(BM_SweepWithTexts);
+BENCHMARK(BM_SweepWithTexts)->ArgName("cards")->Arg(1)->Arg(2)->Arg(4);
 
-// Resident memory before and after range(0) scrapes, one after another.
+// Resident memory before and after range(1) scrapes of range(0) cards, one
+// after another.
 void BM_ScrapesMemory(benchmark::State& state) {
-    const long scrapes = state.range(0);
+    const uint16_t port = server(state.range(0)).port;
+    const long scrapes = state.range(1);
     long before = 0;
     long after = 0;
     for (auto _ : state) {
         before = residentKib();
         for (long done = 0; done < scrapes; ++done) {
-            benchmark::DoNotOptimize(scrape(server().port));
+            benchmark::DoNotOptimize(scrape(port));
         }
         after = residentKib();
     }
@@ -190,9 +248,11 @@ void BM_ScrapesMemory(benchmark::State& state) {
     state.counters["rss_after_kib"] = static_cast<double>(after);
 }
 BENCHMARK(BM_ScrapesMemory)
-    ->ArgName("scrapes")
-    ->Arg(100)
-    ->Arg(10000)
+    ->ArgNames({"cards", "scrapes"})
+    ->Args({1, 100})
+    ->Args({1, 10000})
+    ->Args({4, 100})
+    ->Args({4, 10000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -200,5 +260,6 @@ BENCHMARK(BM_ScrapesMemory)
 
 int main(int argc, char** argv) {
     setenv("KESTLY_SIM_PRIVATE", "1", 1);
+    setenv("KESTLY_SIM_CARDS", "4", 1);
     return runBenchmarks(argc, argv);
 }

@@ -38,6 +38,11 @@ kLogSeconds = 5
 kTimestamp = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")
 kMonotonic = re.compile(rb'"t":[-+0-9.eE]+')
 kScrapeDuration = re.compile(rb"^(brenlow_scrape_duration_seconds(?:\{[^}]*\})?) \S+$", re.M)
+# The server's own process: its times, memory and descriptors differ from run
+# to run (the descriptor limit is the machine's, and stays).
+kProcessFigures = re.compile(
+    rb"^(process_(?:cpu_seconds_total|open_fds|resident_memory_bytes|virtual_memory_bytes|"
+    rb"start_time_seconds)) \S+$", re.M)
 
 
 def normalise(data):
@@ -320,7 +325,8 @@ class Session:
             if scrape and key.lower() == "content-length":
                 value = "<length>"
             out += key.encode() + b": " + value.encode() + b"\n"
-        out += b"\n" + kScrapeDuration.sub(rb"\1 <seconds>", body)
+        out += b"\n" + kProcessFigures.sub(rb"\1 <value>",
+                                          kScrapeDuration.sub(rb"\1 <seconds>", body))
         with open("%s-http-%s.txt" % (self.prefix, name), "wb") as f:
             f.write(out)
         self.record += b"[http-" + name.encode() + b"] " + method.encode() + b" " + \

@@ -4,6 +4,7 @@
 #include "core/TextFormat.h"
 #include "core/Utf8Text.h"
 #include "core/Version.h"
+#include "server/CardClaims.h"
 #include "server/CardCommands.h"
 #include "server/CardScraper.h"
 #include "server/LoggableText.h"
@@ -14,11 +15,14 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/signal_set.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <mutex>
 #include <system_error>
+#include <variant>
 
 namespace brenlow::server {
 
@@ -45,12 +49,35 @@ AnnouncedService announcedService(const asio::ip::tcp::endpoint& listening, cons
     return service;
 }
 
+// Where the metrics are, as the log and the claims of the cards say it.
+std::string metricsAddressText(const asio::ip::tcp::endpoint& endpoint) {
+    return "http://" + endpointText(endpoint) + "/metrics";
+}
+
+// A card's list entry for the log, or its number when it does not answer.
+std::string cardEntry(const CardQuery& query, int32_t card) {
+    return query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode)
+                    : "card " + decimalText(card);
+}
+
 } // namespace
+
+std::string metricsCardsText(const std::vector<std::string>& entries) {
+    if (entries.size() <= 1) {
+        return entries.empty() ? std::string() : loggableText(entries.front());
+    }
+    std::string text = std::to_string(entries.size()) + " cards: ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text += (i > 0 ? ", " : "") + loggableText(entries[i]);
+    }
+    return text;
+}
 
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
                                        const std::string& cardText,
-                                       const std::optional<asio::ip::tcp::endpoint>& metrics) {
+                                       const std::optional<asio::ip::tcp::endpoint>& metrics,
+                                       const std::string& metricsFor) {
     std::vector<std::string> lines;
     if (listening) {
         lines.push_back("listening on " + endpointText(*listening) + " for " +
@@ -62,9 +89,9 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                              : std::string("none")));
     }
     if (metrics) {
-        lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
-                        loggableText(cardText) + "; at most " + std::to_string(options.maxClients) +
-                        " clients");
+        lines.push_back("metrics on " + metricsAddressText(*metrics) + " for " +
+                        (metricsFor.empty() ? loggableText(cardText) : metricsFor) + "; at most " +
+                        std::to_string(options.maxClients) + " clients");
     }
     if (listening && !listening->address().is_loopback()) {
         lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
@@ -93,10 +120,37 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     MetricsLimits metricsLimits;
     metricsLimits.maxClients = limits.maxClients;
 
+    const std::vector<int32_t> metricsCards =
+        options.metricsCards.empty() ? std::vector<int32_t>{options.card} : options.metricsCards;
+    // Claimed before either port listens, so that a server refused here
+    // has served nothing.
+    std::optional<CardClaims> claims;
+    std::string claimWarning;
+    if (options.metrics) {
+        const std::string folder = claimFolder(options.runtimeDirectory.c_str());
+        if (folder.empty()) {
+            claimWarning = "XDG_RUNTIME_DIR is not set to an absolute path";
+        } else {
+            CardClaims::Outcome claimed = CardClaims::claim(folder, metricsCards);
+            if (const auto* taken = std::get_if<CardClaims::Taken>(&claimed)) {
+                return ServeOutcome{.result = ServeOutcome::Result::CardExported,
+                                    .port = ServedPort::Metrics,
+                                    .reason = {},
+                                    .card = taken->card,
+                                    .holder = taken->holder};
+            }
+            if (const auto* unchecked = std::get_if<CardClaims::Unchecked>(&claimed)) {
+                claimWarning = unchecked->reason;
+            } else {
+                claims = std::move(std::get<CardClaims>(claimed));
+            }
+        }
+    }
+
     asio::io_context io(1);
     const CommandTree commands = cardCommandTree();
     ScpiServer server(io, commands, instrument, limits);
-    CardScraper scraper(io, options.card);
+    CardScraper scraper(io, metricsCards, kVersion);
     MetricsServer metrics([&scraper](auto deadline) { return scraper.scrape(deadline); },
                           instrument, metricsLimits);
     std::optional<asio::ip::tcp::endpoint> listening;
@@ -104,7 +158,9 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     const auto cannotListen = [](ServedPort port, const std::system_error& error) {
         return ServeOutcome{.result = ServeOutcome::Result::CannotListen,
                             .port = port,
-                            .reason = error.code().message()};
+                            .reason = error.code().message(),
+                            .card = 0,
+                            .holder = {}};
     };
     if (options.listen) {
         try {
@@ -122,10 +178,25 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     }
 
     const CardQuery query = queryCard(options.card);
-    const std::string cardText = query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode)
-                                          : "card " + decimalText(options.card);
-    for (const std::string& line : startLogLines(options, listening, cardText, metricsListening)) {
+    const std::string cardText = cardEntry(query, options.card);
+    std::vector<std::string> metricsEntries;
+    if (metricsListening) {
+        for (const int32_t card : metricsCards) {
+            metricsEntries.push_back(card == options.card ? cardText
+                                                          : cardEntry(queryCard(card), card));
+        }
+    }
+    for (const std::string& line : startLogLines(options, listening, cardText, metricsListening,
+                                                 metricsCardsText(metricsEntries))) {
         log(line);
+    }
+    if (metricsListening && claims) {
+        claims->describe("pid " + std::to_string(::getpid()) + ", metrics on " +
+                         metricsAddressText(*metricsListening));
+    }
+    if (metricsListening && !claimWarning.empty()) {
+        log("warning: cards exported by other servers are not checked: " +
+            loggableText(claimWarning));
     }
     std::optional<ScpiAnnouncement> announcement;
     if (listening && options.announce && announces(*listening)) {

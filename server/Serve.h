@@ -28,6 +28,13 @@ struct ServeOptions {
     std::optional<asio::ip::tcp::endpoint> listen =
         asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), kScpiPort);
     std::optional<asio::ip::tcp::endpoint> metrics;
+    // The cards the metrics export, each a card the driver knows, each
+    // once, in the order of their series; empty: the card above.
+    std::vector<int32_t> metricsCards;
+    // The user's runtime directory ($XDG_RUNTIME_DIR), where the metrics
+    // claim their cards so that no other server exports them too; empty or
+    // not an absolute path: no claims, and a warning.
+    std::string runtimeDirectory;
     bool allowWrites = false;
     // Connections at once, on each port: a bench's test executive, a
     // notebook, a monitoring probe and a person at a terminal, each with room
@@ -54,11 +61,18 @@ struct ServeOutcome {
         Stopped,
         // The port's address could not be listened on; nothing was served.
         CannotListen,
+        // A card the metrics would export is claimed by another server;
+        // nothing was served.
+        CardExported,
     };
     Result result = Result::Stopped;
     // For CannotListen: which port, and the system's reason.
     ServedPort port = ServedPort::Scpi;
     std::string reason;
+    // For CardExported: the card, and what its server wrote of itself
+    // ("pid 1234, metrics on http://127.0.0.1:9025/metrics"; may be empty).
+    int32_t card = 0;
+    std::string holder;
 };
 
 // Serves until SIGINT or SIGTERM. Every log line goes to log, one call at a
@@ -67,12 +81,20 @@ struct ServeOutcome {
 ServeOutcome serve(const ServeOptions& options, const LogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,
-// whether writes are allowed and its bounds; where the metrics are served;
-// then, for each address other than loopback, the warning that whoever
-// reaches the port can use the card.
+// whether writes are allowed and its bounds; where the metrics are served,
+// for which cards (metricsFor, as metricsCardsText makes it; cardText when
+// empty); then, for each
+// address other than loopback, the warning that whoever reaches the port can
+// use the card.
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
                                        const std::string& cardText,
-                                       const std::optional<asio::ip::tcp::endpoint>& metrics = {});
+                                       const std::optional<asio::ip::tcp::endpoint>& metrics = {},
+                                       const std::string& metricsFor = {});
+
+// What the metrics' start line says of their cards: the card's list entry
+// ("[0] Brenlow simulated card 0 [0C60]") for one, "2 cards: " and the
+// entries for more, each cut as a log line cuts a text.
+std::string metricsCardsText(const std::vector<std::string>& entries);
 
 } // namespace brenlow::server

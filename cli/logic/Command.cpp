@@ -22,12 +22,15 @@ int32_t usedCardCount(std::ostream& err) {
 }
 
 bool cardExists(const CommandContext& context) {
-    const int32_t cards = usedCardCount(context.err);
-    if (context.card < cards) {
+    return cardAmong(context.card, usedCardCount(context.err), context.err);
+}
+
+bool cardAmong(int32_t card, int32_t cards, std::ostream& err) {
+    if (card < cards) {
         return true;
     }
-    context.err << "brenlow: no card " << context.card << " (the driver knows "
-                << (cards > 0 ? cards : 0) << (cards == 1 ? " card" : " cards") << ")\n";
+    err << "brenlow: no card " << card << " (the driver knows " << (cards > 0 ? cards : 0)
+        << (cards == 1 ? " card" : " cards") << ")\n";
     return false;
 }
 

@@ -50,6 +50,10 @@ struct CommandSetup {
 // err for the caller to exit with kExitNoSuchCard. One driver call.
 bool cardExists(const CommandContext& context);
 
+// Whether card is one of the first `cards` (a count usedCardCount gave);
+// when not, says so on err as cardExists does. No driver call.
+bool cardAmong(int32_t card, int32_t cards, std::ostream& err);
+
 // Flushes context.out; when it could not be written, says so on err and
 // gives kExitFailed, otherwise status.
 int withOutputWritten(const CommandContext& context, int status);

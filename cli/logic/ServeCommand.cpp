@@ -1,18 +1,26 @@
 #include "cli/logic/ServeCommand.h"
 
+#include "card/CardList.h"
 #include "core/TextFormat.h"
+#include "core/Utf8Text.h"
 #include "server/Serve.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace brenlow::cli {
 
 namespace {
 
 constexpr const char* kOff = "off";
+constexpr std::string_view kAllCards = "all";
 
 // An address option's endpoint, or nothing for "off"; the message for a
 // value that is neither.
@@ -35,6 +43,64 @@ AddressOption addressOption(const std::string& name, const std::string& text,
                          " or [::1]:" + port + ", nor off"};
     }
     return {.endpoint = endpoint, .error = {}};
+}
+
+// A range of card numbers, first to last; one card is a range of one.
+struct CardRange {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+std::optional<int32_t> cardNumber(std::string_view text) {
+    int32_t number = 0;
+    const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || text.front() == '-' || error != std::errc{} ||
+        next != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// The ranges of a list such as "0,2" or "0-3,5"; nothing for a text that is
+// none. Kept as ranges until the card count bounds them, so that "0-99999"
+// never becomes a list of that length.
+std::optional<std::vector<CardRange>> cardRanges(std::string_view text) {
+    std::vector<CardRange> ranges;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        const auto first = cardNumber(item.substr(0, dash));
+        const auto last =
+            dash == std::string_view::npos ? first : cardNumber(item.substr(dash + 1));
+        if (!first || !last || *last < *first) {
+            return std::nullopt;
+        }
+        ranges.push_back({*first, *last});
+        if (comma == std::string_view::npos) {
+            return ranges;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// The cards the metrics export, ascending and each once, out of the first
+// `cards`; nothing, said on err, when the list names a card past them.
+std::optional<std::vector<int32_t>> metricsCards(const std::vector<CardRange>& ranges,
+                                                 int32_t cards, std::ostream& err) {
+    std::vector<int32_t> chosen;
+    for (const CardRange& range : ranges) {
+        // The first card of the range that the driver does not know.
+        if (!cardAmong(std::max(range.first, std::min(range.last, cards)), cards, err)) {
+            return std::nullopt;
+        }
+        for (int32_t card = range.first; card <= range.last; ++card) {
+            chosen.push_back(card);
+        }
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    return chosen;
 }
 
 } // namespace
@@ -66,6 +132,13 @@ CommandSetup setupServeCommand(CLI::App& app) {
                      "127.0.0.1:" +
                          std::to_string(server::kMetricsPort) + "; default off)")
         ->type_name("ADDR:PORT");
+    serve
+        ->add_option("--metrics-cards", options->metricsCards,
+                     "The cards the metrics export: all (every card the driver knows, at most " +
+                         std::to_string(kMaxCards) +
+                         ") or card numbers and ranges such as 0,2 or 0-3 (default: the --card "
+                         "card); a card another server exports is refused")
+        ->type_name("all|LIST");
     serve->add_flag("--allow-writes", options->allowWrites,
                     "Allow register writes and the pulse update (refused with -203 otherwise)");
     serve
@@ -97,11 +170,13 @@ CommandSetup setupServeCommand(CLI::App& app) {
     // server listens.
     return {
         .subcommand = serve, .takeOptions = {}, .run = [options](const CommandContext& context) {
-            return runServeCommand(*options, context);
+            const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+            return runServeCommand(*options, context, runtime != nullptr ? runtime : "");
         }};
 }
 
-int runServeCommand(const ServeOptions& options, const CommandContext& context) {
+int runServeCommand(const ServeOptions& options, const CommandContext& context,
+                    const std::string& runtimeDirectory) {
     std::ostream& err = context.err;
     const AddressOption scpiAddress = addressOption("--listen", options.listen, server::kScpiPort);
     const AddressOption metricsAddress =
@@ -116,14 +191,47 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
         err << "brenlow: nothing to serve: both --listen and --metrics are off\n";
         return kExitUsage;
     }
-    if (!cardExists(context)) {
-        return kExitNoSuchCard;
+    std::optional<std::vector<CardRange>> ranges;
+    if (!options.metricsCards.empty()) {
+        if (!metricsAddress.endpoint) {
+            err << "brenlow: --metrics-cards needs --metrics\n";
+            return kExitUsage;
+        }
+        if (options.metricsCards == kAllCards) {
+            ranges = std::vector<CardRange>{{0, kMaxCards - 1}};
+        } else if (!(ranges = cardRanges(options.metricsCards))) {
+            err << "brenlow: --metrics-cards: '" << options.metricsCards
+                << "' is neither all nor card numbers and ranges such as 0,2 or 0-3\n";
+            return kExitUsage;
+        }
+    }
+
+    std::vector<int32_t> cards;
+    if (!ranges) {
+        if (!cardExists(context)) {
+            return kExitNoSuchCard;
+        }
+    } else {
+        const int32_t known = usedCardCount(err);
+        if (!cardAmong(context.card, known, err)) {
+            return kExitNoSuchCard;
+        }
+        if (options.metricsCards == kAllCards) {
+            ranges = std::vector<CardRange>{{0, known - 1}};
+        }
+        const auto chosen = metricsCards(*ranges, known, err);
+        if (!chosen) {
+            return kExitNoSuchCard;
+        }
+        cards = *chosen;
     }
 
     const server::ServeOptions settings{
         .card = context.card,
         .listen = scpiAddress.endpoint,
         .metrics = metricsAddress.endpoint,
+        .metricsCards = cards,
+        .runtimeDirectory = runtimeDirectory,
         .allowWrites = options.allowWrites,
         .maxClients = static_cast<std::size_t>(options.maxClients),
         .idleTimeoutSeconds = options.idleTimeoutSeconds,
@@ -133,6 +241,12 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
     const server::ServeOutcome outcome = server::serve(settings, [&err](const std::string& line) {
         err << "brenlow serve: " << line << std::endl;
     });
+    if (outcome.result == server::ServeOutcome::Result::CardExported) {
+        err << "brenlow: card " << outcome.card << " is exported by another server already"
+            << (outcome.holder.empty() ? "" : " (" + printableText(outcome.holder) + ")")
+            << "; each card's metrics come from one server\n";
+        return kExitFailed;
+    }
     if (outcome.result == server::ServeOutcome::Result::CannotListen) {
         err << "brenlow: cannot listen on "
             << (outcome.port == server::ServedPort::Scpi ? options.listen : options.metrics) << ": "

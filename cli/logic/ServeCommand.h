@@ -14,6 +14,9 @@ struct ServeOptions {
     // SCPI port or no metrics; checked when the command runs.
     std::string listen;
     std::string metrics;
+    // "all", or card numbers and ranges ("0,2", "0-3"); empty: the card of
+    // the command line.
+    std::string metricsCards;
     bool allowWrites = false;
     int maxClients = 0;
     // 0: a connection is never closed for being idle, or for a line that
@@ -26,10 +29,14 @@ struct ServeOptions {
 // Adds `serve`, its options starting at the server's defaults.
 CommandSetup setupServeCommand(CLI::App& app);
 
-// Checks the addresses, then the card, then serves it until SIGINT or
-// SIGTERM, logging on err: kExitSuccess after a signal, kExitFailed when an
-// address cannot be listened on, kExitUsage for an address that does not fit
-// or nothing to serve (nothing done on the card), kExitNoSuchCard.
-int runServeCommand(const ServeOptions& options, const CommandContext& context);
+// Checks the addresses and the metrics' cards, then the cards, then serves
+// until SIGINT or SIGTERM, logging on err: kExitSuccess after a signal,
+// kExitFailed when an address cannot be listened on or a card's metrics are
+// exported by another server, kExitUsage for an address or card list that
+// does not fit or nothing to serve (nothing done on the card),
+// kExitNoSuchCard. runtimeDirectory: $XDG_RUNTIME_DIR, where the metrics
+// claim their cards.
+int runServeCommand(const ServeOptions& options, const CommandContext& context,
+                    const std::string& runtimeDirectory = {});
 
 } // namespace brenlow::cli

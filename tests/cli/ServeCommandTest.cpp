@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -128,5 +133,136 @@ INSTANTIATE_TEST_SUITE_P(
                 "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
                 "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"}),
     rowName<CardRow>);
+
+struct CardsRow {
+    std::string name;
+    std::string metrics;
+    std::string metricsCards;
+    std::string message;
+};
+
+void PrintTo(const CardsRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ServeMetricsCardsUsage : public testing::TestWithParam<CardsRow> {};
+
+// Refused before the card is asked anything.
+TEST_P(ServeMetricsCardsUsage, ExitsWithStatus2) {
+    const CardsRow& row = GetParam();
+    fake::Reset();
+    fake::script().numCards = 2;
+    ServeOptions options;
+    options.listen = "127.0.0.1:0";
+    options.metrics = row.metrics;
+    options.metricsCards = row.metricsCards;
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
+    EXPECT_EQ(err.str(), row.message);
+    EXPECT_TRUE(fake::calls().empty());
+}
+
+std::string notAList(const std::string& text) {
+    return "brenlow: --metrics-cards: '" + text +
+           "' is neither all nor card numbers and ranges such as 0,2 or 0-3\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serve, ServeMetricsCardsUsage,
+    testing::Values(CardsRow{"WithoutMetrics", "off", "all",
+                             "brenlow: --metrics-cards needs --metrics\n"},
+                    CardsRow{"Word", "127.0.0.1:0", "every", notAList("every")},
+                    CardsRow{"AllInCapitals", "127.0.0.1:0", "ALL", notAList("ALL")},
+                    CardsRow{"AllInAList", "127.0.0.1:0", "all,1", notAList("all,1")},
+                    CardsRow{"RangeBackwards", "127.0.0.1:0", "1-0", notAList("1-0")},
+                    CardsRow{"EmptyItem", "127.0.0.1:0", "0,,1", notAList("0,,1")},
+                    CardsRow{"TrailingComma", "127.0.0.1:0", "0,", notAList("0,")},
+                    CardsRow{"Negative", "127.0.0.1:0", "-1", notAList("-1")},
+                    CardsRow{"OpenRange", "127.0.0.1:0", "0-", notAList("0-")},
+                    CardsRow{"Space", "127.0.0.1:0", "0, 1", notAList("0, 1")},
+                    CardsRow{"PastInt32", "127.0.0.1:0", "2147483648", notAList("2147483648")}),
+    rowName<CardsRow>);
+
+struct KnownCardsRow {
+    std::string name;
+    int32_t card = 0;
+    std::string metricsCards;
+    std::string message;
+};
+
+void PrintTo(const KnownCardsRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ServeMetricsCardsNoSuchCard : public testing::TestWithParam<KnownCardsRow> {};
+
+// The list is held against the card count of the one GetNumCards call,
+// which also checks the SCPI port's card; a range far past the count is
+// refused at its first missing card, not expanded.
+TEST_P(ServeMetricsCardsNoSuchCard, ExitsWithStatus3) {
+    const KnownCardsRow& row = GetParam();
+    fake::Reset();
+    fake::script().numCards = 2;
+    ServeOptions options;
+    options.listen = "off";
+    options.metrics = "127.0.0.1:0";
+    options.metricsCards = row.metricsCards;
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{
+        .card = row.card, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 3);
+    EXPECT_EQ(err.str(), row.message);
+    EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0, 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serve, ServeMetricsCardsNoSuchCard,
+    testing::Values(KnownCardsRow{"PastTheCards", 0, "3",
+                                  "brenlow: no card 3 (the driver knows 2 cards)\n"},
+                    KnownCardsRow{"RangePastTheCards", 0, "0-5",
+                                  "brenlow: no card 2 (the driver knows 2 cards)\n"},
+                    KnownCardsRow{"HugeRange", 0, "1-2147483647",
+                                  "brenlow: no card 2 (the driver knows 2 cards)\n"},
+                    KnownCardsRow{"ScpiCardMissing", 2, "all",
+                                  "brenlow: no card 2 (the driver knows 2 cards)\n"}),
+    rowName<KnownCardsRow>);
+
+// A card that another server's metrics hold: refused before either port
+// listens, naming the holder as it wrote itself, with no card call but the
+// count.
+TEST(ServeMetricsCards, CardExportedByAnotherServerIsRefused) {
+    const std::string runtime = std::string(BRENLOW_TEST_SCRATCH) + "/serve-claims";
+    std::filesystem::remove_all(runtime);
+    std::filesystem::create_directories(runtime + "/brenlow-serve");
+    ::chmod(runtime.c_str(), 0700);
+    const int held = ::open((runtime + "/brenlow-serve/metrics-card1.lock").c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const std::string holder = "pid 77, metrics on http://127.0.0.1:9026/metrics\n";
+    ASSERT_EQ(::write(held, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
+
+    fake::Reset();
+    fake::script().numCards = 2;
+    ServeOptions options;
+    options.listen = "127.0.0.1:0";
+    options.metrics = "127.0.0.1:0";
+    options.metricsCards = "all";
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context, runtime), 1);
+    EXPECT_EQ(err.str(), "brenlow: card 1 is exported by another server already (pid 77, metrics "
+                         "on http://127.0.0.1:9026/metrics); each card's metrics come from one "
+                         "server\n");
+    EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0, 2}}));
+    ::close(held);
+}
 
 } // namespace

@@ -24,7 +24,7 @@ lookups=(
     "find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)|libasio-dev|build"
     "find_package(PkgConfig REQUIRED)|pkg-config|build"
     "pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)|libmicrohttpd-dev|build"
-    "find_package(prometheus-cpp CONFIG REQUIRED COMPONENTS core)|prometheus-cpp-dev|build"
+    "find_package(prometheus-cpp CONFIG REQUIRED COMPONENTS core)|prometheus-cpp-dev|tests"
     "pkg_check_modules(AVAHI_CLIENT REQUIRED IMPORTED_TARGET avahi-client)|libavahi-client-dev|build"
     "find_package(Qt6 6.4 REQUIRED COMPONENTS Test)|qt6-base-dev|tests"
     "find_package(GTest REQUIRED)|libgtest-dev|tests"

@@ -50,9 +50,12 @@ void scriptCard(std::string name = "Brenlow test card") {
 }
 
 std::string scrapeText() {
+    const brenlow::server::CardLabels labels(0);
     const auto scrape = brenlow::server::readCardScrape(0);
-    return brenlow::server::expositionText(
-        brenlow::server::cardMetricFamilies(0, scrape, {.readErrors = 0, .durationSeconds = 0}));
+    brenlow::server::ExpositionText text;
+    const brenlow::server::CardReport report{.labels = &labels, .scrape = &scrape, .readErrors = 0};
+    brenlow::server::writeCardMetrics(text, {&report, 1}, 0);
+    return text.take();
 }
 
 bool has(const std::string& text, std::string_view part) {
@@ -181,14 +184,14 @@ std::string scrapeRequest(std::string_view extraHeaders = {}) {
 // them: the loop on a thread of its own, the HTTP side on the library's.
 class MetricsFixture {
 public:
-    explicit MetricsFixture(MetricsLimits limits = {})
+    explicit MetricsFixture(MetricsLimits limits = {}, const std::vector<int32_t>& cards = {0})
         : instrument(0, false, brenlow::kVersion,
                      [this](const std::string& line) {
                          std::lock_guard lock(logMutex);
                          log.push_back(line);
                      })
         , scpi(io, commands, instrument, {})
-        , scraper(io, 0)
+        , scraper(io, cards, brenlow::kVersion)
         , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, limits)
         , guard(asio::make_work_guard(io)) {
         const auto loopback = asio::ip::make_address("127.0.0.1");
@@ -369,6 +372,58 @@ TEST_F(MetricsBounds, CardThatStopsAnsweringCountsOneErrorPerScrape) {
     EXPECT_TRUE(has(answer, "\nbrenlow_read_errors_total{card=\"0\"} 2\n")) << answer;
     fixture.onLoop([] { fake::script().cards[0].ok = true; });
     fixture.expectServing();
+}
+
+// The signal gauge of line 20 goes to 0 when its output stops, and its
+// frequency and duty cycle series go, while its pulse durations stay.
+TEST_F(MetricsBounds, SignalGaugeFlipsWhenTheOutputStops) {
+    MetricsFixture fixture;
+    const std::string running = get(fixture.metricsPort, scrapeRequest());
+    EXPECT_TRUE(has(running, "\nbrenlow_line_signal" + kLine20Labels + " 1\n")) << running;
+    fixture.onLoop([] {
+        for (const uint32_t offset : {0x1Cu, 0x30u, 0x34u}) {
+            fake::script().reads[kLine20 + offset] = 0;
+        }
+    });
+    const std::string stopped = get(fixture.metricsPort, scrapeRequest());
+    EXPECT_TRUE(has(stopped, "\nbrenlow_line_signal" + kLine20Labels + " 0\n")) << stopped;
+    EXPECT_FALSE(has(stopped, "brenlow_line_frequency_hertz" + kLine20Labels));
+    EXPECT_FALSE(has(stopped, "brenlow_line_duty_cycle_ratio" + kLine20Labels));
+    EXPECT_TRUE(has(stopped, "\nbrenlow_line_low_duration_seconds" + kLine20Labels + " 0.005\n"));
+}
+
+// Two cards through one server: both read in one scrape, a card that stops
+// answering is down on its own, and a loop that is not reached in time is
+// a read error of both.
+TEST_F(MetricsBounds, TwoCardsThroughOneServer) {
+    fake::script().numCards = 2;
+    fake::script().cards[1] = {true, 0x0C61, "Second card", std::nullopt, 0};
+    MetricsFixture fixture({}, {0, 1});
+    const std::string both = get(fixture.metricsPort, scrapeRequest());
+    for (const char* card : {"0", "1"}) {
+        SCOPED_TRACE(card);
+        EXPECT_TRUE(has(both, "\nbrenlow_up{card=\"" + std::string(card) + "\"} 1\n")) << both;
+        EXPECT_TRUE(has(both, "\nbrenlow_line_frequency_hertz{card=\"" + std::string(card) +
+                                  "\",line=\"20\",pin=\"C4\"} 100000\n"));
+    }
+
+    fixture.onLoop([] { fake::script().cards[1].ok = false; });
+    const std::string oneDown = get(fixture.metricsPort, scrapeRequest());
+    EXPECT_TRUE(has(oneDown, "\nbrenlow_up{card=\"0\"} 1\nbrenlow_up{card=\"1\"} 0\n")) << oneDown;
+    EXPECT_FALSE(has(oneDown, "card=\"1\",line="));
+    EXPECT_TRUE(has(oneDown, "\nbrenlow_read_errors_total{card=\"0\"} 0\n"
+                             "brenlow_read_errors_total{card=\"1\"} 1\n"));
+
+    std::promise<void> release;
+    asio::post(fixture.io, [held = release.get_future().share()] { held.wait(); });
+    const std::string late =
+        get(fixture.metricsPort, scrapeRequest("X-Prometheus-Scrape-Timeout-Seconds: 0.1\r\n"));
+    release.set_value();
+    EXPECT_TRUE(late.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << late;
+    const std::string after = get(fixture.metricsPort, scrapeRequest());
+    EXPECT_TRUE(has(after, "\nbrenlow_read_errors_total{card=\"0\"} 1\n"
+                           "brenlow_read_errors_total{card=\"1\"} 3\n"))
+        << after;
 }
 
 } // namespace

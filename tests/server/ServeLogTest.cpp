@@ -61,4 +61,20 @@ TEST(ServeStartLog, MetricsLineAndItsWarning) {
                          "whoever reaches this port can read the card");
 }
 
+// Several cards: their count and each entry, each cut on its own as a log
+// line cuts a text, so that a long name hides no card after it.
+TEST(ServeStartLog, MetricsOfSeveralCards) {
+    const ServeOptions options;
+    const std::string longName = "[1] " + std::string(100, 'n') + " [0C61]";
+    const std::string cards =
+        brenlow::server::metricsCardsText({"[0] Card [0C60]", longName, "[2] Card\n2 [0C62]"});
+    EXPECT_EQ(cards,
+              "3 cards: [0] Card [0C60], [1] " + std::string(76, 'n') + "..., [2] Card?2 [0C62]");
+    EXPECT_EQ(brenlow::server::metricsCardsText({"[0] Card [0C60]"}), "[0] Card [0C60]");
+    const asio::ip::tcp::endpoint metrics{asio::ip::make_address("127.0.0.1"), 9025};
+    EXPECT_EQ(startLogLines(options, std::nullopt, "[0] Card [0C60]", metrics, cards),
+              std::vector<std::string>{"metrics on http://127.0.0.1:9025/metrics for " + cards +
+                                       "; at most 8 clients"});
+}
+
 } // namespace
