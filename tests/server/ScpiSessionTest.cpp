@@ -92,6 +92,26 @@ std::vector<Call> lineReads(int line) {
             read(Fn::RelInPort, base + 0x24)};
 }
 
+std::vector<Call> concat(std::vector<std::vector<Call>> parts) {
+    std::vector<Call> all;
+    for (auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// What a pulse query or update reads back of the card: the enable word, the
+// period and the count, in whichever space is selected.
+std::vector<Call> readBacks(int queries) {
+    std::vector<Call> calls;
+    for (int i = 0; i < queries; ++i) {
+        for (const uint32_t offset : {0x60u, 0x64u, 0x68u}) {
+            calls.push_back({Fn::RelInPortL, 0, offset, 0, 0});
+        }
+    }
+    return calls;
+}
+
 TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
     const SessionRow& row = GetParam();
     Instrument instrument(0, row.allowWrites, brenlow::kVersion,
@@ -113,14 +133,6 @@ TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
     }
 }
 
-std::vector<Call> concat(std::vector<std::vector<Call>> parts) {
-    std::vector<Call> all;
-    for (auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 std::vector<SessionRow> sessionRows() {
     scriptCard();
     return {
@@ -138,17 +150,17 @@ std::vector<SessionRow> sessionRows() {
          "+1.00000E+00,+1.00000E+05\n",
          {},
          concat({lineReads(21), lineReads(20)})},
-        {"NoSignalIsNotANumberAndStale",
+        {"NoSignalIsNotANumberAndNoError",
          false,
          {"MEAS:FREQ? (@20,22)"},
          "+1.00000E+05,9.91E+37\n",
-         {-230},
+         {},
          {}},
         {"DutyCycleIsARatio",
          false,
          {"MEAS:DCYC? (@20:22)"},
          "+5.00000E-01,+2.50000E-01,9.91E+37\n",
-         {-230},
+         {},
          {}},
         {"DescendingRange", false, {"MEAS:DCYC? (@21:20)"}, "+2.50000E-01,+5.00000E-01\n", {}, {}},
         {"PeriodInSeconds", false, {"MEAS:PER? (@20)"}, "+1.00000E-05\n", {}, {}},
@@ -171,7 +183,8 @@ std::vector<SessionRow> sessionRows() {
         {"CarriageReturnBeforeTheLineFeed", false, {"*OPC?\r"}, "1\n", {}, {}},
         {"NulIsWhiteSpace", false, {std::string("*OPC?\0", 6)}, "1\n", {}, {}},
         {"BinaryIsASyntaxError", false, {"\xff\xfe*IDN?"}, "", {-102}, {}},
-        {"SeveralQueriesOneLine", false, {"*OPC?;*STB?"}, "1;0\n", {}, {}},
+        // The status byte's MAV: *OPC?'s reply waits to be sent.
+        {"SeveralQueriesOneLine", false, {"*OPC?;*STB?"}, "1;16\n", {}, {}},
         {"ErrorQueueFirstInFirstOut",
          false,
          {"FOO", "MEAS:FREQ? (@24)", "SYST:ERR?", "SYSTEM:ERROR:NEXT?", "SYST:ERR?"},
@@ -233,26 +246,27 @@ std::vector<SessionRow> sessionRows() {
          {"SOUR:PULS:PER?;PER:TICK?", "PULS:NCYC?;COUN?;PAIR?;DIR?;CTRL?;SEL?"},
          "+1.00000E-05;1250\n3;0;C4C5;0;0;0\n",
          {},
-         std::vector<Call>{}},
+         readBacks(8)},
         {"PulseSettingsChanged",
          false,
          {"PULS:PER 1.2E-5;NCYC 10;COUN -5;PAIR c6c7;DIR ON;CTRL 1;SEL off",
           "PULSE:PERIOD:TICKS?;:SOURCE:PULSE:NCYCLES?;COUN?;PAIR?;DIR?;CTRL?;SEL?"},
          "1500;10;-5;C6C7;1;1;0\n",
          {},
-         std::vector<Call>{}},
+         readBacks(7)},
         {"PeriodOutOfRange",
          false,
-         {"PULS:PER:TICK 0", "PULS:PER 1", "PULS:NCYC 0", "PULS:COUN 32768", "PULS:PAIR C5C6"},
+         {"PULS:PER:TICK 0", "PULS:PER 1", "PULS:NCYC 0", "PULS:COUN 32768"},
          "",
-         {-222, -222, -222, -222, -222},
-         {}},
+         {-222, -222, -222, -222},
+         std::vector<Call>{}},
+        {"PinPairNotOfTheSet", false, {"PULS:PAIR C5C6"}, "", {-224}, std::vector<Call>{}},
         {"ResetRestoresTheStartingSettings",
          false,
          {"PULS:NCYC 7", "*RST", "PULS:NCYC?"},
          "3\n",
          {},
-         std::vector<Call>{}},
+         readBacks(1)},
     };
 }
 
@@ -275,8 +289,9 @@ TEST_F(ScpiSessionTest, EveryLineAnswersTwentyFourValues) {
     EXPECT_EQ(fake::calls().size(), 24u * 5u);
 }
 
-// The pulse update is the output tool's: the same calls in the same order
-// and the same log lines, each behind the client's address.
+// The pulse update is the output tool's: the same writes in the same order
+// and the same log lines, each behind the client's address, after reading
+// back what the card runs.
 TEST_F(ScpiSessionTest, PulseUpdateMakesTheOutputToolsWrites) {
     std::vector<std::string> direct;
     brenlow::LoggedWriter writer([&](const std::string& line) { direct.push_back(line); });
@@ -286,7 +301,7 @@ TEST_F(ScpiSessionTest, PulseUpdateMakesTheOutputToolsWrites) {
     fake::calls().clear();
 
     EXPECT_EQ(session.execute("SOURCE:PULSE:UPDATE"), "");
-    EXPECT_EQ(fake::calls(), directCalls);
+    EXPECT_EQ(fake::calls(), concat({readBacks(1), directCalls}));
     ASSERT_EQ(log.size(), direct.size());
     for (std::size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i], "127.0.0.1:40000: " + direct[i]);
@@ -336,8 +351,8 @@ TEST_F(ScpiSessionTest, QueueOverflowReplacesTheNewest) {
 
 TEST_F(ScpiSessionTest, ErrorDetailIsQuotable) {
     session.execute("PULS:PAIR \"a\"\"b\"");
-    EXPECT_EQ(session.errors().popText(), "-222,\"Data out of range;\"\"a\"\"\"\"b\"\" is not "
-                                          "C4C5 or C6C7\"");
+    EXPECT_EQ(session.errors().popText(),
+              "-224,\"Illegal parameter value;\"\"a\"\"\"\"b\"\" is not C4C5 or C6C7\"");
 }
 
 TEST_F(ScpiSessionTest, SessionsHaveTheirOwnErrorQueues) {
