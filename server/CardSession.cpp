@@ -50,8 +50,7 @@ SelfTest CardSession::selfTest() {
     } else {
         outcome.code |= selfTestCode::kRegisterRead;
         outcome.detail += (outcome.detail.empty() ? "" : "; ") +
-                          std::string("selecting the memory space answered status ") +
-                          hexText(selection, 4);
+                          std::string("memory space not selected: status ") + hexText(selection, 4);
     }
     return outcome;
 }

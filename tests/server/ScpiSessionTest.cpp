@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"
+#include "tests/server/SessionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,120 +19,22 @@
 namespace {
 
 using brenlow::server::CardSession;
-using brenlow::server::CommandTree;
 using brenlow::server::Instrument;
 using brenlow::server::ScpiSession;
 using fake::Call;
 using fake::Fn;
-
-// Line 20 carries 100 kHz at 50 %, line 21 1 Hz at 25 % with pulses of
-// 5 ms low and 1 ms high, line 22 nothing.
-void scriptCard() {
-    fake::Reset();
-    fake::script().numCards = 1;
-    fake::script().cards[0] = {true, 0x0C60, "Brenlow test card", std::nullopt, 0};
-    auto& reads = fake::script().reads;
-    reads[0x1500 + 0x1C] = 1250;
-    reads[0x1500 + 0x30] = 625;
-    reads[0x1500 + 0x34] = 625;
-    reads[0x1600 + 0x1C] = 125'000'000;
-    reads[0x1600 + 0x30] = 3;
-    reads[0x1600 + 0x34] = 1;
-    reads[0x1600 + 0x20] = 625;
-    reads[0x1600 + 0x24] = 125;
-    reads[0x40] = 0x12345678;
-    reads[3] = 0x1280;
-}
-
-struct SessionRow {
-    std::string name;
-    bool allowWrites = false;
-    std::vector<std::string> lines;
-    // Every reply of the lines, one after the other.
-    std::string replies;
-    // The error queue afterwards, codes oldest first.
-    std::vector<int> errors;
-    // The card calls the lines make, when the row names them.
-    std::optional<std::vector<Call>> calls;
-};
-
-std::ostream& operator<<(std::ostream& os, const SessionRow& row) {
-    return os << row.name;
-}
-
-// The card's tree, as brenlow serve hands it to every session.
-const CommandTree& commands() {
-    static const CommandTree tree = brenlow::server::cardCommandTree();
-    return tree;
-}
+using namespace sessionFixture;
 
 class ScpiSessionTable : public testing::TestWithParam<SessionRow> {
 protected:
     void SetUp() override { scriptCard(); }
-    std::vector<std::string> log;
 };
 
-const std::string kIdentity =
-    std::string("Brenlow,Brenlow test card,0C60,") + brenlow::kVersion + "\n";
-
-Call mapping(bool io) {
-    return {Fn::RelChangeMapping, 0, 0, io ? 1u : 0u, 0};
-}
-
-// The five reads of a line, in the measurement tool's order.
-std::vector<Call> lineReads(int line) {
-    const uint32_t base = static_cast<uint32_t>((line + 1) * 0x100);
-    const auto& reads = fake::script().reads;
-    const auto at = [&](uint32_t offset) {
-        const auto it = reads.find(offset);
-        return it == reads.end() ? 0u : it->second;
-    };
-    const auto read = [&](Fn fn, uint32_t offset) { return Call{fn, 0, offset, 0, at(offset)}; };
-    return {read(Fn::RelInPort, base + 0x30), read(Fn::RelInPort, base + 0x34),
-            read(Fn::RelInPortL, base + 0x1C), read(Fn::RelInPort, base + 0x20),
-            read(Fn::RelInPort, base + 0x24)};
-}
-
-std::vector<Call> concat(std::vector<std::vector<Call>> parts) {
-    std::vector<Call> all;
-    for (auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-// What a pulse query or update reads back of the card: the enable word, the
-// period and the count, in whichever space is selected.
-std::vector<Call> readBacks(int queries) {
-    std::vector<Call> calls;
-    for (int i = 0; i < queries; ++i) {
-        for (const uint32_t offset : {0x60u, 0x64u, 0x68u}) {
-            calls.push_back({Fn::RelInPortL, 0, offset, 0, 0});
-        }
-    }
-    return calls;
-}
-
 TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
-    const SessionRow& row = GetParam();
-    Instrument instrument(0, row.allowWrites, brenlow::kVersion,
-                          [this](const std::string& line) { log.push_back(line); });
-    CardSession card(instrument);
-    ScpiSession session(commands(), card, "127.0.0.1:40000");
-    std::string replies;
-    for (const std::string& line : row.lines) {
-        replies += session.execute(line);
-    }
-    EXPECT_EQ(replies, row.replies);
-    std::vector<int> codes;
-    for (const auto& error : session.errors().errors()) {
-        codes.push_back(error.code);
-    }
-    EXPECT_EQ(codes, row.errors);
-    if (row.calls) {
-        EXPECT_EQ(fake::calls(), *row.calls);
-    }
+    checkRow(GetParam());
 }
+
+const std::string kIdentity = identityReply();
 
 std::vector<SessionRow> sessionRows() {
     scriptCard();
