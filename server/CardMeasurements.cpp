@@ -128,17 +128,31 @@ void fetch(CommandCall& call) {
                                                   : "no reading taken: INITiate takes one");
 }
 
-// ABORt, INITiate and FETCh? in one. With the bus as trigger source the
-// reading would wait for a *TRG that could only come after this query's
-// reply.
+// ABORt, INITiate and FETCh? in one; a channel list, when given, takes the
+// place of the configured one. With the bus as trigger source the reading
+// would wait for a *TRG that could only come after this query's reply.
 void read(CommandCall& call) {
     Counter& counter = cardSession(call).counter();
+    std::optional<std::vector<int>> lines;
+    if (call.hasParameter(0)) {
+        lines = call.channels(0, kLineCount);
+        if (!lines) {
+            return;
+        }
+    }
     if (counter.triggerSource() == TriggerSource::Bus) {
         call.fail(scpiError::kTriggerDeadlock, "READ? with TRIGger:SOURce BUS");
         return;
     }
-    counter.abort(call.session.status());
-    counter.initiate(call.session.status());
+    StatusRegisters& status = call.session.status();
+    if (lines) {
+        MeasurementSetup setup = counter.setup();
+        setup.lines = std::move(*lines);
+        call.answer(readingText(counter.measure(std::move(setup), status)));
+        return;
+    }
+    counter.abort(status);
+    counter.initiate(status);
     call.answer(readingText(*counter.lastReading()));
 }
 
@@ -162,7 +176,7 @@ constexpr CommandRow kCommands[] = {
     {"TRIGger[1]:SOURce", 1, 1, false, setTriggerSource},
     {"TRIGger[1]:SOURce?", 0, 0, false, triggerSource},
     {"FETCh?", 0, 0, false, fetch},
-    {"READ?", 0, 0, false, read},
+    {"READ?", 0, 1, false, read},
     {"ABORt", 0, 0, false, abort},
 };
 

@@ -21,6 +21,12 @@ std::pair<std::string_view, bool> unmarked(std::string_view keyword) {
     return {keyword, false};
 }
 
+// A letter's bit in an entry's first letters; 0 for anything else.
+uint32_t letterBit(char c) {
+    const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return letter >= 'A' && letter <= 'Z' ? uint32_t{1} << (letter - 'A') : 0;
+}
+
 std::string_view withoutColons(std::string_view keyword) {
     while (keyword.starts_with(':')) {
         keyword.remove_prefix(1);
@@ -85,14 +91,25 @@ void CommandTree::add(const CommandRow& row) {
             header.remove_prefix(1);
         }
     }
+    // A first mnemonic is a form of the first keyword, or, while keywords
+    // are optional, of the one after.
+    for (const Keyword& keyword : entry.keywords) {
+        entry.firstLetters |= keyword.text.empty() ? 0 : letterBit(keyword.text.front());
+        if (!keyword.optional) {
+            break;
+        }
+    }
     entries.push_back(std::move(entry));
 }
 
 CommandTree::Lookup CommandTree::find(bool common, std::span<const std::string_view> mnemonics,
                                       bool query) const {
     Lookup lookup;
+    const uint32_t firstLetter =
+        mnemonics.empty() || mnemonics.front().empty() ? 0 : letterBit(mnemonics.front().front());
     for (const Entry& entry : entries) {
-        if (entry.common != common || entry.query != query) {
+        if (entry.common != common || entry.query != query ||
+            (firstLetter & entry.firstLetters) == 0) {
             continue;
         }
         const Fit fitted = fit(entry.keywords, mnemonics);

@@ -4,6 +4,7 @@
 // mnemonics against the headers.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -61,6 +62,9 @@ private:
         bool common = false;
         bool query = false;
         std::vector<Keyword> keywords;
+        // The letters a first mnemonic that fits may begin with, a bit each
+        // (A = bit 0): most headers are passed over on this alone.
+        uint32_t firstLetters = 0;
     };
     // How far mnemonics fit keywords, worst first.
     enum class Fit { No, SuffixOutOfRange, Yes };

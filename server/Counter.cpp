@@ -122,8 +122,8 @@ Counter::Counter(int32_t cardNumber)
     measurement.lines = everyLine();
 }
 
-const LineReading& Counter::measure(const MeasurementSetup& setup, StatusRegisters& status) {
-    configure(setup, status);
+const LineReading& Counter::measure(MeasurementSetup setup, StatusRegisters& status) {
+    configure(std::move(setup), status);
     take(status);
     return *reading;
 }

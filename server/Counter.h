@@ -73,7 +73,7 @@ public:
 
     // Reads the lines now and keeps the reading; sets the QUEStionable
     // condition of its function.
-    const LineReading& measure(const MeasurementSetup& setup, StatusRegisters& status);
+    const LineReading& measure(MeasurementSetup setup, StatusRegisters& status);
 
     // CONFigure: the setup; the trigger source back to IMMediate, no
     // reading, none waiting.
