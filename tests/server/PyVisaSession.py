@@ -160,6 +160,18 @@ for command, bit, what in (("FOO", 32, "a command error"),
           query("*STB?") == "4", scope.query("SYST:ERR?"))
     write("*CLS")
 # The condition rises when a reading with a signal before it cleared it.
+write("*OPC?" + " " * 5000)
+check("a device-dependent error (a line over 4096 bytes) sets its status bits",
+      query("*STB?") == str(4 | 32 | 64) and query("*ESR?") == "8" and
+      query("SYST:ERR?") == '-363,"Input buffer overrun;line of 4096+ bytes dropped"')
+# Replies held behind a *OPC? that waits for a trigger, past 64 KiB.
+write("CONF:FREQ (@20);:TRIG:SOUR BUS;:INIT")
+write("*OPC?")
+for _ in range(3):
+    write(";".join(["*IDN?"] * 600))
+check("a query error (replies held past their bound) sets its status bits",
+      query("*ESR?") == "4" and query("SYST:ERR?").startswith('-430,"Query DEADLOCKED;'))
+write("ABOR;*CLS")
 check("no signal sets the questionable summary (and MAV: the reading waits to be sent)",
       query("STAT:QUES:ENAB 32;*SRE 8;:MEAS:FREQ? (@20);*CLS;:MEAS:FREQ? (@22);*STB?") ==
       "+1.00000E+05;9.91E+37;88")
