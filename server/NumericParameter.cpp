@@ -72,7 +72,8 @@ std::variant<int, ScpiError> suffixExponent(std::string_view suffix, Unit unit,
         return ScpiError{scpiError::kSuffixNotAllowed, std::string(text)};
     }
     const std::string_view symbol = unit == Unit::Second ? "S" : "HZ";
-    // MHZ is a unit of its own: millihertz are no frequency anyone sets.
+    // SCPI takes MHZ as a unit of its own, megahertz, as instruments
+    // always have; millihertz cannot be written.
     if (unit == Unit::Hertz && word == "MHZ") {
         return 6;
     }
