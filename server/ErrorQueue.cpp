@@ -10,25 +10,6 @@ namespace {
 // that a 4 KiB line of junk does not come back whole.
 constexpr std::size_t kDetailLength = 64;
 
-// IEEE 488.2 event status register bits, by the class of the error.
-constexpr uint8_t kQueryErrorBit = 0x04;
-constexpr uint8_t kDeviceErrorBit = 0x08;
-constexpr uint8_t kExecutionErrorBit = 0x10;
-constexpr uint8_t kCommandErrorBit = 0x20;
-
-uint8_t eventBit(int code) {
-    if (code <= -100 && code > -200) {
-        return kCommandErrorBit;
-    }
-    if (code <= -200 && code > -300) {
-        return kExecutionErrorBit;
-    }
-    if (code <= -400 && code > -500) {
-        return kQueryErrorBit;
-    }
-    return kDeviceErrorBit;
-}
-
 } // namespace
 
 std::string_view errorText(int code) {
@@ -45,18 +26,36 @@ std::string_view errorText(int code) {
         return "Missing parameter";
     case scpiError::kUndefinedHeader:
         return "Undefined header";
+    case scpiError::kHeaderSuffixOutOfRange:
+        return "Header suffix out of range";
+    case scpiError::kInvalidSuffix:
+        return "Invalid suffix";
+    case scpiError::kSuffixNotAllowed:
+        return "Suffix not allowed";
     case scpiError::kCommandProtected:
         return "Command protected";
+    case scpiError::kTriggerIgnored:
+        return "Trigger ignored";
+    case scpiError::kInitIgnored:
+        return "Init ignored";
+    case scpiError::kTriggerDeadlock:
+        return "Trigger deadlock";
     case scpiError::kDataOutOfRange:
         return "Data out of range";
+    case scpiError::kIllegalParameterValue:
+        return "Illegal parameter value";
     case scpiError::kDataCorruptOrStale:
         return "Data corrupt or stale";
     case scpiError::kHardwareError:
         return "Hardware error";
+    case scpiError::kSelfTestFailed:
+        return "Self-test failed";
     case scpiError::kQueueOverflow:
         return "Queue overflow";
     case scpiError::kInputBufferOverrun:
         return "Input buffer overrun";
+    case scpiError::kQueryDeadlocked:
+        return "Query DEADLOCKED";
     default:
         return "Error";
     }
@@ -80,14 +79,14 @@ std::string quotableDetail(std::string_view text) {
     return quoted;
 }
 
-void ErrorQueue::push(int code, std::string_view detail) {
-    eventStatus |= eventBit(code);
+bool ErrorQueue::push(int code, std::string_view detail) {
     ++queued;
     if (entries.size() < kCapacity) {
         entries.push_back({code, quotableDetail(detail)});
-        return;
+        return true;
     }
     entries.back() = {scpiError::kQueueOverflow, {}};
+    return false;
 }
 
 std::string ErrorQueue::popText() {
@@ -104,17 +103,6 @@ std::string ErrorQueue::popText() {
     }
     text += '"';
     return text;
-}
-
-uint8_t ErrorQueue::takeEventStatus() {
-    const uint8_t status = eventStatus;
-    eventStatus = 0;
-    return status;
-}
-
-void ErrorQueue::clear() {
-    entries.clear();
-    eventStatus = 0;
 }
 
 } // namespace brenlow::server

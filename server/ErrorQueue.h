@@ -1,5 +1,5 @@
-// A connection's SCPI error queue: first in, first out, with IEEE 488.2's
-// standard event status bits that its errors set.
+// A connection's SCPI error queue: first in, first out, bounded. The event
+// status bits its errors set are the status registers' (StatusRegisters.h).
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,21 @@ inline constexpr int kSyntaxError = -102;
 inline constexpr int kParameterNotAllowed = -108;
 inline constexpr int kMissingParameter = -109;
 inline constexpr int kUndefinedHeader = -113;
+inline constexpr int kHeaderSuffixOutOfRange = -114;
+inline constexpr int kInvalidSuffix = -131;
+inline constexpr int kSuffixNotAllowed = -138;
 inline constexpr int kCommandProtected = -203;
+inline constexpr int kTriggerIgnored = -211;
+inline constexpr int kInitIgnored = -213;
+inline constexpr int kTriggerDeadlock = -214;
 inline constexpr int kDataOutOfRange = -222;
+inline constexpr int kIllegalParameterValue = -224;
 inline constexpr int kDataCorruptOrStale = -230;
 inline constexpr int kHardwareError = -240;
+inline constexpr int kSelfTestFailed = -330;
 inline constexpr int kQueueOverflow = -350;
 inline constexpr int kInputBufferOverrun = -363;
+inline constexpr int kQueryDeadlocked = -430;
 } // namespace scpiError
 
 // The standard text of a code ("Undefined header" for -113), "Error" for a
@@ -41,8 +50,9 @@ public:
     // memory.
     static constexpr std::size_t kCapacity = 20;
 
-    // Queues an error and sets its class's bit in the event status register.
-    void push(int code, std::string_view detail = {});
+    // Queues an error; false when the queue was full and it was lost, the
+    // newest entry now -350.
+    bool push(int code, std::string_view detail = {});
 
     // The oldest error as SYSTem:ERRor? answers it, removed:
     // -113,"Undefined header;FOO" or 0,"No error" when empty.
@@ -54,15 +64,10 @@ public:
     // Errors queued since the session began, lost ones and cleared ones too.
     uint64_t queuedTotal() const { return queued; }
 
-    // *ESR?: the event status register, cleared by reading.
-    uint8_t takeEventStatus();
-    void setEventStatus(uint8_t bits) { eventStatus |= bits; }
-    // *CLS: errors and event status.
-    void clear();
+    void clear() { entries.clear(); }
 
 private:
     std::deque<ScpiError> entries;
-    uint8_t eventStatus = 0;
     uint64_t queued = 0;
 };
 

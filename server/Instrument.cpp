@@ -8,7 +8,8 @@ Instrument::Instrument(int32_t card, bool allowWrites, std::string version, LogS
     : cardNumber(card)
     , writesAllowed(allowWrites)
     , versionText(std::move(version))
-    , sink(std::move(log)) {}
+    , sink(std::move(log))
+    , pulseSettings(card) {}
 
 void Instrument::log(std::string_view peer, std::string_view text) const {
     std::string line(peer);

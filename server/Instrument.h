@@ -1,9 +1,11 @@
-// The instrument behind the server: the card every SCPI session and every
-// scrape reaches, whether writes are allowed, the version *IDN? gives, and
-// the server's log.
+// The instrument behind the server, one for every SCPI session and every
+// scrape: the card they reach, whether writes are allowed, the version
+// *IDN? gives, the server's log, and the pulse output's settings, which
+// every connection shares.
 #pragma once
 
 #include "card/LoggedWriter.h"
+#include "server/PulseSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@ public:
     int32_t card() const { return cardNumber; }
     bool allowWrites() const { return writesAllowed; }
     const std::string& version() const { return versionText; }
+    PulseSettings& pulse() { return pulseSettings; }
 
     // One log line "<peer>: <text>".
     void log(std::string_view peer, std::string_view text) const;
@@ -28,6 +31,7 @@ private:
     bool writesAllowed;
     std::string versionText;
     LogSink sink;
+    PulseSettings pulseSettings;
 };
 
 } // namespace brenlow::server

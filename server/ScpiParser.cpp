@@ -1,8 +1,6 @@
 #include "server/ScpiParser.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 
 namespace brenlow::server {
 
@@ -250,39 +248,6 @@ std::variant<int64_t, ScpiError> parseIntegerParameter(std::string_view text) {
         return -std::get<int64_t>(value);
     }
     return value;
-}
-
-std::variant<double, ScpiError> parseRealParameter(std::string_view text) {
-    std::string_view number = text;
-    if (!number.empty() && number.front() == '+') {
-        number.remove_prefix(1);
-    }
-    // from_chars also takes "inf" and "nan", which are no SCPI numbers.
-    if (number.empty() || !(isDigit(number.front()) || number.front() == '.' ||
-                            (number.front() == '-' && number.size() > 1))) {
-        return syntaxError(text);
-    }
-    double value = 0;
-    const char* end = number.data() + number.size();
-    const auto [next, error] = std::from_chars(number.data(), end, value);
-    if (error != std::errc{} || next != end || !std::isfinite(value)) {
-        return syntaxError(text);
-    }
-    return value;
-}
-
-std::variant<bool, ScpiError> parseBooleanParameter(std::string_view text) {
-    std::string word;
-    for (const char c : text.substr(0, 4)) {
-        word += upper(c);
-    }
-    if (text.size() <= 3 && (word == "ON" || word == "1")) {
-        return true;
-    }
-    if (text.size() <= 3 && (word == "OFF" || word == "0")) {
-        return false;
-    }
-    return syntaxError(text);
 }
 
 std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text, int lineCount) {

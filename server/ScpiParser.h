@@ -1,6 +1,7 @@
 // The syntax of SCPI program messages (IEEE 488.2 and SCPI-99): a line split
 // into its commands, a command into header and parameters, and the
-// parameter types the instrument takes. Pure functions of text.
+// parameter types the instrument takes besides numbers and booleans
+// (NumericParameter.h). Pure functions of text.
 #pragma once
 
 #include "server/ErrorQueue.h"
@@ -45,12 +46,6 @@ std::variant<ProgramUnit, ScpiError> parseProgramUnit(std::string_view text);
 // (binary) digits. A -102 error when it is none of these, or wider than 48
 // bits, which holds every register value and offset with room to spare.
 std::variant<int64_t, ScpiError> parseIntegerParameter(std::string_view text);
-
-// A decimal number in any of NR1, NR2 or NR3 ("1250", "1.25E-5").
-std::variant<double, ScpiError> parseRealParameter(std::string_view text);
-
-// ON, OFF, 1 or 0, in any case.
-std::variant<bool, ScpiError> parseBooleanParameter(std::string_view text);
 
 // Most lines one channel list may name: every line ten times over.
 inline constexpr std::size_t kMaxChannels = 240;

@@ -64,9 +64,13 @@ constexpr int firstLineOf(PinPair pair) {
 }
 
 // Enable word: the pin pair's code in the low bits, then the option bits.
+// An enable word whose low bits hold no pair's code drives no output (0
+// switches the output off).
 constexpr uint32_t pinPairCode(PinPair pair) {
     return 0x0B + static_cast<uint32_t>(pair); // 0x0B for C4 & C5, 0x0C for C6 & C7
 }
+inline constexpr uint32_t kEnablePinPairBits = 0x0F;
+inline constexpr uint32_t kEnableOff = 0;
 inline constexpr uint32_t kEnableSelect = 0x10;
 inline constexpr uint32_t kEnableCtrl = 0x20;
 inline constexpr uint32_t kEnableDirection = 0x40;

@@ -4,6 +4,7 @@
 #include "card/LinePins.h"
 #include "core/IntegerConversion.h"
 #include "core/TextFormat.h"
+#include "kestly/kestly.h"
 
 namespace brenlow {
 
@@ -60,6 +61,39 @@ MotorControlOutcome runMotorControlUpdate(const MotorControlInputs& inputs, Logg
         return {MotorControlResult::Failed, "Failed to generate " + summary};
     }
     return {MotorControlResult::Written, "Generated " + summary};
+}
+
+bool switchMotorControlOff(int32_t card, LoggedWriter& writer) {
+    writer.clearFailure();
+    writer.writeMemoryDword(card, kMotorControlEnable, kEnableOff, "Disable MotorControl outputs");
+    return !writer.hasFailed();
+}
+
+MotorControlRegisters readMotorControlRegisters(int32_t card) {
+    MotorControlRegisters registers;
+    registers.enable = RelInPortL(card, kMotorControlEnable);
+    registers.period = RelInPortL(card, kMotorControlPeriod);
+    registers.count = RelInPortL(card, kMotorControlCount);
+    return registers;
+}
+
+std::optional<RunningMotorControl> runningMotorControl(const MotorControlRegisters& registers) {
+    for (int index = 0; index < kPinPairCount; ++index) {
+        const PinPair pair = static_cast<PinPair>(index);
+        if ((registers.enable & kEnablePinPairBits) != pinPairCode(pair)) {
+            continue;
+        }
+        RunningMotorControl running;
+        running.pinPair = pair;
+        running.select = (registers.enable & kEnableSelect) != 0;
+        running.ctrl = (registers.enable & kEnableCtrl) != 0;
+        running.direction = (registers.enable & kEnableDirection) != 0;
+        running.period = registers.period;
+        // The count register holds the signed count's 32-bit pattern.
+        running.count = static_cast<int32_t>(registers.count);
+        return running;
+    }
+    return std::nullopt;
 }
 
 } // namespace brenlow

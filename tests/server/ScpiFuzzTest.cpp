@@ -1,7 +1,7 @@
 // The SCPI session fuzzed with a fixed count of random and mutated lines: no
 // crash (the sanitizer build makes one of any memory fault), and every line
 // either answered or queued as an error, or one the instrument takes
-// without a reply.
+// without a reply, or held behind a *OPC? until its trigger.
 #include "server/ScpiSession.h"
 
 #include "server/CardCommands.h"
@@ -36,9 +36,20 @@ const std::vector<std::string> kSeeds = {
     "SOUR:PULS:PER 1E-5;NCYC 3;COUN -1;PAIR C6C7;DIR ON;CTRL 0;SEL 1",
     "PULS:PER:TICK 1250;:PULS:UPD;:SOUR:PULS:PAIR?",
     ":PULS:PAIR \"a;b\",'c'",
+    "*RST;*CLS;*ESE 61;*SRE 32;*OPC?",
+    "*ESE?;*SRE?;*TST?;*TRG;*ESE #H3D;*SRE 1.5E1",
+    "STAT:OPER?;:STAT:OPER:COND?;ENAB 32767;PTR 0;NTR MAX;:STAT:PRES",
+    "STATus:QUEStionable:EVENt?;CONDition?;ENABle?;PTRansition?;NTRansition?",
+    "CONF:FREQ 100 kHz,MIN,(@20:22);:INIT;:FETC?;:CONF?",
+    "CONFigure:SCALar:PERiod DEF,DEF,(@0:23);:READ?;:ABOR",
+    "TRIG:SOUR BUS;:INIT;*OPC;*OPC?;*TRG;*WAI;:TRIG:SOUR?",
+    "MEAS:FREQ? DEF,DEF,(@20);:MEAS:DCYC? MAX,(@3:1);:MEAS:NWID? 1 ms,(@9)",
+    "SOUR1:PULS:PER 20 us;PER? MIN;:PULS:PER:TICK 1.25E3;TICK? DEF",
+    "PULS:NCYC MAX;COUN -2.5;DIR 2;CTRL 0.4;SEL OFF;:OUTP OFF;:OUTP1:STAT ON;:OUTP?",
+    "PULS:PER +-1E-5;:PULS:PER 1EXS;:PULS:PER 5 MAHZ;:SOUR2:PULS:PAIR?",
 };
 
-const std::string kAlphabet = "*?:;, ()@#\"'HQBABCDEFGMEASURFQIOPRSTULXYZ0123456789.+-\t\r";
+const std::string kAlphabet = "*?:;, ()@#\"'HQBABCDEFGMEASURFQIOPRSTULXYZ0123456789.+-\t\rkmunsz";
 
 std::string randomLine(std::mt19937& random) {
     std::uniform_int_distribution<int> length(0, 80);
@@ -101,16 +112,22 @@ TEST(ScpiFuzz, EveryLineAnsweredOrQueued) {
     for (int i = 0; i < kLines; ++i) {
         const std::string line = i % 2 == 0 ? randomLine(random) : mutatedLine(random);
         const uint64_t before = session.errors().queuedTotal();
+        const bool held = session.repliesHeld();
         const std::string reply = session.execute(line);
         const bool errorQueued = session.errors().queuedTotal() > before;
         answered += reply.empty() ? 0 : 1;
         queued += errorQueued ? 1 : 0;
+        // One LF a line, and the lines held before it.
         if (!reply.empty()) {
-            ASSERT_EQ(reply.find('\n'), reply.size() - 1) << line;
+            ASSERT_EQ(reply.back(), '\n') << line;
+            ASSERT_TRUE(held || reply.find('\n') == reply.size() - 1) << line;
         }
-        // A query always answers unless it failed, and then it queued.
+        ASSERT_LE(reply.size(), brenlow::server::ScpiSession::kHeldReplyLimit + 64 * 1024) << line;
+        // A query always answers unless it failed, and then it queued, or
+        // its reply is held behind a *OPC? that waits for a trigger.
         if (line.find('?') != std::string::npos &&
-            line.find_first_not_of(" \t\r") != std::string::npos) {
+            line.find_first_not_of(" \t\r") != std::string::npos && !session.repliesHeld() &&
+            !held) {
             ASSERT_TRUE(!reply.empty() || errorQueued) << "unanswered: " << line;
         }
         ASSERT_LE(session.errors().count(), brenlow::server::ErrorQueue::kCapacity);

@@ -99,16 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerRow{"Text", "ten", 0, false}),
     rowName<IntegerRow>);
 
-TEST(ScpiParser, RealsInEveryForm) {
-    EXPECT_EQ(std::get<double>(parseRealParameter("1250")), 1250.0);
-    EXPECT_EQ(std::get<double>(parseRealParameter("1.2E-5")), 1.2e-5);
-    EXPECT_EQ(std::get<double>(parseRealParameter("+.5")), 0.5);
-    EXPECT_TRUE(std::holds_alternative<ScpiError>(parseRealParameter("inf")));
-    EXPECT_TRUE(std::holds_alternative<ScpiError>(parseRealParameter("nan")));
-    EXPECT_TRUE(std::holds_alternative<ScpiError>(parseRealParameter("1e999")));
-    EXPECT_TRUE(std::holds_alternative<ScpiError>(parseRealParameter("1 s")));
-}
-
 TEST(ScpiParser, KeywordsInShortAndLongFormOnly) {
     EXPECT_TRUE(matchesKeyword("MEASure", "MEAS"));
     EXPECT_TRUE(matchesKeyword("MEASure", "measure"));

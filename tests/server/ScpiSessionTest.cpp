@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "fake/FakeKestly.h"
 #include "support/RowName.h"
+#include "tests/server/SessionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,108 +19,22 @@
 namespace {
 
 using brenlow::server::CardSession;
-using brenlow::server::CommandTree;
 using brenlow::server::Instrument;
 using brenlow::server::ScpiSession;
 using fake::Call;
 using fake::Fn;
-
-// Line 20 carries 100 kHz at 50 %, line 21 1 Hz at 25 % with pulses of
-// 5 ms low and 1 ms high, line 22 nothing.
-void scriptCard() {
-    fake::Reset();
-    fake::script().numCards = 1;
-    fake::script().cards[0] = {true, 0x0C60, "Brenlow test card", std::nullopt, 0};
-    auto& reads = fake::script().reads;
-    reads[0x1500 + 0x1C] = 1250;
-    reads[0x1500 + 0x30] = 625;
-    reads[0x1500 + 0x34] = 625;
-    reads[0x1600 + 0x1C] = 125'000'000;
-    reads[0x1600 + 0x30] = 3;
-    reads[0x1600 + 0x34] = 1;
-    reads[0x1600 + 0x20] = 625;
-    reads[0x1600 + 0x24] = 125;
-    reads[0x40] = 0x12345678;
-    reads[3] = 0x1280;
-}
-
-struct SessionRow {
-    std::string name;
-    bool allowWrites = false;
-    std::vector<std::string> lines;
-    // Every reply of the lines, one after the other.
-    std::string replies;
-    // The error queue afterwards, codes oldest first.
-    std::vector<int> errors;
-    // The card calls the lines make, when the row names them.
-    std::optional<std::vector<Call>> calls;
-};
-
-std::ostream& operator<<(std::ostream& os, const SessionRow& row) {
-    return os << row.name;
-}
-
-// The card's tree, as brenlow serve hands it to every session.
-const CommandTree& commands() {
-    static const CommandTree tree = brenlow::server::cardCommandTree();
-    return tree;
-}
+using namespace sessionFixture;
 
 class ScpiSessionTable : public testing::TestWithParam<SessionRow> {
 protected:
     void SetUp() override { scriptCard(); }
-    std::vector<std::string> log;
 };
 
-const std::string kIdentity =
-    std::string("Brenlow,Brenlow test card,0C60,") + brenlow::kVersion + "\n";
-
-Call mapping(bool io) {
-    return {Fn::RelChangeMapping, 0, 0, io ? 1u : 0u, 0};
-}
-
-// The five reads of a line, in the measurement tool's order.
-std::vector<Call> lineReads(int line) {
-    const uint32_t base = static_cast<uint32_t>((line + 1) * 0x100);
-    const auto& reads = fake::script().reads;
-    const auto at = [&](uint32_t offset) {
-        const auto it = reads.find(offset);
-        return it == reads.end() ? 0u : it->second;
-    };
-    const auto read = [&](Fn fn, uint32_t offset) { return Call{fn, 0, offset, 0, at(offset)}; };
-    return {read(Fn::RelInPort, base + 0x30), read(Fn::RelInPort, base + 0x34),
-            read(Fn::RelInPortL, base + 0x1C), read(Fn::RelInPort, base + 0x20),
-            read(Fn::RelInPort, base + 0x24)};
-}
-
 TEST_P(ScpiSessionTable, RepliesErrorsAndCardCalls) {
-    const SessionRow& row = GetParam();
-    Instrument instrument(0, row.allowWrites, brenlow::kVersion,
-                          [this](const std::string& line) { log.push_back(line); });
-    CardSession card(instrument);
-    ScpiSession session(commands(), card, "127.0.0.1:40000");
-    std::string replies;
-    for (const std::string& line : row.lines) {
-        replies += session.execute(line);
-    }
-    EXPECT_EQ(replies, row.replies);
-    std::vector<int> codes;
-    for (const auto& error : session.errors().errors()) {
-        codes.push_back(error.code);
-    }
-    EXPECT_EQ(codes, row.errors);
-    if (row.calls) {
-        EXPECT_EQ(fake::calls(), *row.calls);
-    }
+    checkRow(GetParam());
 }
 
-std::vector<Call> concat(std::vector<std::vector<Call>> parts) {
-    std::vector<Call> all;
-    for (auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+const std::string kIdentity = identityReply();
 
 std::vector<SessionRow> sessionRows() {
     scriptCard();
@@ -138,17 +53,17 @@ std::vector<SessionRow> sessionRows() {
          "+1.00000E+00,+1.00000E+05\n",
          {},
          concat({lineReads(21), lineReads(20)})},
-        {"NoSignalIsNotANumberAndStale",
+        {"NoSignalIsNotANumberAndNoError",
          false,
          {"MEAS:FREQ? (@20,22)"},
          "+1.00000E+05,9.91E+37\n",
-         {-230},
+         {},
          {}},
         {"DutyCycleIsARatio",
          false,
          {"MEAS:DCYC? (@20:22)"},
          "+5.00000E-01,+2.50000E-01,9.91E+37\n",
-         {-230},
+         {},
          {}},
         {"DescendingRange", false, {"MEAS:DCYC? (@21:20)"}, "+2.50000E-01,+5.00000E-01\n", {}, {}},
         {"PeriodInSeconds", false, {"MEAS:PER? (@20)"}, "+1.00000E-05\n", {}, {}},
@@ -171,7 +86,8 @@ std::vector<SessionRow> sessionRows() {
         {"CarriageReturnBeforeTheLineFeed", false, {"*OPC?\r"}, "1\n", {}, {}},
         {"NulIsWhiteSpace", false, {std::string("*OPC?\0", 6)}, "1\n", {}, {}},
         {"BinaryIsASyntaxError", false, {"\xff\xfe*IDN?"}, "", {-102}, {}},
-        {"SeveralQueriesOneLine", false, {"*OPC?;*STB?"}, "1;0\n", {}, {}},
+        // The status byte's MAV: *OPC?'s reply waits to be sent.
+        {"SeveralQueriesOneLine", false, {"*OPC?;*STB?"}, "1;16\n", {}, {}},
         {"ErrorQueueFirstInFirstOut",
          false,
          {"FOO", "MEAS:FREQ? (@24)", "SYST:ERR?", "SYSTEM:ERROR:NEXT?", "SYST:ERR?"},
@@ -233,26 +149,44 @@ std::vector<SessionRow> sessionRows() {
          {"SOUR:PULS:PER?;PER:TICK?", "PULS:NCYC?;COUN?;PAIR?;DIR?;CTRL?;SEL?"},
          "+1.00000E-05;1250\n3;0;C4C5;0;0;0\n",
          {},
-         std::vector<Call>{}},
+         readBacks(8)},
         {"PulseSettingsChanged",
          false,
          {"PULS:PER 1.2E-5;NCYC 10;COUN -5;PAIR c6c7;DIR ON;CTRL 1;SEL off",
           "PULSE:PERIOD:TICKS?;:SOURCE:PULSE:NCYCLES?;COUN?;PAIR?;DIR?;CTRL?;SEL?"},
          "1500;10;-5;C6C7;1;1;0\n",
          {},
-         std::vector<Call>{}},
+         readBacks(7)},
         {"PeriodOutOfRange",
          false,
-         {"PULS:PER:TICK 0", "PULS:PER 1", "PULS:NCYC 0", "PULS:COUN 32768", "PULS:PAIR C5C6"},
+         {"PULS:PER:TICK 0", "PULS:PER 1", "PULS:NCYC 0", "PULS:COUN 32768"},
          "",
-         {-222, -222, -222, -222, -222},
+         {-222, -222, -222, -222},
+         std::vector<Call>{}},
+        {"PinPairNotOfTheSet", false, {"PULS:PAIR C5C6"}, "", {-224}, std::vector<Call>{}},
+        // One sign, as SCPI's numbers have: not -1E-5 and then out of range.
+        {"PeriodWithTwoSigns", false, {"PULS:PER +-1E-5"}, "", {-102}, std::vector<Call>{}},
+        {"SettingsWithUnitsAndLimits",
+         false,
+         {"PULS:PER 20 us;PER?", "PULS:PER MAX;PER?;PER? MIN;PER? DEF",
+          "PULS:PER:TICK 1.25E3;TICK?", "PULS:NCYC MIN;NCYC?;NCYC? MAX;COUN? MIN;COUN? MAX",
+          "PULS:DIR 2;DIR?;CTRL 0.4;CTRL?"},
+         "+2.00000E-05\n+5.24280E-04;+8.00000E-09;+1.00000E-05\n1250\n1;65535;-32767;32767\n1;0\n",
+         {},
+         {}},
+        {"LimitQueryOfAnotherWord", false, {"PULS:PER? 5", "PULS:NCYC? ON"}, "", {-224, -224}, {}},
+        {"NumericSuffixOne",
+         false,
+         {"SOUR1:PULS:NCYC?", "SOURCE1:PULSE:PAIR?", "SOUR2:PULS:NCYC?", "SOUR01:PULS:NCYC?"},
+         "3\nC4C5\n",
+         {-114, -114},
          {}},
         {"ResetRestoresTheStartingSettings",
          false,
          {"PULS:NCYC 7", "*RST", "PULS:NCYC?"},
          "3\n",
          {},
-         std::vector<Call>{}},
+         readBacks(1)},
     };
 }
 
@@ -275,8 +209,9 @@ TEST_F(ScpiSessionTest, EveryLineAnswersTwentyFourValues) {
     EXPECT_EQ(fake::calls().size(), 24u * 5u);
 }
 
-// The pulse update is the output tool's: the same calls in the same order
-// and the same log lines, each behind the client's address.
+// The pulse update is the output tool's: the same writes in the same order
+// and the same log lines, each behind the client's address, after reading
+// back what the card runs.
 TEST_F(ScpiSessionTest, PulseUpdateMakesTheOutputToolsWrites) {
     std::vector<std::string> direct;
     brenlow::LoggedWriter writer([&](const std::string& line) { direct.push_back(line); });
@@ -286,7 +221,7 @@ TEST_F(ScpiSessionTest, PulseUpdateMakesTheOutputToolsWrites) {
     fake::calls().clear();
 
     EXPECT_EQ(session.execute("SOURCE:PULSE:UPDATE"), "");
-    EXPECT_EQ(fake::calls(), directCalls);
+    EXPECT_EQ(fake::calls(), concat({readBacks(1), directCalls}));
     ASSERT_EQ(log.size(), direct.size());
     for (std::size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i], "127.0.0.1:40000: " + direct[i]);
@@ -336,8 +271,8 @@ TEST_F(ScpiSessionTest, QueueOverflowReplacesTheNewest) {
 
 TEST_F(ScpiSessionTest, ErrorDetailIsQuotable) {
     session.execute("PULS:PAIR \"a\"\"b\"");
-    EXPECT_EQ(session.errors().popText(), "-222,\"Data out of range;\"\"a\"\"\"\"b\"\" is not "
-                                          "C4C5 or C6C7\"");
+    EXPECT_EQ(session.errors().popText(),
+              "-224,\"Illegal parameter value;\"\"a\"\"\"\"b\"\" is not C4C5 or C6C7\"");
 }
 
 TEST_F(ScpiSessionTest, SessionsHaveTheirOwnErrorQueues) {
