@@ -46,8 +46,15 @@ QSize FlowLayout::sizeHint() const {
 }
 
 QSize FlowLayout::minimumSize() const {
+    // As wide as the widest item, which a narrower row would cut.
+    int widest = 0;
+    for (const QLayoutItem* item : items) {
+        if (!item->isEmpty()) {
+            widest = std::max(widest, item->sizeHint().width());
+        }
+    }
     const QMargins margins = contentsMargins();
-    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+    return {widest + margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const {

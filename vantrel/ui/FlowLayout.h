@@ -1,7 +1,7 @@
 // Lays its widgets out left to right in the order they were added, starting a
 // new row when the next one does not fit the width; each keeps its size hint.
-// It never asks for more room than it has: the height its rows take at a
-// width (heightForWidth) is for a scroll area to give room to.
+// It asks for no more than the width of its widest item, and the height its
+// rows take at a width (heightForWidth) is for a scroll area to give room to.
 #pragma once
 
 #include <QLayout>

@@ -4,18 +4,20 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace vantrel {
 
 OverlayScrollArea::OverlayScrollArea(QWidget* parent)
     : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The content's own controls take the focus; the area and its bar are
     // no stops for Tab.
     setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     // Over the content, which the viewport is stretched under.
     verticalScrollBar()->parentWidget()->raise();
 }
@@ -43,7 +45,9 @@ bool OverlayScrollArea::eventFilter(QObject* watched, QEvent* event) {
 
 void OverlayScrollArea::placeScrollBar() {
     const QWidget* content = widget();
-    const bool needed = content != nullptr && content->heightForWidth(width()) > height();
+    const bool needed =
+        content != nullptr &&
+        content->heightForWidth(std::max(width(), content->minimumSizeHint().width())) > height();
     const Qt::ScrollBarPolicy policy = needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (policy == verticalScrollBarPolicy()) {
         return;

@@ -3,7 +3,8 @@
 // area's full width, is taller than the area, and then lies over the widget's
 // right edge instead of narrowing it, so that a row holds as many panels as
 // it does without the bar. Where everything fits, the widget fills the area
-// exactly as it would without one.
+// exactly as it would without one. A horizontal bar appears, beside the
+// widget, only when the area is narrower than the widget's minimum width.
 #pragma once
 
 #include <QScrollArea>
