@@ -56,6 +56,8 @@ QPlainTextEdit* DebugLogWindow::view() {
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView->horizontalScrollBar()->setAccessibleName(logView->accessibleName());
+    logView->verticalScrollBar()->setAccessibleName(logView->accessibleName());
     logView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(logView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { showLogMenu(at); });

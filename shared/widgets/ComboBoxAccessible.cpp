@@ -23,6 +23,10 @@ void announceEntries(QComboBox* combo) {
 ComboBoxAccessible::ComboBoxAccessible(QComboBox* combo)
     : QAccessibleWidget(combo, QAccessible::ComboBox) {
     announceEntries(combo);
+    // The drop-down's list is the combo box's list of entries.
+    if (combo->view()->accessibleName().isEmpty()) {
+        combo->view()->setAccessibleName(QAccessibleWidget::text(QAccessible::Name));
+    }
 }
 
 QComboBox* ComboBoxAccessible::comboBox() const {

@@ -128,6 +128,7 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     linePanelScrollArea->setObjectName(QStringLiteral("linePanelScrollArea"));
     linePanelScrollArea->setAccessibleName(QStringLiteral("Bit panels"));
     linePanelScrollArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Bit panels"));
+    linePanelScrollArea->horizontalScrollBar()->setAccessibleName(QStringLiteral("Bit panels"));
     linePanelGrid->setObjectName(QStringLiteral("linePanelGrid"));
     linePanelGrid->setAccessibleName(QStringLiteral("Bit panels"));
     linePanelScrollArea->setContent(linePanelGrid);
