@@ -23,10 +23,6 @@ void announceEntries(QComboBox* combo) {
 ComboBoxAccessible::ComboBoxAccessible(QComboBox* combo)
     : QAccessibleWidget(combo, QAccessible::ComboBox) {
     announceEntries(combo);
-    // The drop-down's list is the combo box's list of entries.
-    if (combo->view()->accessibleName().isEmpty()) {
-        combo->view()->setAccessibleName(QAccessibleWidget::text(QAccessible::Name));
-    }
 }
 
 QComboBox* ComboBoxAccessible::comboBox() const {
@@ -53,7 +49,16 @@ int ComboBoxAccessible::childCount() const {
 }
 
 QAccessibleInterface* ComboBoxAccessible::child(int index) const {
-    return index == 0 ? QAccessible::queryAccessibleInterface(comboBox()->view()) : nullptr;
+    if (index != 0) {
+        return nullptr;
+    }
+    // The drop-down's list is named as the combo box is when it is asked for.
+    QAbstractItemView* list = comboBox()->view();
+    const QString name = QAccessibleWidget::text(QAccessible::Name);
+    if (list->accessibleName() != name) {
+        list->setAccessibleName(name);
+    }
+    return QAccessible::queryAccessibleInterface(list);
 }
 
 int ComboBoxAccessible::indexOfChild(const QAccessibleInterface* child) const {

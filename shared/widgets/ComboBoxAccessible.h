@@ -22,7 +22,8 @@ public:
     QString text(QAccessible::Text which) const override;
     QString text(int startOffset, int endOffset) const override;
 
-    // The list of entries, as the drop-down shows them.
+    // The list of entries, as the drop-down shows them, named as the combo
+    // box is.
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
