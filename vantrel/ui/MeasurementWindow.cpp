@@ -359,7 +359,7 @@ void MeasurementWindow::failRecording(const RecordingFailure& failure) {
     const QString message = QStringLiteral("Recording to \"%1\" stopped: %2.")
                                 .arg(QDir::toNativeSeparators(QString::fromStdString(failure.path)),
                                      QString::fromLocal8Bit(failure.reason.c_str()));
-    // Told before the box opens; its own event loop lets the status settle.
+    // Told before the box, whose event loop holds this handler until it closes.
     liveStatus->announce(QStringLiteral("Recording failed: ") + message);
     brenlow::showErrorBox(this, message);
 }
