@@ -1,6 +1,9 @@
 #include "ostrine/ui/DebugLogWindow.h"
 
+#include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/KeyboardMenus.h"
+#include "widgets/WindowAccessible.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +20,8 @@ namespace ostrine {
 
 DebugLogWindow::DebugLogWindow(QWidget* parent)
     : QWidget(parent, Qt::Window) {
+    brenlow::useAccessibleInterfaces();
+    brenlow::useWindowAccessible<DebugLogWindow>();
     setObjectName("debugLogWindow");
     setWindowTitle("Debug Log");
     resize(374, 231);
@@ -31,6 +36,7 @@ DebugLogWindow::DebugLogWindow(QWidget* parent)
     // keeps choosing where it opens next time.
     auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    brenlow::openMenusFromKeyboard(this);
 }
 
 // The view is built when it is first needed: the first line arrives, or the
@@ -50,6 +56,8 @@ QPlainTextEdit* DebugLogWindow::view() {
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView->horizontalScrollBar()->setAccessibleName(logView->accessibleName());
+    logView->verticalScrollBar()->setAccessibleName(logView->accessibleName());
     logView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(logView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { showLogMenu(at); });
@@ -75,7 +83,7 @@ void DebugLogWindow::showLogMenu(const QPoint& at) {
     menu->setObjectName("logMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    QAction* saveAsAction = menu->addAction("Save As…");
+    QAction* saveAsAction = menu->addAction("Save &As…");
     saveAsAction->setObjectName("saveAsAction");
     connect(saveAsAction, &QAction::triggered, this,
             brenlow::guarded(this, [this] { chooseFileAndSave(); }));

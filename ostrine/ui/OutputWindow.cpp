@@ -5,11 +5,15 @@
 #include "card/StartingSettings.h"
 #include "ostrine/logic/SliderCaptions.h"
 #include "ostrine/ui/DebugLogWindow.h"
+#include "widgets/AccessibleInterfaces.h"
 #include "widgets/CardCombo.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GroupBoxFrames.h"
+#include "widgets/KeyboardMenus.h"
+#include "widgets/LiveStatus.h"
 #include "widgets/LocaleText.h"
 #include "widgets/MessageFont.h"
+#include "widgets/WindowAccessible.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -22,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -89,6 +94,14 @@ QPushButton* newButton(const char* name, const QString& caption, QWidget* parent
     return button;
 }
 
+// Alt+`letter` focuses `control`, as a label's mnemonic focuses its buddy,
+// without the underlined letter that an ampersand in the label would show.
+void addMnemonic(QWidget* window, Qt::Key letter, QWidget* control) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | letter), window);
+    QObject::connect(shortcut, &QShortcut::activated, control,
+                     [control] { control->setFocus(Qt::ShortcutFocusReason); });
+}
+
 Rgb toRgb(const QColor& colour) {
     return Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
                static_cast<uint8_t>(colour.blue())};
@@ -103,6 +116,8 @@ QString toQString(std::string_view text) {
 OutputWindow::OutputWindow(QWidget* parent)
     : QWidget(parent)
     , writer([this](const std::string& line) { logLine(line); }) {
+    brenlow::useAccessibleInterfaces();
+    brenlow::useWindowAccessible<OutputWindow>();
     setObjectName("outputWindow");
     setWindowTitle("Pulse Train Test");
     // The font comes first: every control below is created in it and laid out
@@ -120,9 +135,11 @@ OutputWindow::OutputWindow(QWidget* parent)
     cardGroup = newGroup("cardGroup", "Card", settingsRow);
     cardCombo = newCombo("cardCombo", "Card", cardGroup);
     fillGroup(cardGroup, cardCombo);
+    // The box says "Pin"; what is chosen is a pair of pins.
     pinGroup = newGroup("pinGroup", "Pin", settingsRow);
+    pinGroup->setAccessibleName("Pin Pair");
     pinGroup->setFixedWidth(96);
-    pinCombo = newCombo("pinCombo", "Pin", pinGroup);
+    pinCombo = newCombo("pinCombo", "Pin Pair", pinGroup);
     for (int index = 0; index < brenlow::kPinPairCount; ++index) {
         pinCombo->addItem(QString::fromStdString(brenlow::pinPairName(*brenlow::pinPairAt(index))));
     }
@@ -141,14 +158,20 @@ OutputWindow::OutputWindow(QWidget* parent)
     settingsLayout->addWidget(pinGroup);
     settingsLayout->addWidget(pulseCountGroup);
 
-    // The sliders' captions show their positions.
+    // The sliders' captions show their positions; to assistive technology
+    // the boxes and sliders are named by what they set, their positions are
+    // the sliders' values, and the captions their descriptions.
     periodGroup = newGroup("periodGroup", QString(), this);
+    periodGroup->setAccessibleName("Period");
     periodGroup->setFixedHeight(48);
     periodSlider = newSlider("periodSlider", 1, 65535, start.period, periodGroup);
+    periodSlider->setAccessibleName("Period");
     fillGroup(periodGroup, periodSlider);
     countGroup = newGroup("countGroup", QString(), this);
+    countGroup->setAccessibleName("Count");
     countGroup->setFixedHeight(48);
     countSlider = newSlider("countSlider", -32767, 32767, start.count, countGroup);
+    countSlider->setAccessibleName("Count");
     fillGroup(countGroup, countSlider);
     showPeriod();
     showCount();
@@ -176,6 +199,8 @@ OutputWindow::OutputWindow(QWidget* parent)
     statusLabel->setAlignment(Qt::AlignCenter);
     statusBar->addWidget(statusLabel, 1);
 
+    liveStatus = new brenlow::LiveStatus(this);
+
     flashTimer = new QTimer(this);
     flashTimer->setObjectName("flashTimer");
     flashTimer->setInterval(kFlashIntervalMs);
@@ -199,6 +224,19 @@ OutputWindow::OutputWindow(QWidget* parent)
     setTabOrder(debugLogButton, directionCheck);
     setTabOrder(directionCheck, ctrlCheck);
     setTabOrder(ctrlCheck, selectCheck);
+
+    // The labels' mnemonics, each letter once in the window.
+    addMnemonic(this, Qt::Key_C, cardCombo);
+    addMnemonic(this, Qt::Key_P, pinCombo);
+    addMnemonic(this, Qt::Key_L, pulseCountEdit);
+    addMnemonic(this, Qt::Key_F, periodSlider);
+    addMnemonic(this, Qt::Key_O, countSlider);
+    directionCheck->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    ctrlCheck->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    selectCheck->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    updateButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_U));
+    debugLogButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
+    brenlow::openMenusFromKeyboard(this);
 
     brenlow::useDirectGroupBoxFrames(this);
     brenlow::centreOnScreen(this);
@@ -224,21 +262,19 @@ void OutputWindow::logLine(const std::string& text) {
     }
 }
 
-// The group box is the slider's label, so the slider's accessible name
-// follows the caption.
 void OutputWindow::showPeriod() {
     const QString caption = QString::fromStdString(
         periodCaption(periodSlider->value(), brenlow::localeDecimalSeparator()));
     periodGroup->setTitle(caption);
-    periodGroup->setAccessibleName(caption);
-    periodSlider->setAccessibleName(caption);
+    periodGroup->setAccessibleDescription(caption);
+    periodSlider->setAccessibleDescription(caption);
 }
 
 void OutputWindow::showCount() {
     const QString caption = QString::fromStdString(countCaption(countSlider->value()));
     countGroup->setTitle(caption);
-    countGroup->setAccessibleName(caption);
-    countSlider->setAccessibleName(caption);
+    countGroup->setAccessibleDescription(caption);
+    countSlider->setAccessibleDescription(caption);
 }
 
 void OutputWindow::updateMotorControl() {
@@ -261,6 +297,7 @@ void OutputWindow::updateMotorControl() {
     }
     const QString summary = QString::fromStdString(outcome.summary);
     statusLabel->setText(summary);
+    liveStatus->announce(summary);
     const Rgb colour =
         outcome.result == brenlow::MotorControlResult::Written ? kFlashGreen : kFlashRed;
     fade.start(colour);

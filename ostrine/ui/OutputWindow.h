@@ -21,6 +21,10 @@ class QSlider;
 class QStatusBar;
 class QTimer;
 
+namespace brenlow {
+class LiveStatus;
+}
+
 namespace ostrine {
 
 class DebugLogWindow;
@@ -85,6 +89,8 @@ private:
     QStatusBar* statusBar = nullptr;
     // The status bar's one panel, spanning it with its text centred.
     QLabel* statusLabel = nullptr;
+    // Tells assistive technology of each update's summary.
+    brenlow::LiveStatus* liveStatus = nullptr;
     // Ticks the fade of the status bar's flash.
     QTimer* flashTimer = nullptr;
 

@@ -46,17 +46,37 @@ QSize FlowLayout::sizeHint() const {
 }
 
 QSize FlowLayout::minimumSize() const {
+    // As wide as the widest item, which a narrower row would cut.
+    int widest = 0;
+    for (const QLayoutItem* item : items) {
+        if (!item->isEmpty()) {
+            widest = std::max(widest, item->sizeHint().width());
+        }
+    }
     const QMargins margins = contentsMargins();
-    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+    return {widest + margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const {
     return {};
 }
 
+bool FlowLayout::hasHeightForWidth() const {
+    return true;
+}
+
+int FlowLayout::heightForWidth(int width) const {
+    return layOut(QRect(0, 0, width, 0), false);
+}
+
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    const QRect area = rect.marginsRemoved(contentsMargins());
+    layOut(rect, true);
+}
+
+int FlowLayout::layOut(const QRect& rect, bool place) const {
+    const QMargins margins = contentsMargins();
+    const QRect area = rect.marginsRemoved(margins);
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
@@ -71,10 +91,13 @@ void FlowLayout::setGeometry(const QRect& rect) {
             y += rowHeight;
             rowHeight = 0;
         }
-        item->setGeometry(QRect(QPoint(x, y), size));
+        if (place) {
+            item->setGeometry(QRect(QPoint(x, y), size));
+        }
         x += size.width();
         rowHeight = std::max(rowHeight, size.height());
     }
+    return y + rowHeight - rect.y() + margins.bottom();
 }
 
 } // namespace vantrel

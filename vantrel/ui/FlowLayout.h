@@ -1,7 +1,7 @@
 // Lays its widgets out left to right in the order they were added, starting a
 // new row when the next one does not fit the width; each keeps its size hint.
-// It never asks for more room than it has: what does not fit is cut off by
-// the parent, as there is no scrolling.
+// It asks for no more than the width of its widest item, and the height its
+// rows take at a width (heightForWidth) is for a scroll area to give room to.
 #pragma once
 
 #include <QLayout>
@@ -24,9 +24,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
 
 private:
+    // Places the items in `rect` (only works out where when `place` is
+    // false); returns the height the rows take, margins included.
+    int layOut(const QRect& rect, bool place) const;
+
     QList<QLayoutItem*> items;
 };
 

@@ -6,9 +6,12 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -18,6 +21,8 @@ namespace vantrel {
 namespace {
 
 constexpr int kFontPixels = 11;
+// The focus frame lies inside the bevel and outside every control.
+constexpr int kFocusInset = 4;
 
 // The caption's face is the desktop's sans-serif face, asked for by the name
 // fontconfig gives it.
@@ -104,11 +109,13 @@ LinePanel::LinePanel(QWidget* parent)
     // The panel's menu (see customContextMenuRequested) is offered on its
     // readings too, from the mouse or, with the panel or a reading focused,
     // the menu key; a double click on a reading asks for the trend as a
-    // double click on the panel does.
+    // double click on the panel does. Tab passes the readings by: the panel
+    // is the one stop.
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     for (LabeledEdit* edit : {lowPulseEdit, highPulseEdit, dutyCycleEdit, frequencyEdit}) {
         edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setFocusPolicy(Qt::ClickFocus);
         edit->installEventFilter(this);
     }
 
@@ -153,12 +160,35 @@ void LinePanel::mouseDoubleClickEvent(QMouseEvent* event) {
     emit trendRequested();
 }
 
+void LinePanel::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit trendRequested();
+        return;
+    }
+    BevelFrame::keyPressEvent(event);
+}
+
 bool LinePanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         emit trendRequested();
         return true;
     }
     return BevelFrame::eventFilter(watched, event);
+}
+
+void LinePanel::paintEvent(QPaintEvent* event) {
+    BevelFrame::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focusFrame;
+    focusFrame.initFrom(this);
+    focusFrame.rect = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
+    focusFrame.backgroundColor = color();
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focusFrame);
 }
 
 void LinePanel::updateCaption() {

@@ -1,5 +1,7 @@
 // The panel of one line: its caption and its four readings (low and high
-// pulse duration, duty cycle, frequency).
+// pulse duration, duty cycle, frequency). It takes the keyboard focus as one
+// control, the style's focus frame marking it while it has it, and Enter
+// asks for its trend; the readings take focus only from the mouse.
 #pragma once
 
 #include "vantrel/logic/LineMonitor.h"
@@ -35,12 +37,16 @@ public:
     static constexpr int kHeight = 123;
 
 signals:
-    // A double click on the panel, its readings included.
+    // A double click on the panel, its readings included, or Enter.
     void trendRequested();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The focus frame, over the background, while the panel has the focus
+    // (QWidget repaints a focusable widget as it gains and loses it).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateCaption();

@@ -3,21 +3,24 @@
 #include "card/CardRegisters.h"
 #include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/ReadingsTable.h"
-#include "vantrel/ui/BevelFrame.h"
-#include "vantrel/ui/FlowLayout.h"
 #include "vantrel/ui/LinePanel.h"
+#include "vantrel/ui/LinePanelGrid.h"
+#include "vantrel/ui/OverlayScrollArea.h"
 #include "vantrel/ui/PortColour.h"
 #include "vantrel/ui/RecordingWindow.h"
 #include "vantrel/ui/RegisterConsole.h"
 #include "vantrel/ui/TrendWindow.h"
+#include "widgets/AccessibleInterfaces.h"
 #include "widgets/CardCombo.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/KeyboardMenus.h"
+#include "widgets/LiveStatus.h"
 #include "widgets/LocaleText.h"
 #include "widgets/MessageFont.h"
+#include "widgets/WindowAccessible.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -25,8 +28,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,22 +47,22 @@ constexpr int kAlignMargin = 3;
 // The window as assistive technology and test automation see it: a look at
 // its children builds the register console first, so that it is there among
 // them, hidden, as if it had been built with the window.
-class MeasurementWindowAccessible : public QAccessibleWidget {
+class MeasurementWindowAccessible : public brenlow::WindowAccessible {
 public:
     explicit MeasurementWindowAccessible(MeasurementWindow* window)
-        : QAccessibleWidget(window, QAccessible::Client) {}
+        : WindowAccessible(window) {}
 
     int childCount() const override {
         buildConsole();
-        return QAccessibleWidget::childCount();
+        return WindowAccessible::childCount();
     }
     QAccessibleInterface* child(int index) const override {
         buildConsole();
-        return QAccessibleWidget::child(index);
+        return WindowAccessible::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         buildConsole();
-        return QAccessibleWidget::indexOfChild(child);
+        return WindowAccessible::indexOfChild(child);
     }
 
 private:
@@ -89,21 +94,29 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     brenlow::applyMessageFont(windowFont);
     setFont(windowFont);
 
+    // The window's own interface is asked for before the shared ones.
+    brenlow::useAccessibleInterfaces();
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(&measurementWindowAccessible);
         return true;
     }();
     Q_UNUSED(accessibleInstalled);
 
+    cardLabel = new QLabel(QStringLiteral("Card"), this);
     cardCombo = new QComboBox(this);
     startStopButton = new QPushButton(QStringLiteral("Start Reading"), this);
-    linePanelGrid = new BevelFrame(this);
+    linePanelScrollArea = new OverlayScrollArea(this);
+    linePanelGrid = new LinePanelGrid(linePanelScrollArea);
+    liveStatus = new brenlow::LiveStatus(this);
     pollTimer = new QTimer(this);
-    copyReadingsAction = new QAction(QStringLiteral("Copy Readings"), this);
-    recordAllLinesAction = new QAction(QStringLiteral("Record All Lines…"), this);
+    copyReadingsAction = new QAction(QStringLiteral("&Copy Readings"), this);
+    recordAllLinesAction = new QAction(QStringLiteral("&Record All Lines…"), this);
 
     setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));
 
+    cardLabel->setObjectName(QStringLiteral("cardLabel"));
+    cardLabel->setBuddy(cardCombo);
+    cardLabel->hide();
     cardCombo->setObjectName(QStringLiteral("cardCombo"));
     cardCombo->setAccessibleName(QStringLiteral("Card"));
 
@@ -112,13 +125,15 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     connect(startStopButton, &QPushButton::clicked, this,
             brenlow::guarded(this, [this] { toggleReading(); }));
 
+    linePanelScrollArea->setObjectName(QStringLiteral("linePanelScrollArea"));
+    linePanelScrollArea->setAccessibleName(QStringLiteral("Bit panels"));
+    linePanelScrollArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Bit panels"));
+    linePanelScrollArea->horizontalScrollBar()->setAccessibleName(QStringLiteral("Bit panels"));
     linePanelGrid->setObjectName(QStringLiteral("linePanelGrid"));
     linePanelGrid->setAccessibleName(QStringLiteral("Bit panels"));
-    linePanelGrid->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    linePanelGrid->setLineWidth(1);
-    auto* flow = new FlowLayout(linePanelGrid);
-    // The border inside the bevel.
-    flow->setContentsMargins(1, 1, 1, 1);
+    linePanelScrollArea->setContent(linePanelGrid);
+    connect(linePanelGrid, &LinePanelGrid::panelFocused, this,
+            [this](LinePanel* panel) { linePanelScrollArea->ensureWidgetVisible(panel); });
 
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     pollTimer->setInterval(MeasurementSession::kPollInterval);
@@ -152,7 +167,9 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(topControls);
-    layout->addWidget(linePanelGrid, 1);
+    layout->addWidget(linePanelScrollArea, 1);
+
+    brenlow::openMenusFromKeyboard(this);
 
     resize(kWidth, kHeight);
     brenlow::centreOnScreen(this);
@@ -192,6 +209,7 @@ void MeasurementWindow::toggleReading() {
         pollTimer->stop();
         measurement.pause();
         startStopButton->setText(QStringLiteral("&Start Reading"));
+        liveStatus->announce(QStringLiteral("Reading stopped"));
         return;
     }
     // A Start after a Stop goes on with the same panels and session.
@@ -201,13 +219,19 @@ void MeasurementWindow::toggleReading() {
     measurement.start();
     pollTimer->start();
     startStopButton->setText(QStringLiteral("&Stop Reading"));
+    liveStatus->announce(QStringLiteral("Reading started"));
 }
 
 void MeasurementWindow::createLinePanels() {
-    QLayout* flow = linePanelGrid->layout();
+    // Made with their accessibility events held back, then told panel by
+    // panel: the 24 panels' widgets send well over a thousand, and a screen
+    // reader drowning in them drops what comes next, such as the
+    // announcement that reading started.
+    const QAccessible::UpdateHandler handler =
+        QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
     for (int line = 0; line < brenlow::kLineCount; ++line) {
         auto* panel = new LinePanel(linePanelGrid);
-        flow->addWidget(panel);
+        linePanelGrid->addPanel(panel);
         panel->setVisible(true);
         panel->setObjectName(QStringLiteral("linePanel%1").arg(line));
         panel->setLineNumber(line);
@@ -218,6 +242,11 @@ void MeasurementWindow::createLinePanels() {
         connect(panel, &LinePanel::trendRequested, this,
                 brenlow::guarded(this, [this, line] { showTrend(line); }));
     }
+    QAccessible::installUpdateHandler(handler);
+    for (LinePanel* panel : linePanels) {
+        QAccessibleEvent made(panel, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&made);
+    }
     colourPortB();
     copyReadingsAction->setEnabled(true);
 }
@@ -226,7 +255,7 @@ void MeasurementWindow::showLineMenu(int line, const QPoint& globalPosition) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("lineMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* showTrendAction = menu->addAction(QStringLiteral("Show Trend"));
+    QAction* showTrendAction = menu->addAction(QStringLiteral("&Show Trend"));
     showTrendAction->setObjectName(QStringLiteral("showTrendAction"));
     connect(showTrendAction, &QAction::triggered, this,
             brenlow::guarded(this, [this, line] { showTrend(line); }));
@@ -246,6 +275,8 @@ TrendWindow* MeasurementWindow::showTrend(int line) {
         connect(window, &TrendWindow::spanChanged, this,
                 [this](std::chrono::milliseconds visible) { trendSpan = visible; });
         window->setWallClock([this] { return measurement.wallTime(); });
+        // The window's shortcuts work from its trend windows too.
+        window->addActions({copyReadingsAction, recordAllLinesAction});
     }
     window->showHistory(measurement.history(), decimalSeparator);
     window->show();
@@ -291,11 +322,17 @@ void MeasurementWindow::startRecording(const QString& path) {
     recordingWindow = new RecordingWindow(path, this);
     connect(recordingWindow, &RecordingWindow::stopRequested, this, [this] { stopRecording(); });
     recordingWindow->show();
+    liveStatus->announce(
+        QStringLiteral("Recording to \"%1\" started").arg(QDir::toNativeSeparators(path)));
 }
 
 void MeasurementWindow::stopRecording() {
+    const bool recording = measurement.recording() != nullptr;
     measurement.stopRecording();
     closeRecordingWindow();
+    if (recording) {
+        liveStatus->announce(QStringLiteral("Recording stopped"));
+    }
 }
 
 void MeasurementWindow::closeRecordingWindow() {
@@ -319,10 +356,12 @@ void MeasurementWindow::showRecorded(const PollReport& report) {
 }
 
 void MeasurementWindow::failRecording(const RecordingFailure& failure) {
-    brenlow::showErrorBox(this,
-                          QStringLiteral("Recording to \"%1\" stopped: %2.")
-                              .arg(QDir::toNativeSeparators(QString::fromStdString(failure.path)),
-                                   QString::fromLocal8Bit(failure.reason.c_str())));
+    const QString message = QStringLiteral("Recording to \"%1\" stopped: %2.")
+                                .arg(QDir::toNativeSeparators(QString::fromStdString(failure.path)),
+                                     QString::fromLocal8Bit(failure.reason.c_str()));
+    // Told before the box, whose event loop holds this handler until it closes.
+    liveStatus->announce(QStringLiteral("Recording failed: ") + message);
+    brenlow::showErrorBox(this, message);
 }
 
 void MeasurementWindow::colourPortB() {

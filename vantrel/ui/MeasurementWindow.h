@@ -20,14 +20,20 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
 
+namespace brenlow {
+class LiveStatus;
+}
+
 namespace vantrel {
 
-class BevelFrame;
 class LinePanel;
+class LinePanelGrid;
+class OverlayScrollArea;
 class RecordingWindow;
 class RegisterConsole;
 class TrendWindow;
@@ -110,7 +116,7 @@ protected:
 private:
     // Start: creates the 24 line panels on the first press only, then starts
     // the session and the poll timer. Stop: halts the timer and pauses the
-    // session; the panels keep their last texts.
+    // session; the panels keep their last texts. Both are announced.
     void toggleReading();
     void createLinePanels();
     // The menu of a line panel: "Show Trend", "Copy Readings" and "Record All
@@ -123,11 +129,18 @@ private:
     void closeRecordingWindow();
     void failRecording(const RecordingFailure& failure);
 
+    // Hidden: the card list's label for assistive technology, which the
+    // window's layout has no room for.
+    QLabel* cardLabel;
     QComboBox* cardCombo;
     // Null until it is first asked for.
     RegisterConsole* registerConsole = nullptr;
     QPushButton* startStopButton;
-    BevelFrame* linePanelGrid;
+    // Scrolls the grid when the window is shorter than its rows.
+    OverlayScrollArea* linePanelScrollArea;
+    LinePanelGrid* linePanelGrid;
+    // Reading started or stopped, recording started, stopped or failed.
+    brenlow::LiveStatus* liveStatus;
     // Keeps the session's cadence; the session decides what a poll is.
     QTimer* pollTimer;
     QAction* copyReadingsAction;

@@ -1,11 +1,15 @@
 #include "vantrel/ui/RecordingWindow.h"
 
+#include "widgets/AccessibleInterfaces.h"
+#include "widgets/WindowAccessible.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <array>
@@ -19,6 +23,8 @@ RecordingWindow::RecordingWindow(const QString& path, QWidget* parent)
     , samplesLabel(new QLabel(this))
     , sizeLabel(new QLabel(this))
     , stopButton(new QPushButton(QStringLiteral("Stop"), this)) {
+    brenlow::useAccessibleInterfaces();
+    brenlow::useWindowAccessible<RecordingWindow>();
     setObjectName(QStringLiteral("recordingWindow"));
     setWindowTitle(QStringLiteral("Recording All Lines"));
     fileLabel->setObjectName(QStringLiteral("fileLabel"));
@@ -43,6 +49,9 @@ RecordingWindow::RecordingWindow(const QString& path, QWidget* parent)
     layout->addLayout(buttons);
     showProgress({}, 0, 0);
     setMinimumWidth(320);
+
+    auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 void RecordingWindow::showProgress(std::chrono::milliseconds recorded, int64_t samples,

@@ -1,6 +1,6 @@
 // The small window of a recording: the file, the time recorded, the number of
 // samples and the file's size, and a Stop button. Stop and closing the window
-// both end the recording.
+// (Escape closes it too) both end the recording.
 #pragma once
 
 #include <QWidget>

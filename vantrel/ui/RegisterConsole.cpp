@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -112,6 +113,8 @@ RegisterConsole::RegisterConsole(const MeasurementSession& session, QWidget* win
     accessLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     accessLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     accessLog->setTabChangesFocus(true);
+    accessLog->horizontalScrollBar()->setAccessibleName(accessLog->accessibleName());
+    accessLog->verticalScrollBar()->setAccessibleName(accessLog->accessibleName());
     // Monospaced, so that the log's columns line up; the size is the window's.
     accessLog->setFont(monospaceFont(accessLog->font()));
 

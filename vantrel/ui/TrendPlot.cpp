@@ -1,9 +1,14 @@
 #include "vantrel/ui/TrendPlot.h"
 
 #include "card/ReadingTexts.h"
+#include "vantrel/logic/TrendDescription.h"
+#include "vantrel/ui/TrendPlotAccessible.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +36,22 @@ TrendPlot::TrendPlot(TrendQuantity plotted, QWidget* parent)
     , separator(".")
     , heading(plotted == TrendQuantity::Frequency ? QStringLiteral("Frequency (Hz)")
                                                   : QStringLiteral("Duty Cycle (%)")) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&trendPlotAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     // Everything is painted, the background from a pixmap: nothing to erase.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Tab reaches the plot, and the keyboard opens its window's menu there.
+    setFocusPolicy(Qt::StrongFocus);
     layOut();
+}
+
+QString TrendPlot::readingText() const {
+    return QString::fromStdString(
+        trendReadingText(shownTrace.statistics(), quantity, readingSeparator));
 }
 
 int TrendPlot::columnCount() const {
@@ -72,6 +89,9 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
                           std::chrono::milliseconds offset, std::string_view decimalSep) {
     const TrendTrace::Change change =
         shownTrace.update(history, line, quantity, TrendGrid{span, columnCount(), offset});
+    if (decimalSep != readingSeparator) {
+        readingSeparator.assign(decimalSep);
+    }
     if (fitAxis(decimalSep)) {
         paintBackground();
         update();
@@ -171,6 +191,12 @@ void TrendPlot::drawAfterMove(QPainter& painter, int moved) const {
     }
 }
 
+void TrendPlot::focusInEvent(QFocusEvent* event) {
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    QWidget::focusInEvent(event);
+}
+
 void TrendPlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut();
@@ -257,11 +283,18 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     if (pictureStale) {
         drawPicture();
     }
-    QPainter painter(this);
+    QStylePainter painter(this);
     const QRect dirty = event->rect();
     painter.drawPixmap(dirty, picture,
                        QRectF(QPointF(dirty.topLeft()) * picture.devicePixelRatio(),
                               QSizeF(dirty.size()) * picture.devicePixelRatio()));
+    if (hasFocus()) {
+        QStyleOptionFocusRect focusFrame;
+        focusFrame.initFrom(this);
+        focusFrame.rect = rect().adjusted(1, 1, -1, -1);
+        focusFrame.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focusFrame);
+    }
 }
 
 void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {

@@ -56,13 +56,22 @@ public:
     QRect plotArea() const { return area; }
     // The heading over the axis: "Frequency (KHz)", "Duty Cycle (%)".
     const QString& title() const { return heading; }
+    // The span's readings as assistive technology reads them (see
+    // trendReadingText): the plot's accessible text. Its accessible name,
+    // which tells the line and the span, is its window's to set.
+    QString readingText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    // The picture, and the style's focus frame over it while the plot has
+    // the focus (QWidget repaints a focusable widget as it gains and loses
+    // it).
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Tells assistive technology that the description, the readings, is new.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // Takes the axis for the values shown; true when it changed.
@@ -93,6 +102,9 @@ private:
     std::optional<double> axisHighest;
     int axisSteps = 0;
     std::string separator;
+    // The separator of the last trend shown, which the axis may not have
+    // been made with yet.
+    std::string readingSeparator = ".";
     // Values are divided by this before they are placed on the axis.
     double unitSize = 1.0;
     QString heading;

@@ -3,10 +3,15 @@
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
 #include "vantrel/logic/FormatFilter.h"
+#include "vantrel/logic/TrendDescription.h"
 #include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendTexts.h"
+#include "vantrel/ui/HeadedLabel.h"
 #include "vantrel/ui/TrendPlot.h"
+#include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/KeyboardMenus.h"
+#include "widgets/WindowAccessible.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -18,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,15 +63,17 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
             new TrendPlot(TrendQuantity::DutyCycle, this)}
     , wallClock([] { return std::chrono::system_clock::now(); })
     , readoutLabel(new QLabel(this)) {
+    brenlow::useAccessibleInterfaces();
+    brenlow::useWindowAccessible<TrendWindow>();
     setObjectName(QStringLiteral("trendWindow%1").arg(lineNumber));
     setWindowTitle(QString::fromStdString(trendTitle(lineNumber, std::nullopt)));
 
     spanCombo->setObjectName(QStringLiteral("spanCombo"));
-    spanCombo->setAccessibleName(QStringLiteral("Visible span"));
+    spanCombo->setAccessibleName(QStringLiteral("Span"));
     spanCombo->addItems({QStringLiteral("1 min"), QStringLiteral("10 min"), QStringLiteral("1 h")});
     spanCombo->setCurrentIndex(kDefaultSpanIndex);
     connect(spanCombo, &QComboBox::currentIndexChanged, this, [this] { changeSpan(); });
-    auto* spanLabel = new QLabel(QStringLiteral("Span:"), this);
+    auto* spanLabel = new QLabel(QStringLiteral("&Span:"), this);
     spanLabel->setBuddy(spanCombo);
 
     plots[0]->setObjectName(QStringLiteral("frequencyPlot"));
@@ -87,14 +95,17 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     const QString rowHeadings[2] = {QStringLiteral("Frequency"), QStringLiteral("Duty Cycle")};
     const QSize valueSize(fontMetrics().horizontalAdvance(kWidestStatistic) + 8,
                           fontMetrics().height() + 4);
-    for (int k = 0; k < kStatistics; ++k) {
-        statistics->addWidget(new QLabel(headings[k], this), 0, k + 1, Qt::AlignRight);
+    std::array<QLabel*, kStatistics> columnHeadings{};
+    for (std::size_t k = 0; k < kStatistics; ++k) {
+        columnHeadings[k] = new QLabel(headings[k], this);
+        statistics->addWidget(columnHeadings[k], 0, static_cast<int>(k) + 1, Qt::AlignRight);
     }
     for (std::size_t row = 0; row < 2; ++row) {
         const int gridRow = static_cast<int>(row) + 1;
-        statistics->addWidget(new QLabel(rowHeadings[row], this), gridRow, 0);
+        auto* rowHeading = new QLabel(rowHeadings[row], this);
+        statistics->addWidget(rowHeading, gridRow, 0);
         for (std::size_t k = 0; k < kStatistics; ++k) {
-            auto* label = new QLabel(kNoReadingText, this);
+            auto* label = new HeadedLabel(kNoReadingText, rowHeading, columnHeadings[k], this);
             label->setObjectName(QLatin1String(rowNames[row]) + QLatin1String(columnNames[k]) +
                                  QStringLiteral("Label"));
             label->setFixedSize(valueSize);
@@ -129,6 +140,20 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     for (TrendPlot* plot : plots) {
         plot->setMouseTracking(true);
         plot->installEventFilter(this);
+    }
+    namePlots();
+
+    // Escape closes the window as it would a dialog; the menu of the window,
+    // which is the plots' menu, opens from the keyboard too.
+    auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    brenlow::openMenusFromKeyboard(this);
+}
+
+void TrendWindow::namePlots() {
+    for (std::size_t row = 0; row < plots.size(); ++row) {
+        plots[row]->setAccessibleName(
+            QString::fromStdString(trendPlotName(kQuantities[row], shownLine, span())));
     }
 }
 
@@ -188,6 +213,7 @@ void TrendWindow::showStatistics(std::size_t row, const SpanStatistics& statisti
 }
 
 void TrendWindow::changeSpan() {
+    namePlots();
     const QStringList labels = timeLabels(spanCombo->currentIndex());
     plots[0]->setTimeGrid(static_cast<int>(labels.size()));
     plots[1]->setTimeLabels(labels);
@@ -296,7 +322,7 @@ void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("trendMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* exportDataAction = menu->addAction(QStringLiteral("Export Data…"));
+    QAction* exportDataAction = menu->addAction(QStringLiteral("&Export Data…"));
     exportDataAction->setObjectName(QStringLiteral("exportDataAction"));
     connect(exportDataAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
                 const QString path = QFileDialog::getSaveFileName(
@@ -311,7 +337,7 @@ void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
                                                     .arg(QDir::toNativeSeparators(path), error));
                 }
             }));
-    QAction* saveImageAction = menu->addAction(QStringLiteral("Save Image…"));
+    QAction* saveImageAction = menu->addAction(QStringLiteral("&Save Image…"));
     saveImageAction->setObjectName(QStringLiteral("saveImageAction"));
     connect(saveImageAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
                 const QString path = QFileDialog::getSaveFileName(

@@ -27,7 +27,8 @@ class TrendWindow : public QWidget {
 
 public:
     // A window of its own, owned by `parent`; titled "Bit 20 (Port C4) Trend"
-    // until it shows a history, then after the card as well.
+    // until it shows a history, then after the card as well. Escape closes
+    // it.
     TrendWindow(int lineNumber, QWidget* parent);
 
     int line() const { return shownLine; }
@@ -62,7 +63,9 @@ public:
     static constexpr int kDefaultSpanIndex = 1;
 
 protected:
-    // "Export Data..." and "Save Image...".
+    // "Export Data..." and "Save Image...", from the mouse anywhere in the
+    // window or from the keyboard (Shift+F10, the Menu key) on a plot or the
+    // span list.
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The readout follows the pointer over either plot.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +81,8 @@ private:
     static constexpr int kStatistics = 5;
 
     void changeSpan();
+    // The plots' accessible names tell the line and the span shown.
+    void namePlots();
     // Labels the time axis with the clock times of the span's ticks.
     void showClockTimeLabels();
     void moveReadout(const TrendPlot* plot, QPoint at);

@@ -138,7 +138,7 @@ private slots:
 
         auto* menu = debugLog->findChild<QMenu*>("logMenu");
         QVERIFY(menu != nullptr);
-        QCOMPARE(menu->actions().constLast()->text(), QString::fromUtf8("Save As\u2026"));
+        QCOMPARE(menu->actions().constLast()->text(), QString::fromUtf8("Save &As\u2026"));
         menu->close();
     }
 };

@@ -91,13 +91,13 @@ private slots:
         QTest::newRow("card") << "cardCombo"
                               << "Card";
         QTest::newRow("pin") << "pinCombo"
-                             << "Pin";
+                             << "Pin Pair";
         QTest::newRow("pulse count") << "pulseCountEdit"
                                      << "Pulse Count";
         QTest::newRow("period slider") << "periodSlider"
-                                       << "Freq: 1250 (10µs)";
+                                       << "Period";
         QTest::newRow("count slider") << "countSlider"
-                                      << "Count: 0";
+                                      << "Count";
         QTest::newRow("direction") << "directionCheck"
                                    << "Direction";
         QTest::newRow("ctrl") << "ctrlCheck"
@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("card box") << "cardGroup"
                                   << "Card";
         QTest::newRow("pin box") << "pinGroup"
-                                 << "Pin";
+                                 << "Pin Pair";
         QTest::newRow("pulse box") << "pulseCountGroup"
                                    << "Pulse Count";
     }
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(control != nullptr);
         control->setValue(position);
         QCOMPARE(qobject_cast<QGroupBox*>(control->parentWidget())->title(), caption);
-        QCOMPARE(control->accessibleName(), caption);
+        QCOMPARE(control->accessibleDescription(), caption);
     }
 
     void countSliderLeftEndByKey() {

@@ -39,7 +39,8 @@ private slots:
         QVERIFY(!pollTimer(*form)->isActive());
         QCOMPARE(pollTimer(*form)->interval(), 1000);
         QCOMPARE(form->cardNumber(), -1);
-        for (const char* name : {"cardCombo", "startStopButton", "linePanelGrid"}) {
+        for (const char* name :
+             {"cardCombo", "startStopButton", "linePanelScrollArea", "linePanelGrid"}) {
             QVERIFY2(child<QWidget>(*form, name) != nullptr, name);
         }
 
@@ -50,7 +51,7 @@ private slots:
         // console takes no room.
         const QRect combo = cardCombo(*form)->geometry();
         const QRect button = startStopButton(*form)->geometry();
-        const QRect flow = linePanelGrid(*form)->geometry();
+        const QRect flow = child<QWidget>(*form, "linePanelScrollArea")->geometry();
         QCOMPARE(combo.topLeft(), QPoint(3, 3));
         QCOMPARE(combo.width(), 508 - 6);
         QCOMPARE(button.top(), combo.bottom() + 1 + 6);
@@ -61,6 +62,8 @@ private slots:
         QCOMPARE(flow.left(), 0);
         QCOMPARE(flow.width(), 508);
         QCOMPARE(flow.bottom(), 660);
+        // The grid fills its scroll area while everything fits.
+        QCOMPARE(linePanelGrid(*form)->geometry(), QRect(QPoint(0, 0), flow.size()));
     }
 
     void cardList_data() {

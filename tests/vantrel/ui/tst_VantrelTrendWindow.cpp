@@ -176,8 +176,8 @@ private slots:
         QVERIFY(menu != nullptr);
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.size(), 2);
-        QCOMPARE(actions[0]->text(), QStringLiteral("Export Data…"));
-        QCOMPARE(actions[1]->text(), QStringLiteral("Save Image…"));
+        QCOMPARE(actions[0]->text(), QStringLiteral("&Export Data…"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("&Save Image…"));
         menu->close();
     }
 

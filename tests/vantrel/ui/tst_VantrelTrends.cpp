@@ -291,7 +291,7 @@ private slots:
     void copyReadingsIsOffBeforeTheFirstStart() {
         QAction* copy = child<QAction>(*form, "copyReadingsAction");
         QVERIFY(copy != nullptr);
-        QCOMPARE(copy->text(), QStringLiteral("Copy Readings"));
+        QCOMPARE(copy->text(), QStringLiteral("&Copy Readings"));
         QCOMPARE(copy->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
         QVERIFY(!copy->isEnabled());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -324,9 +324,9 @@ private slots:
         QVERIFY(menu != nullptr);
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.size(), 3);
-        QCOMPARE(actions[0]->text(), QStringLiteral("Show Trend"));
-        QCOMPARE(actions[1]->text(), QStringLiteral("Copy Readings"));
-        QCOMPARE(actions[2]->text(), QStringLiteral("Record All Lines…"));
+        QCOMPARE(actions[0]->text(), QStringLiteral("&Show Trend"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("&Copy Readings"));
+        QCOMPARE(actions[2]->text(), QStringLiteral("&Record All Lines…"));
         QCOMPARE(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
         QVERIFY(actions[0]->isEnabled());
         QVERIFY(actions[1]->isEnabled());
