@@ -4,6 +4,7 @@
 #pragma once
 
 #include "card/LoggedWriter.h"
+#include "server/LogPriority.h"
 
 #include <cstdint>
 #include <string>
@@ -14,20 +15,24 @@ namespace brenlow::server {
 // Sessions use it one command at a time, so card access is serialized.
 class Instrument {
 public:
+    Instrument(int32_t card, bool allowWrites, std::string version, PrioritizedLogSink log);
+    // A log that takes the lines alone.
     Instrument(int32_t card, bool allowWrites, std::string version, LogSink log);
 
     int32_t card() const { return cardNumber; }
     bool allowWrites() const { return writesAllowed; }
     const std::string& version() const { return versionText; }
 
-    // One log line "<peer>: <text>".
+    // One log line "<peer>: <text>", ranked by what the text reports
+    // (logPriority), or as the caller says.
     void log(std::string_view peer, std::string_view text) const;
+    void log(std::string_view peer, std::string_view text, LogPriority priority) const;
 
 private:
     int32_t cardNumber;
     bool writesAllowed;
     std::string versionText;
-    LogSink sink;
+    PrioritizedLogSink sink;
 };
 
 } // namespace brenlow::server

@@ -16,9 +16,24 @@
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace brenlow::server {
+
+namespace {
+
+// At most metricsMaxConnections, a quarter of them (at least one) from one
+// address.
+MetricsLimits metricsLimits(const ServeOptions& options) {
+    MetricsLimits limits;
+    limits.maxConnections = options.metricsMaxConnections;
+    limits.maxConnectionsPerAddress = std::max<std::size_t>(1, options.metricsMaxConnections / 4);
+    return limits;
+}
+
+} // namespace
 
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
@@ -34,10 +49,17 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                              ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
                              : std::string("none")));
     }
+    const bool tls = options.web.tls.has_value();
+    const std::size_t users = options.web.users.size();
     if (metrics) {
-        lines.push_back("metrics on http://" + endpointText(*metrics) + "/metrics for " +
-                        loggableText(cardText) + "; at most " + std::to_string(options.maxClients) +
-                        " clients");
+        lines.push_back(
+            std::string("metrics on ") + (tls ? "https://" : "http://") + endpointText(*metrics) +
+            "/metrics for " + loggableText(cardText) + "; at most " +
+            std::to_string(options.metricsMaxConnections) + " connections, " +
+            std::to_string(metricsLimits(options).maxConnectionsPerAddress) + " from one address" +
+            (users > 0 ? "; basic authentication, " + std::to_string(users) +
+                             (users == 1 ? " user" : " users")
+                       : std::string()));
     }
     if (listening && !listening->address().is_loopback()) {
         lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
@@ -45,20 +67,30 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                         (options.allowWrites ? " and drive its outputs" : ""));
     }
     if (metrics && !metrics->address().is_loopback()) {
-        lines.push_back("warning: metrics beyond this machine. HTTP here has no authentication: "
-                        "whoever reaches this port can read the card");
+        if (users == 0) {
+            lines.push_back("warning: metrics beyond this machine. HTTP here has no "
+                            "authentication: whoever reaches this port can read the card");
+        } else if (!tls) {
+            lines.push_back("warning: metrics beyond this machine without TLS: the passwords of "
+                            "basic authentication cross the network as plain text");
+        }
     }
     return lines;
 }
 
-ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
-    // The metrics' HTTP thread logs too.
+ServeOutcome serve(const ServeOptions& options, const PrioritizedLogSink& sink) {
+    // The metrics' HTTP threads log too.
     std::mutex logMutex;
-    const LogSink log = [&sink, &logMutex](const std::string& line) {
+    const PrioritizedLogSink prioritized = [&sink, &logMutex](LogPriority priority,
+                                                              const std::string& line) {
         std::lock_guard lock(logMutex);
-        sink(line);
+        sink(priority, line);
     };
-    Instrument instrument(options.card, options.allowWrites, kVersion, log);
+    // The server's own lines, ranked as every other.
+    const auto log = [&prioritized](const std::string& line) {
+        prioritized(logPriority(line), line);
+    };
+    Instrument instrument(options.card, options.allowWrites, kVersion, prioritized);
     ServerLimits limits;
     limits.maxClients = options.maxClients;
     // A timeout shorter than a millisecond is one, not none.
@@ -66,34 +98,34 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
         options.idleTimeoutSeconds > 0
             ? std::max(1LL, std::llround(options.idleTimeoutSeconds * 1e3))
             : 0LL);
-    MetricsLimits metricsLimits;
-    metricsLimits.maxClients = limits.maxClients;
 
     asio::io_context io(1);
     const CommandTree commands = cardCommandTree();
     ScpiServer server(io, commands, instrument, limits);
     CardScraper scraper(io, options.card);
     MetricsServer metrics([&scraper](auto deadline) { return scraper.scrape(deadline); },
-                          instrument, metricsLimits);
+                          instrument, metricsLimits(options), options.web);
     std::optional<asio::ip::tcp::endpoint> listening;
     std::optional<asio::ip::tcp::endpoint> metricsListening;
-    const auto cannotListen = [](ServedPort port, const std::system_error& error) {
+    const auto cannotListen = [](ServedPort port, std::string reason) {
         return ServeOutcome{.result = ServeOutcome::Result::CannotListen,
                             .port = port,
-                            .reason = error.code().message()};
+                            .reason = std::move(reason)};
     };
     if (options.listen) {
         try {
             listening = server.listen(*options.listen);
         } catch (const std::system_error& error) {
-            return cannotListen(ServedPort::Scpi, error);
+            return cannotListen(ServedPort::Scpi, error.code().message());
         }
     }
     if (options.metrics) {
         try {
             metricsListening = metrics.listen(*options.metrics);
         } catch (const std::system_error& error) {
-            return cannotListen(ServedPort::Metrics, error);
+            return cannotListen(ServedPort::Metrics, error.code().message());
+        } catch (const std::runtime_error& error) {
+            return cannotListen(ServedPort::Metrics, error.what());
         }
     }
 

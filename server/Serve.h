@@ -3,8 +3,9 @@
 // serve` runs once it has checked its options and the card.
 #pragma once
 
-#include "card/LoggedWriter.h"
 #include "server/Endpoint.h"
+#include "server/LogPriority.h"
+#include "server/WebConfig.h"
 
 #include <asio/ip/tcp.hpp>
 
@@ -29,8 +30,14 @@ struct ServeOptions {
         asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), kScpiPort);
     std::optional<asio::ip::tcp::endpoint> metrics;
     bool allowWrites = false;
-    // Connections at once, on each port.
+    // Connections at once on the SCPI port.
     std::size_t maxClients = 4;
+    // Connections at once on the metrics port, and from one address: a
+    // quarter of them.
+    std::size_t metricsMaxConnections = 64;
+    // TLS and basic authentication for the metrics, from the web
+    // configuration file; none of either by default.
+    WebSettings web;
     // No input for this long closes a connection; 0 never does. At most
     // kLongestIdleTimeoutSeconds.
     double idleTimeoutSeconds = 120;
@@ -47,19 +54,21 @@ struct ServeOutcome {
         CannotListen,
     };
     Result result = Result::Stopped;
-    // For CannotListen: which port, and the system's reason.
+    // For CannotListen: which port, and the system's reason (or the HTTP
+    // library's, when it did not start).
     ServedPort port = ServedPort::Scpi;
     std::string reason;
 };
 
-// Serves until SIGINT or SIGTERM. Every log line goes to log, one call at a
-// time, whichever thread makes it.
-ServeOutcome serve(const ServeOptions& options, const LogSink& log);
+// Serves until SIGINT or SIGTERM. Every log line goes to log with its
+// priority, one call at a time, whichever thread makes it.
+ServeOutcome serve(const ServeOptions& options, const PrioritizedLogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,
-// whether writes are allowed and its bounds; where the metrics are served;
-// then, for each address other than loopback, the warning that whoever
-// reaches the port can use the card.
+// whether writes are allowed and its bounds; where the metrics are served,
+// their bounds, TLS and users; then, for each address other than loopback,
+// the warning that whoever reaches the port can use the card (or, for
+// metrics with passwords and no TLS, read the passwords).
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
                                        const std::string& cardText,

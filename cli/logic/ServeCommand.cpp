@@ -1,12 +1,16 @@
 #include "cli/logic/ServeCommand.h"
 
 #include "core/TextFormat.h"
+#include "server/LogPriority.h"
 #include "server/Serve.h"
+#include "server/WebConfig.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace brenlow::cli {
 
@@ -46,6 +50,7 @@ CommandSetup setupServeCommand(CLI::App& app) {
     options->metrics = kOff;
     options->allowWrites = defaults.allowWrites;
     options->maxClients = static_cast<int>(defaults.maxClients);
+    options->metricsMaxConnections = static_cast<int>(defaults.metricsMaxConnections);
     options->idleTimeoutSeconds = defaults.idleTimeoutSeconds;
 
     const std::string scpiPort = std::to_string(server::kScpiPort);
@@ -68,10 +73,22 @@ CommandSetup setupServeCommand(CLI::App& app) {
                     "Allow register writes and the pulse update (refused with -203 otherwise)");
     serve
         ->add_option("--max-clients", options->maxClients,
-                     "Connections at once, on each port (default " +
+                     "Connections at once on the SCPI port (default " +
                          std::to_string(options->maxClients) + ")")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
+    serve
+        ->add_option("--metrics-max-connections", options->metricsMaxConnections,
+                     "Connections at once on the metrics port, a quarter of them from one "
+                     "address (default " +
+                         std::to_string(options->metricsMaxConnections) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000));
+    serve
+        ->add_option("--web.config.file", options->webConfigFile,
+                     "TLS and basic authentication for the metrics, in the web configuration "
+                     "file of the Prometheus exporters (tls_server_config, basic_auth_users)")
+        ->type_name("FILE");
     serve
         ->add_option("--idle-timeout", options->idleTimeoutSeconds,
                      "Close a connection after this many seconds without input (default " +
@@ -101,6 +118,19 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
         err << "brenlow: nothing to serve: both --listen and --metrics are off\n";
         return kExitUsage;
     }
+    server::WebSettings web;
+    if (!options.webConfigFile.empty()) {
+        if (!metricsAddress.endpoint) {
+            err << "brenlow: --web.config.file is for the metrics, which are off (--metrics)\n";
+            return kExitUsage;
+        }
+        auto loaded = server::loadWebConfig(options.webConfigFile);
+        if (const auto* problem = std::get_if<std::string>(&loaded)) {
+            err << "brenlow: --web.config.file: " << *problem << "\n";
+            return kExitUsage;
+        }
+        web = std::move(std::get<server::WebSettings>(loaded));
+    }
     if (!cardExists(context)) {
         return kExitNoSuchCard;
     }
@@ -111,13 +141,21 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
         .metrics = metricsAddress.endpoint,
         .allowWrites = options.allowWrites,
         .maxClients = static_cast<std::size_t>(options.maxClients),
+        .metricsMaxConnections = static_cast<std::size_t>(options.metricsMaxConnections),
+        .web = std::move(web),
         .idleTimeoutSeconds = options.idleTimeoutSeconds,
     };
-    const server::ServeOutcome outcome = server::serve(settings, [&err](const std::string& line) {
-        err << "brenlow serve: " << line << std::endl;
-    });
+    // Each line ranked for the journal when it reads the stream; the very
+    // same bytes as ever everywhere else.
+    const auto journal = [&context](server::LogPriority priority) {
+        return context.errIsJournal ? server::journalPrefix(priority) : std::string();
+    };
+    const server::ServeOutcome outcome = server::serve(
+        settings, [&err, &journal](server::LogPriority priority, const std::string& line) {
+            err << journal(priority) << "brenlow serve: " << line << std::endl;
+        });
     if (outcome.result == server::ServeOutcome::Result::CannotListen) {
-        err << "brenlow: cannot listen on "
+        err << journal(server::LogPriority::Error) << "brenlow: cannot listen on "
             << (outcome.port == server::ServedPort::Scpi ? options.listen : options.metrics) << ": "
             << outcome.reason << "\n";
         return kExitFailed;

@@ -16,6 +16,9 @@ struct ServeOptions {
     std::string metrics;
     bool allowWrites = false;
     int maxClients = 0;
+    int metricsMaxConnections = 0;
+    // Empty: none; otherwise read before the card is reached.
+    std::string webConfigFile;
     // 0: a connection is never closed for being idle.
     double idleTimeoutSeconds = 0;
 };
@@ -23,10 +26,11 @@ struct ServeOptions {
 // Adds `serve`, its options starting at the server's defaults.
 CommandSetup setupServeCommand(CLI::App& app);
 
-// Checks the addresses, then the card, then serves it until SIGINT or
-// SIGTERM, logging on err: kExitSuccess after a signal, kExitFailed when an
-// address cannot be listened on, kExitUsage for an address that does not fit
-// or nothing to serve (nothing done on the card), kExitNoSuchCard.
+// Checks the addresses and reads the web configuration file, then checks the
+// card, then serves it until SIGINT or SIGTERM, logging on err:
+// kExitSuccess after a signal, kExitFailed when an address cannot be
+// listened on, kExitUsage for an address or file that does not fit or
+// nothing to serve (nothing done on the card), kExitNoSuchCard.
 int runServeCommand(const ServeOptions& options, const CommandContext& context);
 
 } // namespace brenlow::cli

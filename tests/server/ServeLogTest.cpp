@@ -46,7 +46,8 @@ TEST(ServeStartLog, MetricsLineAndItsWarning) {
     const ServeOptions options;
     const asio::ip::tcp::endpoint loopbackMetrics{asio::ip::make_address("127.0.0.1"), 9025};
     const std::string metricsLine =
-        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 4 clients";
+        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 64 connections, 16 "
+        "from one address";
     EXPECT_EQ(startLogLines(options, std::nullopt, "[0] Card [0C60]", loopbackMetrics),
               std::vector<std::string>{metricsLine});
     const auto both = startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]", loopbackMetrics);
