@@ -25,6 +25,8 @@ lookups=(
     "find_package(PkgConfig REQUIRED)|pkg-config|build"
     "pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)|libmicrohttpd-dev|build"
     "find_package(prometheus-cpp CONFIG REQUIRED COMPONENTS core)|prometheus-cpp-dev|build"
+    "find_package(yaml-cpp CONFIG REQUIRED)|libyaml-cpp-dev|build"
+    "find_library(CRYPT_LIBRARY crypt REQUIRED)|libcrypt-dev|build"
     "find_package(Qt6 6.4 REQUIRED COMPONENTS Test)|qt6-base-dev|tests"
     "find_package(GTest REQUIRED)|libgtest-dev|tests"
     "find_package(benchmark REQUIRED)|libbenchmark-dev|tests"
