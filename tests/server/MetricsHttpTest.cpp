@@ -314,6 +314,8 @@ TEST_F(MetricsHttp, OneAddressHoldsAtMostItsShare) {
     LoopbackClient second(fixture.port);
     ASSERT_TRUE(first->send("GET /metr"));
     ASSERT_TRUE(second.send("GET /metr"));
+    // Both taken in by the library's threads before the third comes.
+    std::this_thread::sleep_for(200ms);
     // Refused at once: closed, not left waiting.
     const auto start = Clock::now();
     LoopbackClient third(fixture.port);
