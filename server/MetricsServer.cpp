@@ -257,9 +257,11 @@ struct MetricsServer::Callbacks {
         if (server.web.tls && state->answered == 0 && http.setHandshakeHook != nullptr &&
             ConnectionDeadlines::Clock::now() < state->firstDeadline) {
             if (!state->helloReceived) {
+                // Either way the client spoke no TLS, and GnuTLS read
+                // whatever came before it could tell which.
                 server.log(state->peer,
-                           "metrics: refused a connection without TLS (a plain HTTP request "
-                           "to the HTTPS port?)",
+                           "metrics: refused a connection without TLS (a plain HTTP request to "
+                           "the HTTPS port, or nothing sent)",
                            LogPriority::Warning);
             } else if (!state->handshakeDone) {
                 server.log(state->peer, "metrics: refused: the TLS handshake failed",
