@@ -2,7 +2,8 @@
 # brenlow serve's systemd user units as the package installs them: both there
 # (brenlow-serve for card 0, the template brenlow-serve@N), neither enabled
 # for any user once the package's maintainer script has run, both passing
-# systemd-analyze verify, and both within the sandbox's exposure.
+# systemd-analyze verify, and both within the sandbox's exposure; and beside
+# them the example alerting rules for the metrics they serve.
 #
 # The postinst runs as on a real install, in a mount namespace of its own
 # whose /usr/lib/systemd/user is the package's and whose /etc/systemd/user
@@ -21,6 +22,9 @@ trap 'rm -rf "$work"' EXIT
 for unit in "${units[@]}"; do
     check "$unit is installed" test -f "$root/usr/lib/systemd/user/$unit"
 done
+
+check "the example alerting rules are installed" \
+    test -f "$root/usr/share/doc/brenlow-bench-tools/examples/brenlow-alerts.yml"
 
 mkdir -p "$work/etc" "$work/var" "$work/usr"
 cp -r "$root/usr/lib/systemd/user/." "$work/usr/"
