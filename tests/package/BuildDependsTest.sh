@@ -30,6 +30,7 @@ lookups=(
     "find_package(Qt6 6.4 REQUIRED COMPONENTS Test)|qt6-base-dev|tests"
     "find_package(GTest REQUIRED)|libgtest-dev|tests"
     "find_package(benchmark REQUIRED)|libbenchmark-dev|tests"
+    "pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)|libgnutls28-dev|tests"
     "find_package(Qt6 6.4 REQUIRED COMPONENTS Charts)|qt6-charts-dev|tests"
     "find_package(Kestly 1 REQUIRED)|project|tests"
 )
