@@ -45,8 +45,10 @@ void ConnectionDeadlines::run() {
             changed.wait(lock);
             continue;
         }
-        if (Clock::now() < next->second.at) {
-            changed.wait_until(lock, next->second.at);
+        // A copy: the wait lets the others change the deadlines.
+        const Clock::time_point at = next->second.at;
+        if (Clock::now() < at) {
+            changed.wait_until(lock, at);
             continue;
         }
         // Under the lock, so that the library cannot close the socket and
