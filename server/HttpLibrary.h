@@ -1,7 +1,5 @@
-// libmicrohttpd, loaded when a metrics port opens rather than with brenlow:
-// the library brings GnuTLS and its dependencies, whose loading and start-up
-// would otherwise slow every brenlow command down, a script's `brenlow read`
-// as much as `brenlow serve`.
+// libmicrohttpd, loaded when a metrics port opens rather than with brenlow
+// (server/LoadedLibrary.h): the library brings GnuTLS and its dependencies.
 #pragma once
 
 #include <gnutls/crypto.h>

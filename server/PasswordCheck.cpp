@@ -1,5 +1,7 @@
 #include "server/PasswordCheck.h"
 
+#include "server/LoadedLibrary.h"
+
 #include <crypt.h>
 
 #include <memory>
@@ -8,6 +10,19 @@
 namespace brenlow::server {
 
 namespace {
+
+// The system's crypt library, loaded at the first check rather than with
+// brenlow (server/LoadedLibrary.h).
+constexpr const char* kCryptLibrary = "libcrypt.so.1";
+
+decltype(&crypt_rn) cryptFunction() {
+    static const auto function = [] {
+        decltype(&crypt_rn) loaded = nullptr;
+        loadFunction(openLibrary(kCryptLibrary), loaded, "crypt_rn", kCryptLibrary);
+        return loaded;
+    }();
+    return function;
+}
 
 // Equal texts, in a time that depends on their lengths only.
 bool sameBytes(std::string_view a, std::string_view b) {
@@ -28,7 +43,7 @@ bool bcryptMatches(std::string_view password, const std::string& hash) {
     // its state is too large for the stack.
     auto data = std::make_unique<crypt_data>();
     const std::string text(password);
-    const char* made = crypt_rn(text.c_str(), hash.c_str(), data.get(), sizeof *data);
+    const char* made = cryptFunction()(text.c_str(), hash.c_str(), data.get(), sizeof *data);
     return made != nullptr && sameBytes(made, hash);
 }
 

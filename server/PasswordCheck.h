@@ -36,7 +36,8 @@ private:
     std::map<std::string, std::string, std::less<>> passed;
 };
 
-// Whether crypt(3) makes hash from password, comparing in constant time.
+// Whether crypt(3) makes hash from password, comparing in constant time;
+// throws std::system_error when the crypt library cannot be loaded.
 bool bcryptMatches(std::string_view password, const std::string& hash);
 
 } // namespace brenlow::server

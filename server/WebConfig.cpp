@@ -1,8 +1,7 @@
 #include "server/WebConfig.h"
 
 #include "server/LoggableText.h"
-
-#include <yaml-cpp/yaml.h>
+#include "server/YamlLibrary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace brenlow::server {
 
@@ -23,17 +23,45 @@ struct ConfigProblem {
     std::string text;
 };
 
-std::string lineOf(const YAML::Node& node) {
-    const YAML::Mark mark = node.Mark();
-    return mark.is_null() ? std::string() : "line " + std::to_string(mark.line + 1) + ": ";
-}
+using Node = const yaml_node_t*;
 
-[[noreturn]] void refuse(const YAML::Node& node, std::string_view where, const std::string& what) {
-    throw ConfigProblem{lineOf(node) + std::string(where) + (where.empty() ? "" : ": ") + what};
+[[noreturn]] void refuse(Node node, std::string_view where, const std::string& what) {
+    throw ConfigProblem{"line " + std::to_string(node->start_mark.line + 1) + ": " +
+                        std::string(where) + (where.empty() ? "" : ": ") + what};
 }
 
 std::string quoted(std::string_view text) {
     return "'" + loggableText(text) + "'";
+}
+
+std::string_view scalarView(Node node) {
+    return {reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length};
+}
+
+// YAML's null: an empty or ~ or null value, unquoted.
+bool isNull(Node node) {
+    if (node->type != YAML_SCALAR_NODE || node->data.scalar.style != YAML_PLAIN_SCALAR_STYLE) {
+        return false;
+    }
+    const std::string_view text = scalarView(node);
+    return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
+}
+
+std::string scalarText(Node node, std::string_view where) {
+    if (node->type != YAML_SCALAR_NODE) {
+        refuse(node, where, "not a single value");
+    }
+    return std::string(scalarView(node));
+}
+
+// The key and value nodes of a mapping, in the file's order.
+std::vector<std::pair<Node, Node>> pairsOf(YamlDocument& document, Node node) {
+    std::vector<std::pair<Node, Node>> pairs;
+    for (const yaml_node_pair_t* pair = node->data.mapping.pairs.start;
+         pair < node->data.mapping.pairs.top; ++pair) {
+        pairs.emplace_back(document.node(pair->key), document.node(pair->value));
+    }
+    return pairs;
 }
 
 // A key the format knows that this server does not honour, and why.
@@ -44,52 +72,54 @@ struct NotServed {
 
 // Checks that node is a map whose keys are each known once; returns the
 // keys with their values.
-std::map<std::string, YAML::Node> keysOf(const YAML::Node& node, std::string_view where,
-                                         std::initializer_list<std::string_view> known,
-                                         std::initializer_list<NotServed> notServed = {}) {
-    if (!node.IsMap()) {
+std::map<std::string, Node> keysOf(YamlDocument& document, Node node, std::string_view where,
+                                   std::initializer_list<std::string_view> known,
+                                   std::initializer_list<NotServed> notServed = {}) {
+    if (node->type != YAML_MAPPING_NODE) {
         refuse(node, where, "not a mapping of keys to values");
     }
-    std::map<std::string, YAML::Node> values;
-    for (const auto& entry : node) {
-        if (!entry.first.IsScalar()) {
-            refuse(entry.first, where, "a key that is not a plain word");
+    std::map<std::string, Node> values;
+    for (const auto& [keyNode, value] : pairsOf(document, node)) {
+        if (keyNode->type != YAML_SCALAR_NODE) {
+            refuse(keyNode, where, "a key that is not a plain word");
         }
-        const std::string key = entry.first.Scalar();
+        const std::string key(scalarView(keyNode));
         const auto unserved = std::find_if(notServed.begin(), notServed.end(),
                                            [&](const NotServed& row) { return row.key == key; });
         if (unserved != notServed.end()) {
-            refuse(entry.first, where,
+            refuse(keyNode, where,
                    quoted(key) + " is not supported by brenlow serve (" +
                        std::string(unserved->why) + ")");
         }
         if (std::find(known.begin(), known.end(), key) == known.end()) {
-            refuse(entry.first, where, "unknown key " + quoted(key));
+            refuse(keyNode, where, "unknown key " + quoted(key));
         }
-        if (!values.emplace(key, entry.second).second) {
-            refuse(entry.first, where, quoted(key) + " given twice");
+        if (!values.emplace(key, value).second) {
+            refuse(keyNode, where, quoted(key) + " given twice");
         }
     }
     return values;
 }
 
-std::string scalarText(const YAML::Node& node, std::string_view where) {
-    if (!node.IsScalar()) {
-        refuse(node, where, "not a single value");
-    }
-    return node.Scalar();
-}
-
-bool booleanValue(const YAML::Node& node, std::string_view where) {
+// YAML 1.1's booleans, as the exporters' YAML library reads them.
+bool booleanValue(Node node, std::string_view where) {
     const std::string text = scalarText(node, where);
-    bool value = false;
-    if (!YAML::convert<bool>::decode(node, value)) {
-        refuse(node, where, quoted(text) + " is neither true nor false");
+    for (const char* word :
+         {"true", "True", "TRUE", "yes", "Yes", "YES", "on", "On", "ON", "y", "Y"}) {
+        if (text == word) {
+            return true;
+        }
     }
-    return value;
+    for (const char* word :
+         {"false", "False", "FALSE", "no", "No", "NO", "off", "Off", "OFF", "n", "N"}) {
+        if (text == word) {
+            return false;
+        }
+    }
+    refuse(node, where, quoted(text) + " is neither true nor false");
 }
 
-int tlsVersion(const YAML::Node& node, std::string_view where) {
+int tlsVersion(Node node, std::string_view where) {
     constexpr std::array kVersions{std::pair{"TLS10", 0x0301}, std::pair{"TLS11", 0x0302},
                                    std::pair{"TLS12", 0x0303}, std::pair{"TLS13", 0x0304}};
     const std::string text = scalarText(node, where);
@@ -119,16 +149,19 @@ bool isBcryptHash(std::string_view hash) {
     return rest.find_first_not_of(kAlphabet) == std::string_view::npos;
 }
 
-WebConfigFile::Tls tlsConfig(const YAML::Node& node) {
+WebConfigFile::Tls tlsConfig(YamlDocument& document, Node node) {
     constexpr std::string_view kWhere = "tls_server_config";
-    const auto keys = keysOf(node, kWhere,
+    WebConfigFile::Tls tls;
+    if (isNull(node)) {
+        return tls;
+    }
+    const auto keys = keysOf(document, node, kWhere,
                              {"cert_file", "key_file", "min_version", "max_version",
                               "client_auth_type", "prefer_server_cipher_suites"},
                              {{"client_ca_file", "client certificates are not asked for"},
                               {"client_allowed_sans", "client certificates are not asked for"},
                               {"cipher_suites", "GnuTLS's own choice of ciphers is used"},
                               {"curve_preferences", "GnuTLS's own choice of curves is used"}});
-    WebConfigFile::Tls tls;
     const auto text = [&](const char* key) {
         const auto found = keys.find(key);
         return found == keys.end() ? std::string() : scalarText(found->second, kWhere);
@@ -163,42 +196,45 @@ WebConfigFile::Tls tlsConfig(const YAML::Node& node) {
     return tls;
 }
 
-void httpConfig(const YAML::Node& node) {
+void httpConfig(YamlDocument& document, Node node) {
     constexpr std::string_view kWhere = "http_server_config";
+    if (isNull(node)) {
+        return;
+    }
     const auto keys =
-        keysOf(node, kWhere, {"http2"}, {{"headers", "no response headers are added"}});
+        keysOf(document, node, kWhere, {"http2"}, {{"headers", "no response headers are added"}});
     if (const auto found = keys.find("http2"); found != keys.end()) {
         booleanValue(found->second, kWhere);
     }
 }
 
-std::map<std::string, std::string> users(const YAML::Node& node) {
+std::map<std::string, std::string> users(YamlDocument& document, Node node) {
     constexpr std::string_view kWhere = "basic_auth_users";
-    if (node.IsNull()) {
+    if (isNull(node)) {
         return {};
     }
-    if (!node.IsMap()) {
+    if (node->type != YAML_MAPPING_NODE) {
         refuse(node, kWhere, "not a mapping of user names to bcrypt hashes");
     }
     std::map<std::string, std::string> hashes;
-    for (const auto& entry : node) {
-        const std::string user = scalarText(entry.first, kWhere);
+    for (const auto& [userNode, hashNode] : pairsOf(document, node)) {
+        const std::string user = scalarText(userNode, kWhere);
         // Basic authentication sends "user:password": a colon ends the name.
         if (user.empty() || user.find(':') != std::string::npos ||
             std::any_of(user.begin(), user.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-            refuse(entry.first, kWhere,
+            refuse(userNode, kWhere,
                    "user name " + quoted(user) +
                        ": empty, or holds a colon or a control character");
         }
-        const std::string hash = scalarText(entry.second, kWhere);
+        const std::string hash = scalarText(hashNode, kWhere);
         if (!isBcryptHash(hash)) {
-            refuse(entry.second, kWhere,
+            refuse(hashNode, kWhere,
                    "user " + quoted(user) +
                        ": not a bcrypt hash ($2y$, $2b$ or $2a$, cost 04 to 31)");
         }
         if (!hashes.emplace(user, hash).second) {
-            refuse(entry.first, kWhere, "user " + quoted(user) + " given twice");
+            refuse(userNode, kWhere, "user " + quoted(user) + " given twice");
         }
     }
     return hashes;
@@ -256,34 +292,34 @@ std::string folderOf(const std::string& path) {
 } // namespace
 
 std::variant<WebConfigFile, std::string> parseWebConfig(std::string_view text) {
+    YamlDocument document(text);
+    if (!document.loaded()) {
+        return "line " + std::to_string(document.problemLine()) + ": " + document.problem();
+    }
+    WebConfigFile config;
+    const Node root = document.root();
+    if (root == nullptr || isNull(root)) {
+        return config;
+    }
     try {
-        const YAML::Node root = YAML::Load(std::string(text));
-        WebConfigFile config;
-        if (root.IsNull()) {
-            return config;
-        }
-        const auto keys =
-            keysOf(root, "", {"tls_server_config", "http_server_config", "basic_auth_users"});
+        const auto keys = keysOf(document, root, "",
+                                 {"tls_server_config", "http_server_config", "basic_auth_users"});
         if (const auto found = keys.find("tls_server_config"); found != keys.end()) {
-            WebConfigFile::Tls tls = tlsConfig(found->second);
+            WebConfigFile::Tls tls = tlsConfig(document, found->second);
             if (!tls.certFile.empty()) {
                 config.tls = std::move(tls);
             }
         }
         if (const auto found = keys.find("http_server_config"); found != keys.end()) {
-            httpConfig(found->second);
+            httpConfig(document, found->second);
         }
         if (const auto found = keys.find("basic_auth_users"); found != keys.end()) {
-            config.users = users(found->second);
+            config.users = users(document, found->second);
         }
-        return config;
     } catch (const ConfigProblem& problem) {
         return problem.text;
-    } catch (const YAML::Exception& error) {
-        return (error.mark.is_null() ? std::string()
-                                     : "line " + std::to_string(error.mark.line + 1) + ": ") +
-               error.msg;
     }
+    return config;
 }
 
 std::string tlsPriorities(const WebConfigFile::Tls& tls) {

@@ -46,8 +46,9 @@ struct WebConfigFile {
     std::map<std::string, std::string> users;
 };
 
-// The file's settings from its text; otherwise what is wrong, naming the
-// line ("line 4: tls_server_config: unknown key 'cert'").
+// The file's settings from its text, read with libyaml (loaded at the first
+// call; std::system_error when it cannot be); otherwise what is wrong,
+// naming the line ("line 4: tls_server_config: unknown key 'cert'").
 std::variant<WebConfigFile, std::string> parseWebConfig(std::string_view text);
 
 // What the metrics server is handed: the certificate and key themselves.

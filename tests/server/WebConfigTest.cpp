@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"ListAtTheTop", "- tls_server_config\n",
                    "line 1: not a mapping of keys to values"},
         RefusedRow{"BrokenYaml", "tls_server_config: [\n",
-                   "line 2: end of sequence flow not found"}),
+                   "line 2: did not find expected node content"}),
     rowName<RefusedRow>);
 
 TEST(TlsPriorities, NameTheVersionsAllowedAndWhoseCipherOrder) {
