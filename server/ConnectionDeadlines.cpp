@@ -22,11 +22,17 @@ ConnectionDeadlines::~ConnectionDeadlines() {
 
 void ConnectionDeadlines::watch(const void* key, int fd, Clock::time_point deadline,
                                 std::string peer, std::string reason) {
+    bool sooner = false;
     {
         std::lock_guard lock(mutex);
         deadlines.insert_or_assign(key, Deadline{fd, deadline, std::move(peer), std::move(reason)});
+        sooner = deadline < wakeAt;
     }
-    changed.notify_all();
+    // Woken only for a deadline before the one it sleeps until: a scrape
+    // sets two, and each wake-up is a switch between threads.
+    if (sooner) {
+        changed.notify_all();
+    }
 }
 
 void ConnectionDeadlines::clear(const void* key) {
@@ -42,13 +48,14 @@ void ConnectionDeadlines::run() {
                 return a.second.at < b.second.at;
             });
         if (next == deadlines.end()) {
+            wakeAt = Clock::time_point::max();
             changed.wait(lock);
             continue;
         }
         // A copy: the wait lets the others change the deadlines.
-        const Clock::time_point at = next->second.at;
-        if (Clock::now() < at) {
-            changed.wait_until(lock, at);
+        wakeAt = next->second.at;
+        if (Clock::now() < wakeAt) {
+            changed.wait_until(lock, wakeAt);
             continue;
         }
         // Under the lock, so that the library cannot close the socket and

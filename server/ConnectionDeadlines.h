@@ -51,6 +51,9 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::map<const void*, Deadline> deadlines;
+    // The deadline the thread sleeps until; a cleared one may have been it,
+    // which wakes the thread early for nothing, never late.
+    Clock::time_point wakeAt = Clock::time_point::max();
     bool stopping = false;
     std::thread thread;
 };
