@@ -21,6 +21,7 @@
 #include "server/CardScraper.h"
 #include "server/MetricsServer.h"
 
+#include "bench/CountedLoop.h"
 #include "bench/LoopbackSocket.h"
 #include "bench/ResidentMemory.h"
 #include "bench/RunBenchmarks.h"
@@ -251,12 +252,23 @@ std::string tlsRequest(bool kept, bool authenticated) {
 }
 
 // Scrapes as a client makes them over TLS: range(0) 0 a new connection
-// and handshake for each, 1 one connection kept for all.
-void scrapeOverTls(benchmark::State& state, uint16_t port, bool authenticated) {
+// and handshake for each, 1 one connection kept for all. Counted under
+// callgrind as "<name>/<kept>/<iterations>", every thread of the process.
+void scrapeOverTls(benchmark::State& state, const char* name, uint16_t port, bool authenticated) {
     const bool kept = state.range(0) == 1;
     const std::string request = tlsRequest(kept, authenticated);
     std::unique_ptr<TlsSession> session;
     std::size_t bytes = 0;
+    // A kept connection is made, and answered once (a password's bcrypt
+    // paid), before the loop, as a scraper's connection is after its first
+    // scrape.
+    if (kept) {
+        session = std::make_unique<TlsSession>(connectTo(port), TlsSession::Side::Client);
+        session->send(request);
+        session->receiveMessage();
+    }
+    const CountedLoop counted(std::string(name) + "/" + std::to_string(state.range(0)) + "/" +
+                              std::to_string(state.max_iterations));
     for (auto _ : state) {
         if (!session) {
             session = std::make_unique<TlsSession>(connectTo(port), TlsSession::Side::Client);
@@ -277,7 +289,7 @@ void scrapeOverTls(benchmark::State& state, uint16_t port, bool authenticated) {
 }
 
 void BM_ScrapeTls(benchmark::State& state) {
-    scrapeOverTls(state, tlsServer().port, false);
+    scrapeOverTls(state, "tls_scrape", tlsServer().port, false);
 }
 BENCHMARK(BM_ScrapeTls)->ArgName("kept")->Arg(0)->Arg(1)->UseRealTime();
 
@@ -328,7 +340,7 @@ void BM_ScrapeTlsFloor(benchmark::State& state) {
             }
         }
     });
-    scrapeOverTls(state, ntohs(address.sin_port), false);
+    scrapeOverTls(state, "tls_floor", ntohs(address.sin_port), false);
     // A connection that never shakes hands ends the floor's loop.
     ::close(connectTo(ntohs(address.sin_port)));
     floor.join();
@@ -339,7 +351,7 @@ BENCHMARK(BM_ScrapeTlsFloor)->ArgName("kept")->Arg(0)->Arg(1)->UseRealTime();
 // As deployed with a password: its bcrypt is paid on the first scrape
 // only, the scrapes after it checked by a keyed digest.
 void BM_ScrapeTlsAuthenticated(benchmark::State& state) {
-    scrapeOverTls(state, authenticatedServer().port, true);
+    scrapeOverTls(state, "tls_authenticated", authenticatedServer().port, true);
 }
 BENCHMARK(BM_ScrapeTlsAuthenticated)->ArgName("kept")->Arg(1)->UseRealTime();
 
