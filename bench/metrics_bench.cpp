@@ -6,9 +6,14 @@
 //    bytes the same way;
 //  - without sockets: the scrape's reading and text against the sweep with
 //    texts, to show where a scrape's time over its floor goes;
-//  - the process's resident memory before and after 10^4 scrapes.
-// Every scrape and floor loop is also counted under callgrind (CountedLoop),
-// one dump per run named "<case>/<cards>/<iterations>":
+//  - the process's resident memory before and after 10^4 scrapes;
+//  - the same over TLS, on a new connection each (its handshake included) and
+//    on one kept open as Prometheus keeps it, against a GnuTLS server that
+//    sweeps the lines with their texts and answers the real scrape's bytes
+//    the same way; once more behind basic authentication; and memory over
+//    10^4 TLS scrapes.
+// Every plain scrape and floor loop is also counted under callgrind
+// (CountedLoop), one dump per run named "<case>/<cards>/<iterations>":
 // bench/metrics_instructions.sh reports the instructions beside the wall
 // times. The server runs in this process, its loop and the HTTP side on
 // threads of their own, on the simulated driver with four cards private to
@@ -24,9 +29,11 @@
 #include "bench/LoopbackSocket.h"
 #include "bench/ResidentMemory.h"
 #include "bench/RunBenchmarks.h"
+#include "bench/TlsLoopback.h"
 
 #include <asio/executor_work_guard.hpp>
 #include <benchmark/benchmark.h>
+#include <crypt.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,6 +42,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -79,10 +87,11 @@ std::string scrape(uint16_t port) {
 // chose, as brenlow serve runs them.
 class BenchMetrics {
 public:
-    explicit BenchMetrics(int64_t cards)
+    explicit BenchMetrics(int64_t cards, brenlow::server::WebSettings web = {})
         : instrument(0, false, "bench", [](const std::string&) {})
         , scraper(io, firstCards(cards), "bench")
-        , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, {})
+        , metrics([this](auto deadline) { return scraper.scrape(deadline); }, instrument, {},
+                  std::move(web))
         , guard(asio::make_work_guard(io)) {
         port = metrics.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
         loop = std::thread([this] { io.run(); });
@@ -253,6 +262,182 @@ BENCHMARK(BM_ScrapesMemory)
     ->Args({1, 10000})
     ->Args({4, 100})
     ->Args({4, 10000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// --- over TLS -----------------------------------------------------------------
+
+// "prometheus:s3cret", and the password's hash at bcrypt's cost 10, as a
+// bench would have it.
+const std::string kAuthorization = "Authorization: Basic cHJvbWV0aGV1czpzM2NyZXQ=\r\n";
+
+std::string s3cretHash() {
+    auto data = std::make_unique<crypt_data>();
+    const char* setting =
+        crypt_gensalt_rn("$2b$", 10, nullptr, 0, data->setting, sizeof data->setting);
+    const char* hash =
+        setting != nullptr ? crypt_rn("s3cret", setting, data.get(), sizeof *data) : nullptr;
+    if (hash == nullptr) {
+        std::abort();
+    }
+    return hash;
+}
+
+brenlow::server::WebSettings tlsSettings(bool withUsers) {
+    brenlow::server::WebSettings web;
+    const TlsFiles& files = tlsFiles();
+    web.tls = brenlow::server::WebSettings::Tls{files.certificatePem, files.keyPem,
+                                                "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2"};
+    if (withUsers) {
+        web.users = {{"prometheus", s3cretHash()}};
+    }
+    return web;
+}
+
+BenchMetrics& tlsServer() {
+    static BenchMetrics instance(1, tlsSettings(false));
+    return instance;
+}
+
+BenchMetrics& authenticatedServer() {
+    static BenchMetrics instance(1, tlsSettings(true));
+    return instance;
+}
+
+std::string tlsRequest(bool kept, bool authenticated) {
+    return "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+           std::string(kept ? "" : "Connection: close\r\n") +
+           (authenticated ? kAuthorization : std::string()) + "\r\n";
+}
+
+// Scrapes as a client makes them over TLS: range(0) 0 a new connection
+// and handshake for each, 1 one connection kept for all. Counted under
+// callgrind as "<name>/<kept>/<iterations>", every thread of the process.
+void scrapeOverTls(benchmark::State& state, const char* name, uint16_t port, bool authenticated) {
+    const bool kept = state.range(0) == 1;
+    const std::string request = tlsRequest(kept, authenticated);
+    std::unique_ptr<TlsSession> session;
+    std::size_t bytes = 0;
+    // A kept connection is made, and answered once (a password's bcrypt
+    // paid), before the loop, as a scraper's connection is after its first
+    // scrape.
+    if (kept) {
+        session = std::make_unique<TlsSession>(connectTo(port), TlsSession::Side::Client);
+        session->send(request);
+        session->receiveMessage();
+    }
+    const CountedLoop counted(std::string(name) + "/" + std::to_string(state.range(0)) + "/" +
+                              std::to_string(state.max_iterations));
+    for (auto _ : state) {
+        if (!session) {
+            session = std::make_unique<TlsSession>(connectTo(port), TlsSession::Side::Client);
+        }
+        session->send(request);
+        const std::string answer = session->receiveMessage();
+        if (answer.empty()) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        bytes += answer.size();
+        if (!kept) {
+            session.reset();
+        }
+    }
+    state.counters["answer_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_ScrapeTls(benchmark::State& state) {
+    scrapeOverTls(state, "tls_scrape", tlsServer().port, false);
+}
+BENCHMARK(BM_ScrapeTls)->ArgName("kept")->Arg(0)->Arg(1)->UseRealTime();
+
+// The floor: a GnuTLS server that reads each request, sweeps the 24 lines
+// with their texts and answers the real scrape's bytes, on each connection
+// until the client leaves.
+void BM_ScrapeTlsFloor(benchmark::State& state) {
+    const bool kept = state.range(0) == 1;
+    std::string answer;
+    {
+        TlsSession client(connectTo(tlsServer().port), TlsSession::Side::Client);
+        client.send(tlsRequest(kept, false));
+        answer = client.receiveMessage();
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 16);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::thread floor([&] {
+        for (;;) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            TlsSession session(fd, TlsSession::Side::Server);
+            if (!session.ready()) {
+                return;
+            }
+            for (;;) {
+                std::string request;
+                char buffer[4096];
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    const std::size_t got = session.receive(buffer, sizeof buffer);
+                    if (got == 0) {
+                        break;
+                    }
+                    request.append(buffer, got);
+                }
+                if (request.find("\r\n\r\n") == std::string::npos) {
+                    break;
+                }
+                sweepWithTexts(1);
+                session.send(answer);
+            }
+        }
+    });
+    scrapeOverTls(state, "tls_floor", ntohs(address.sin_port), false);
+    // A connection that never shakes hands ends the floor's loop.
+    ::close(connectTo(ntohs(address.sin_port)));
+    floor.join();
+    ::close(listener);
+}
+BENCHMARK(BM_ScrapeTlsFloor)->ArgName("kept")->Arg(0)->Arg(1)->UseRealTime();
+
+// As deployed with a password: its bcrypt is paid on the first scrape
+// only, the scrapes after it checked by a keyed digest.
+void BM_ScrapeTlsAuthenticated(benchmark::State& state) {
+    scrapeOverTls(state, "tls_authenticated", authenticatedServer().port, true);
+}
+BENCHMARK(BM_ScrapeTlsAuthenticated)->ArgName("kept")->Arg(1)->UseRealTime();
+
+// Resident memory before and after range(0) TLS scrapes on one kept
+// connection, behind basic authentication.
+void BM_ScrapesMemoryTls(benchmark::State& state) {
+    const long scrapes = state.range(0);
+    const std::string request = tlsRequest(true, true);
+    long before = 0;
+    long after = 0;
+    for (auto _ : state) {
+        TlsSession session(connectTo(authenticatedServer().port), TlsSession::Side::Client);
+        before = residentKib();
+        for (long done = 0; done < scrapes; ++done) {
+            session.send(request);
+            benchmark::DoNotOptimize(session.receiveMessage());
+        }
+        after = residentKib();
+    }
+    state.counters["scrapes"] = static_cast<double>(scrapes);
+    state.counters["rss_before_kib"] = static_cast<double>(before);
+    state.counters["rss_after_kib"] = static_cast<double>(after);
+}
+BENCHMARK(BM_ScrapesMemoryTls)
+    ->ArgName("scrapes")
+    ->Arg(100)
+    ->Arg(10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

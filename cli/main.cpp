@@ -1,8 +1,10 @@
 // brenlow: the Brenlow card from a shell and a test script.
 #include "cli/logic/Clock.h"
 #include "cli/logic/Command.h"
+#include "cli/logic/JournalStream.h"
 #include "cli/logic/Run.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <unistd.h>
@@ -12,8 +14,9 @@ int main(int argc, char** argv) {
     brenlow::cli::installStopHandlers();
     brenlow::cli::SystemClock clock;
     try {
-        return brenlow::cli::run(argc, argv, std::cout, std::cerr, clock,
-                                 isatty(STDOUT_FILENO) == 1);
+        return brenlow::cli::run(
+            argc, argv, std::cout, std::cerr, clock, isatty(STDOUT_FILENO) == 1,
+            brenlow::cli::isJournalStream(STDERR_FILENO, std::getenv("JOURNAL_STREAM")));
     } catch (const std::exception& error) {
         // Out of memory and the like: a message and a failure, not an abort.
         std::cout.flush();

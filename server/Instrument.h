@@ -5,6 +5,7 @@
 #pragma once
 
 #include "card/LoggedWriter.h"
+#include "server/LogPriority.h"
 #include "server/PulseSettings.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace brenlow::server {
 // Sessions use it one command at a time, so card access is serialized.
 class Instrument {
 public:
+    Instrument(int32_t card, bool allowWrites, std::string version, PrioritizedLogSink log);
+    // A log that takes the lines alone.
     Instrument(int32_t card, bool allowWrites, std::string version, LogSink log);
 
     int32_t card() const { return cardNumber; }
@@ -23,14 +26,16 @@ public:
     const std::string& version() const { return versionText; }
     PulseSettings& pulse() { return pulseSettings; }
 
-    // One log line "<peer>: <text>".
+    // One log line "<peer>: <text>", ranked by what the text reports
+    // (logPriority), or as the caller says.
     void log(std::string_view peer, std::string_view text) const;
+    void log(std::string_view peer, std::string_view text, LogPriority priority) const;
 
 private:
     int32_t cardNumber;
     bool writesAllowed;
     std::string versionText;
-    LogSink sink;
+    PrioritizedLogSink sink;
     PulseSettings pulseSettings;
 };
 

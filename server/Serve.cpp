@@ -21,7 +21,9 @@
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 namespace brenlow::server {
@@ -50,14 +52,23 @@ AnnouncedService announcedService(const asio::ip::tcp::endpoint& listening, cons
 }
 
 // Where the metrics are, as the log and the claims of the cards say it.
-std::string metricsAddressText(const asio::ip::tcp::endpoint& endpoint) {
-    return "http://" + endpointText(endpoint) + "/metrics";
+std::string metricsAddressText(const asio::ip::tcp::endpoint& endpoint, bool tls) {
+    return (tls ? "https://" : "http://") + endpointText(endpoint) + "/metrics";
 }
 
 // A card's list entry for the log, or its number when it does not answer.
 std::string cardEntry(const CardQuery& query, int32_t card) {
     return query.ok ? cardListEntry(query, CardQueryFailure::ErrorCode)
                     : "card " + decimalText(card);
+}
+
+// At most metricsMaxConnections, a quarter of them (at least one) from one
+// address.
+MetricsLimits metricsLimits(const ServeOptions& options) {
+    MetricsLimits limits;
+    limits.maxConnections = options.metricsMaxConnections;
+    limits.maxConnectionsPerAddress = std::max<std::size_t>(1, options.metricsMaxConnections / 4);
+    return limits;
 }
 
 } // namespace
@@ -88,10 +99,17 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                              ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
                              : std::string("none")));
     }
+    const bool tls = options.web.tls.has_value();
+    const std::size_t users = options.web.users.size();
     if (metrics) {
-        lines.push_back("metrics on " + metricsAddressText(*metrics) + " for " +
+        lines.push_back("metrics on " + metricsAddressText(*metrics, tls) + " for " +
                         (metricsFor.empty() ? loggableText(cardText) : metricsFor) + "; at most " +
-                        std::to_string(options.maxClients) + " clients");
+                        std::to_string(options.metricsMaxConnections) + " connections, " +
+                        std::to_string(metricsLimits(options).maxConnectionsPerAddress) +
+                        " from one address" +
+                        (users > 0 ? "; basic authentication, " + std::to_string(users) +
+                                         (users == 1 ? " user" : " users")
+                                   : std::string()));
     }
     if (listening && !listening->address().is_loopback()) {
         lines.push_back(std::string("warning: listening beyond this machine. SCPI has no "
@@ -99,26 +117,34 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                         (options.allowWrites ? " and drive its outputs" : ""));
     }
     if (metrics && !metrics->address().is_loopback()) {
-        lines.push_back("warning: metrics beyond this machine. HTTP here has no authentication: "
-                        "whoever reaches this port can read the card");
+        if (users == 0) {
+            lines.push_back("warning: metrics beyond this machine. HTTP here has no "
+                            "authentication: whoever reaches this port can read the card");
+        } else if (!tls) {
+            lines.push_back("warning: metrics beyond this machine without TLS: the passwords of "
+                            "basic authentication cross the network as plain text");
+        }
     }
     return lines;
 }
 
-ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
-    // The metrics' HTTP thread logs too.
+ServeOutcome serve(const ServeOptions& options, const PrioritizedLogSink& sink) {
+    // The metrics' HTTP threads log too.
     std::mutex logMutex;
-    const LogSink log = [&sink, &logMutex](const std::string& line) {
+    const PrioritizedLogSink prioritized = [&sink, &logMutex](LogPriority priority,
+                                                              const std::string& line) {
         std::lock_guard lock(logMutex);
-        sink(line);
+        sink(priority, line);
     };
-    Instrument instrument(options.card, options.allowWrites, kVersion, log);
+    // The server's own lines, ranked as every other.
+    const auto log = [&prioritized](const std::string& line) {
+        prioritized(logPriority(line), line);
+    };
+    Instrument instrument(options.card, options.allowWrites, kVersion, prioritized);
     ServerLimits limits;
     limits.maxClients = options.maxClients;
     limits.idleTimeout = bound(options.idleTimeoutSeconds);
     limits.lineTimeout = bound(options.lineTimeoutSeconds);
-    MetricsLimits metricsLimits;
-    metricsLimits.maxClients = limits.maxClients;
 
     const std::vector<int32_t> metricsCards =
         options.metricsCards.empty() ? std::vector<int32_t>{options.card} : options.metricsCards;
@@ -152,13 +178,13 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     ScpiServer server(io, commands, instrument, limits);
     CardScraper scraper(io, metricsCards, kVersion);
     MetricsServer metrics([&scraper](auto deadline) { return scraper.scrape(deadline); },
-                          instrument, metricsLimits);
+                          instrument, metricsLimits(options), options.web);
     std::optional<asio::ip::tcp::endpoint> listening;
     std::optional<asio::ip::tcp::endpoint> metricsListening;
-    const auto cannotListen = [](ServedPort port, const std::system_error& error) {
+    const auto cannotListen = [](ServedPort port, std::string reason) {
         return ServeOutcome{.result = ServeOutcome::Result::CannotListen,
                             .port = port,
-                            .reason = error.code().message(),
+                            .reason = std::move(reason),
                             .card = 0,
                             .holder = {}};
     };
@@ -166,14 +192,16 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
         try {
             listening = server.listen(*options.listen);
         } catch (const std::system_error& error) {
-            return cannotListen(ServedPort::Scpi, error);
+            return cannotListen(ServedPort::Scpi, error.code().message());
         }
     }
     if (options.metrics) {
         try {
             metricsListening = metrics.listen(*options.metrics);
         } catch (const std::system_error& error) {
-            return cannotListen(ServedPort::Metrics, error);
+            return cannotListen(ServedPort::Metrics, error.code().message());
+        } catch (const std::runtime_error& error) {
+            return cannotListen(ServedPort::Metrics, error.what());
         }
     }
 
@@ -192,7 +220,7 @@ ServeOutcome serve(const ServeOptions& options, const LogSink& sink) {
     }
     if (metricsListening && claims) {
         claims->describe("pid " + std::to_string(::getpid()) + ", metrics on " +
-                         metricsAddressText(*metricsListening));
+                         metricsAddressText(*metricsListening, options.web.tls.has_value()));
     }
     if (metricsListening && !claimWarning.empty()) {
         log("warning: cards exported by other servers are not checked: " +

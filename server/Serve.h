@@ -3,8 +3,9 @@
 // serve` runs once it has checked its options and the card.
 #pragma once
 
-#include "card/LoggedWriter.h"
 #include "server/Endpoint.h"
+#include "server/LogPriority.h"
+#include "server/WebConfig.h"
 
 #include <asio/ip/tcp.hpp>
 
@@ -36,10 +37,16 @@ struct ServeOptions {
     // not an absolute path: no claims, and a warning.
     std::string runtimeDirectory;
     bool allowWrites = false;
-    // Connections at once, on each port: a bench's test executive, a
+    // Connections at once on the SCPI port: a bench's test executive, a
     // notebook, a monitoring probe and a person at a terminal, each with room
     // to reconnect while its old connection is still being found dead.
     std::size_t maxClients = 8;
+    // Connections at once on the metrics port, and from one address: a
+    // quarter of them.
+    std::size_t metricsMaxConnections = 64;
+    // TLS and basic authentication for the metrics, from the web
+    // configuration file; none of either by default.
+    WebSettings web;
     // No bytes either way for this long closes a connection; 0 never does.
     // At most kLongestIdleTimeoutSeconds. Dead peers are found by TCP
     // keep-alive, so a quiet live client is kept through a long test step.
@@ -66,7 +73,8 @@ struct ServeOutcome {
         CardExported,
     };
     Result result = Result::Stopped;
-    // For CannotListen: which port, and the system's reason.
+    // For CannotListen: which port, and the system's reason (or the HTTP
+    // library's, when it did not start).
     ServedPort port = ServedPort::Scpi;
     std::string reason;
     // For CardExported: the card, and what its server wrote of itself
@@ -75,17 +83,17 @@ struct ServeOutcome {
     std::string holder;
 };
 
-// Serves until SIGINT or SIGTERM. Every log line goes to log, one call at a
-// time, whichever thread makes it (the metrics' and the announcement's log
-// too).
-ServeOutcome serve(const ServeOptions& options, const LogSink& log);
+// Serves until SIGINT or SIGTERM. Every log line goes to log with its
+// priority, one call at a time, whichever thread makes it (the metrics' and
+// the announcement's log too).
+ServeOutcome serve(const ServeOptions& options, const PrioritizedLogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,
 // whether writes are allowed and its bounds; where the metrics are served,
 // for which cards (metricsFor, as metricsCardsText makes it; cardText when
-// empty); then, for each
-// address other than loopback, the warning that whoever reaches the port can
-// use the card.
+// empty), their bounds, TLS and users; then, for each address other than
+// loopback, the warning that whoever reaches the port can use the card (or,
+// for metrics with passwords and no TLS, read the passwords).
 std::vector<std::string> startLogLines(const ServeOptions& options,
                                        const std::optional<asio::ip::tcp::endpoint>& listening,
                                        const std::string& cardText,

@@ -20,7 +20,8 @@ declare -A libraries=(
 # the command line runs the server through its public headers, and the server
 # includes nothing of the command line (the pair's other way round below).
 declare -A uses=([cli]=server)
-declare -A public_headers=([server]="server/Serve.h server/Endpoint.h")
+declare -A public_headers=(
+    [server]="server/Serve.h server/Endpoint.h server/LogPriority.h server/WebConfig.h")
 for program in "${!libraries[@]}"; do
     for other in "${!libraries[@]}"; do
         [ "$program" = "$other" ] && continue

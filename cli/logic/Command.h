@@ -32,6 +32,8 @@ struct CommandContext {
     Clock& clock;
     // Picks measure's default format (table on a terminal, CSV otherwise).
     bool outIsTerminal = false;
+    // err is the journal's stream: serve's log lines carry their priority.
+    bool errIsJournal = false;
 };
 
 // A command as its setup function added it to the program's command line.

@@ -22,7 +22,7 @@
 namespace brenlow::cli {
 
 int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err, Clock& clock,
-        bool outIsTerminal) {
+        bool outIsTerminal, bool errIsJournal) {
     CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, reads "
                  "and writes their registers, and programs their pulse output.",
                  "brenlow"};
@@ -59,7 +59,11 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     };
 
     // Everything given is checked before anything touches the card.
-    CommandContext context{.out = out, .err = err, .clock = clock, .outIsTerminal = outIsTerminal};
+    CommandContext context{.out = out,
+                           .err = err,
+                           .clock = clock,
+                           .outIsTerminal = outIsTerminal,
+                           .errIsJournal = errIsJournal};
     const CommandSetup* chosen = nullptr;
     try {
         app.parse(argc, argv);

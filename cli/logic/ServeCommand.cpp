@@ -3,7 +3,9 @@
 #include "card/CardList.h"
 #include "core/TextFormat.h"
 #include "core/Utf8Text.h"
+#include "server/LogPriority.h"
 #include "server/Serve.h"
+#include "server/WebConfig.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace brenlow::cli {
@@ -112,6 +116,7 @@ CommandSetup setupServeCommand(CLI::App& app) {
     options->metrics = kOff;
     options->allowWrites = defaults.allowWrites;
     options->maxClients = static_cast<int>(defaults.maxClients);
+    options->metricsMaxConnections = static_cast<int>(defaults.metricsMaxConnections);
     options->idleTimeoutSeconds = defaults.idleTimeoutSeconds;
     options->lineTimeoutSeconds = defaults.lineTimeoutSeconds;
     options->noAnnounce = !defaults.announce;
@@ -143,11 +148,23 @@ CommandSetup setupServeCommand(CLI::App& app) {
                     "Allow register writes and the pulse update (refused with -203 otherwise)");
     serve
         ->add_option("--max-clients", options->maxClients,
-                     "Connections at once, on each port (default " +
+                     "Connections at once on the SCPI port (default " +
                          std::to_string(options->maxClients) +
-                         "); the SCPI port refuses more until one closes")
+                         "); the port refuses more until one closes")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
+    serve
+        ->add_option("--metrics-max-connections", options->metricsMaxConnections,
+                     "Connections at once on the metrics port, a quarter of them from one "
+                     "address (default " +
+                         std::to_string(options->metricsMaxConnections) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000));
+    serve
+        ->add_option("--web.config.file", options->webConfigFile,
+                     "TLS and basic authentication for the metrics, in the web configuration "
+                     "file of the Prometheus exporters (tls_server_config, basic_auth_users)")
+        ->type_name("FILE");
     serve
         ->add_option("--idle-timeout", options->idleTimeoutSeconds,
                      "Close a connection after this many seconds without a byte either way "
@@ -206,6 +223,19 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context,
         }
     }
 
+    server::WebSettings web;
+    if (!options.webConfigFile.empty()) {
+        if (!metricsAddress.endpoint) {
+            err << "brenlow: --web.config.file is for the metrics, which are off (--metrics)\n";
+            return kExitUsage;
+        }
+        auto loaded = server::loadWebConfig(options.webConfigFile);
+        if (const auto* problem = std::get_if<std::string>(&loaded)) {
+            err << "brenlow: --web.config.file: " << *problem << "\n";
+            return kExitUsage;
+        }
+        web = std::move(std::get<server::WebSettings>(loaded));
+    }
     std::vector<int32_t> cards;
     if (!ranges) {
         if (!cardExists(context)) {
@@ -234,21 +264,30 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context,
         .runtimeDirectory = runtimeDirectory,
         .allowWrites = options.allowWrites,
         .maxClients = static_cast<std::size_t>(options.maxClients),
+        .metricsMaxConnections = static_cast<std::size_t>(options.metricsMaxConnections),
+        .web = std::move(web),
         .idleTimeoutSeconds = options.idleTimeoutSeconds,
         .lineTimeoutSeconds = options.lineTimeoutSeconds,
         .announce = !options.noAnnounce,
     };
-    const server::ServeOutcome outcome = server::serve(settings, [&err](const std::string& line) {
-        err << "brenlow serve: " << line << std::endl;
-    });
+    // Each line ranked for the journal when it reads the stream; the very
+    // same bytes as ever everywhere else.
+    const auto journal = [&context](server::LogPriority priority) {
+        return context.errIsJournal ? server::journalPrefix(priority) : std::string();
+    };
+    const server::ServeOutcome outcome = server::serve(
+        settings, [&err, &journal](server::LogPriority priority, const std::string& line) {
+            err << journal(priority) << "brenlow serve: " << line << std::endl;
+        });
     if (outcome.result == server::ServeOutcome::Result::CardExported) {
-        err << "brenlow: card " << outcome.card << " is exported by another server already"
+        err << journal(server::LogPriority::Error) << "brenlow: card " << outcome.card
+            << " is exported by another server already"
             << (outcome.holder.empty() ? "" : " (" + printableText(outcome.holder) + ")")
             << "; each card's metrics come from one server\n";
         return kExitFailed;
     }
     if (outcome.result == server::ServeOutcome::Result::CannotListen) {
-        err << "brenlow: cannot listen on "
+        err << journal(server::LogPriority::Error) << "brenlow: cannot listen on "
             << (outcome.port == server::ServedPort::Scpi ? options.listen : options.metrics) << ": "
             << outcome.reason << "\n";
         return kExitFailed;

@@ -19,6 +19,9 @@ struct ServeOptions {
     std::string metricsCards;
     bool allowWrites = false;
     int maxClients = 0;
+    int metricsMaxConnections = 0;
+    // Empty: none; otherwise read before the card is reached.
+    std::string webConfigFile;
     // 0: a connection is never closed for being idle, or for a line that
     // does not end.
     double idleTimeoutSeconds = 0;
@@ -29,13 +32,13 @@ struct ServeOptions {
 // Adds `serve`, its options starting at the server's defaults.
 CommandSetup setupServeCommand(CLI::App& app);
 
-// Checks the addresses and the metrics' cards, then the cards, then serves
-// until SIGINT or SIGTERM, logging on err: kExitSuccess after a signal,
-// kExitFailed when an address cannot be listened on or a card's metrics are
-// exported by another server, kExitUsage for an address or card list that
-// does not fit or nothing to serve (nothing done on the card),
-// kExitNoSuchCard. runtimeDirectory: $XDG_RUNTIME_DIR, where the metrics
-// claim their cards.
+// Checks the addresses and the metrics' cards and reads the web configuration
+// file, then checks the cards, then serves until SIGINT or SIGTERM, logging on
+// err: kExitSuccess after a signal, kExitFailed when an address cannot be
+// listened on or a card's metrics are exported by another server, kExitUsage
+// for an address, card list or file that does not fit or nothing to serve
+// (nothing done on the card), kExitNoSuchCard. runtimeDirectory:
+// $XDG_RUNTIME_DIR, where the metrics claim their cards.
 int runServeCommand(const ServeOptions& options, const CommandContext& context,
                     const std::string& runtimeDirectory = {});
 

@@ -71,6 +71,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "127.0.0.1:5025 or [::1]:5025, nor off\n"}),
     rowName<UsageRow>);
 
+// The web configuration file is read, and refused, before the card too.
+TEST(ServeUsage, WebConfigFileIsCheckedBeforeTheCard) {
+    struct Case {
+        const char* metrics;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:0", "/nonexistent/web.yml",
+         "brenlow: --web.config.file: /nonexistent/web.yml: No such file or directory\n"},
+        {"off", "/nonexistent/web.yml",
+         "brenlow: --web.config.file is for the metrics, which are off (--metrics)\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.message);
+        fake::Reset();
+        fake::script().numCards = 1;
+        ServeOptions options;
+        options.listen = "127.0.0.1:0";
+        options.metrics = row.metrics;
+        options.webConfigFile = row.file;
+        std::ostringstream out;
+        std::ostringstream err;
+        FakeClock clock;
+        const brenlow::cli::CommandContext context{
+            .card = 0, .out = out, .err = err, .clock = clock};
+        EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
+        EXPECT_EQ(err.str(), row.message);
+        EXPECT_TRUE(fake::calls().empty());
+    }
+}
+
 struct CardRow {
     std::string name;
     int32_t reported = 0;

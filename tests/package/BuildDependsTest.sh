@@ -26,9 +26,11 @@ lookups=(
     "pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)|libmicrohttpd-dev|build"
     "find_package(prometheus-cpp CONFIG REQUIRED COMPONENTS core)|prometheus-cpp-dev|tests"
     "pkg_check_modules(AVAHI_CLIENT REQUIRED IMPORTED_TARGET avahi-client)|libavahi-client-dev|build"
+    "pkg_check_modules(YAML REQUIRED yaml-0.1)|libyaml-dev|build"
     "find_package(Qt6 6.4 REQUIRED COMPONENTS Test)|qt6-base-dev|tests"
     "find_package(GTest REQUIRED)|libgtest-dev|tests"
     "find_package(benchmark REQUIRED)|libbenchmark-dev|tests"
+    "pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)|libgnutls28-dev|tests"
     "find_package(Qt6 6.4 REQUIRED COMPONENTS Charts)|qt6-charts-dev|tests"
     "find_package(Kestly 1 REQUIRED)|project|tests"
 )

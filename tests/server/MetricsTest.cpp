@@ -285,7 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "metrics are at /metrics"},
         RequestRow{"MetricsWithSlash", "GET /metrics/ HTTP/1.1\r\nHost: h\r\n\r\n",
                    "HTTP/1.1 404 Not Found", ""},
-        RequestRow{"Root", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 404 Not Found", ""},
         RequestRow{"Post", "POST /metrics HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc",
                    "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n"},
         RequestRow{"Delete", "DELETE /metrics HTTP/1.1\r\nHost: h\r\n\r\n",
@@ -330,7 +329,7 @@ TEST_F(MetricsBounds, SlowClientIsClosedWhileOthersAreServed) {
 // goes.
 TEST_F(MetricsBounds, ConnectionsOverTheLimitWait) {
     MetricsLimits limits;
-    limits.maxClients = 2;
+    limits.maxConnections = 2;
     MetricsFixture fixture(limits);
     auto first = std::make_unique<LoopbackClient>(fixture.metricsPort);
     LoopbackClient second(fixture.metricsPort);

@@ -47,7 +47,8 @@ TEST(ServeStartLog, MetricsLineAndItsWarning) {
     const ServeOptions options;
     const asio::ip::tcp::endpoint loopbackMetrics{asio::ip::make_address("127.0.0.1"), 9025};
     const std::string metricsLine =
-        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 8 clients";
+        "metrics on http://127.0.0.1:9025/metrics for [0] Card [0C60]; at most 64 connections, 16 "
+        "from one address";
     EXPECT_EQ(startLogLines(options, std::nullopt, "[0] Card [0C60]", loopbackMetrics),
               std::vector<std::string>{metricsLine});
     const auto both = startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]", loopbackMetrics);
@@ -74,7 +75,52 @@ TEST(ServeStartLog, MetricsOfSeveralCards) {
     const asio::ip::tcp::endpoint metrics{asio::ip::make_address("127.0.0.1"), 9025};
     EXPECT_EQ(startLogLines(options, std::nullopt, "[0] Card [0C60]", metrics, cards),
               std::vector<std::string>{"metrics on http://127.0.0.1:9025/metrics for " + cards +
-                                       "; at most 8 clients"});
+                                       "; at most 64 connections, 16 from one address"});
+}
+
+// What the metrics line says of TLS and users, and the warning beyond this
+// machine that fits: none with both, the passwords' without TLS.
+TEST(ServeStartLog, MetricsSecurityAndItsWarnings) {
+    struct Case {
+        bool tls;
+        bool users;
+        std::string line;
+        std::string warning;
+    };
+    const std::string cardLine =
+        " for [0] Card [0C60]; at most 64 connections, 16 from one address";
+    const Case cases[] = {
+        {false, false, "metrics on http://[::]:9025/metrics" + cardLine,
+         "warning: metrics beyond this machine. HTTP here has no authentication: whoever reaches "
+         "this port can read the card"},
+        {true, false, "metrics on https://[::]:9025/metrics" + cardLine,
+         "warning: metrics beyond this machine. HTTP here has no authentication: whoever reaches "
+         "this port can read the card"},
+        {false, true,
+         "metrics on http://[::]:9025/metrics" + cardLine + "; basic authentication, 1 user",
+         "warning: metrics beyond this machine without TLS: the passwords of basic "
+         "authentication cross the network as plain text"},
+        {true, true,
+         "metrics on https://[::]:9025/metrics" + cardLine + "; basic authentication, 1 user", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.line);
+        ServeOptions options;
+        if (row.tls) {
+            options.web.tls = brenlow::server::WebSettings::Tls{};
+        }
+        if (row.users) {
+            options.web.users = {{"prometheus", "$2y$..."}};
+        }
+        const auto lines =
+            startLogLines(options, std::nullopt, "[0] Card [0C60]",
+                          asio::ip::tcp::endpoint{asio::ip::make_address("::"), 9025});
+        ASSERT_EQ(lines.size(), row.warning.empty() ? 1u : 2u);
+        EXPECT_EQ(lines[0], row.line);
+        if (!row.warning.empty()) {
+            EXPECT_EQ(lines[1], row.warning);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+// libyaml, loaded when a web configuration file is read rather than with
+// brenlow (server/LoadedLibrary.h): linked, a YAML library's start-up would
+// cost every brenlow command.
+#pragma once
+
+#include <yaml.h>
+
+#include <string_view>
+
+namespace brenlow::server {
+
+// The functions the web configuration file's reader calls.
+struct YamlLibrary {
+    decltype(&yaml_parser_initialize) parserInitialize;
+    decltype(&yaml_parser_set_input_string) parserSetInputString;
+    decltype(&yaml_parser_load) parserLoad;
+    decltype(&yaml_parser_delete) parserDelete;
+    decltype(&yaml_document_get_root_node) rootNode;
+    decltype(&yaml_document_get_node) node;
+    decltype(&yaml_document_delete) documentDelete;
+};
+
+// The library, loaded at the first call and kept; throws std::system_error
+// naming the library when it or one of its functions cannot be loaded.
+const YamlLibrary& yamlLibrary();
+
+// The first YAML document of a text, its nodes as libyaml gives them.
+class YamlDocument {
+public:
+    explicit YamlDocument(std::string_view text);
+    ~YamlDocument();
+    YamlDocument(const YamlDocument&) = delete;
+    YamlDocument& operator=(const YamlDocument&) = delete;
+
+    // False when the text is no YAML; then problem() and problemLine() say
+    // why and where.
+    bool loaded() const { return isLoaded; }
+    const char* problem() const;
+    // 1 for the first line.
+    std::size_t problemLine() const { return parser.problem_mark.line + 1; }
+
+    // Null for an empty document.
+    const yaml_node_t* root();
+    const yaml_node_t* node(int id);
+
+private:
+    const YamlLibrary& yaml;
+    yaml_parser_t parser{};
+    yaml_document_t document{};
+    bool isLoaded = false;
+};
+
+} // namespace brenlow::server
