@@ -363,6 +363,12 @@ TEST(SharedCard, AHolderKeepsReadingItsOwnValuesWhileAnotherStartsAfresh) {
     EXPECT_EQ(RelInPortL(0, kStarted), kStartedValue) << "the holder shares the new card";
 }
 
+// A test before may have left kStop on card 0, which a child mirroring it
+// would read as its end if it came before this process's first marker.
+void ClearStop() {
+    ASSERT_EQ(RelOutPortL(0, kMarker, 0), 0);
+}
+
 // Writes the marker on card 0, `pause` apart, until the other process mirrors
 // it, for at most 10 s.
 bool Mirrored(uint32_t value, std::chrono::milliseconds pause) {
@@ -378,6 +384,7 @@ bool Mirrored(uint32_t value, std::chrono::milliseconds pause) {
 }
 
 TEST(SharedCard, BothProcessesFindEachOtherAgainAfterTheFilesAreDeleted) {
+    ClearStop();
     Child mirror({kMirrorFlag});
     ASSERT_TRUE(Mirrored(1, std::chrono::milliseconds(2))) << "sharing before the reset";
     std::string holderStderr;
@@ -448,6 +455,7 @@ int RunCommand(const std::vector<std::string>& args) {
 // in one line, neither dies of SIGBUS, and both share the path's card again,
 // with a newcomer too.
 TEST(SharedCard, AFileCutShortOrCopiedOverInPlaceIsFollowedByEveryHolder) {
+    ClearStop();
     Child spinner({kSpinFlag});
     ASSERT_TRUE(Mirrored(1, std::chrono::milliseconds(1)))
         << "sharing at first; the spinner said: " << ChildStderr();
