@@ -1,36 +1,35 @@
-#include "cli/logic/ExpectRule.h"
+#include "card/LimitRule.h"
 
-#include "card/ExactValues.h"
+#include "card/LinePins.h"
 #include "card/ReadingTexts.h"
-#include "cli/logic/LineList.h"
 #include "core/Utf8Text.h"
 
 #include <array>
 #include <optional>
 #include <stdexcept>
 
-namespace brenlow::cli {
+namespace brenlow {
 
 namespace {
 
 struct Unit {
     std::string_view name;
-    Quantity family;
+    LineQuantity family;
     // The unit is 10^powerOfTen of its quantity's base unit.
     int powerOfTen;
 };
 
 // Matched in any case: "KHz" as the readings write it, "khz" as people do.
-constexpr std::array<Unit, 9> kUnits{{{"Hz", Quantity::Frequency, 0},
-                                      {"kHz", Quantity::Frequency, 3},
-                                      {"MHz", Quantity::Frequency, 6},
-                                      {"%", Quantity::Duty, 0},
-                                      {"s", Quantity::LowPulse, 0},
-                                      {"ms", Quantity::LowPulse, -3},
-                                      {"us", Quantity::LowPulse, -6},
-                                      {"\u00b5s", Quantity::LowPulse, -6},
+constexpr std::array<Unit, 9> kUnits{{{"Hz", LineQuantity::Frequency, 0},
+                                      {"kHz", LineQuantity::Frequency, 3},
+                                      {"MHz", LineQuantity::Frequency, 6},
+                                      {"%", LineQuantity::Duty, 0},
+                                      {"s", LineQuantity::LowPulse, 0},
+                                      {"ms", LineQuantity::LowPulse, -3},
+                                      {"us", LineQuantity::LowPulse, -6},
+                                      {"\u00b5s", LineQuantity::LowPulse, -6},
                                       // The micro sign's look-alike, Greek mu.
-                                      {"\u03bcs", Quantity::LowPulse, -6}}};
+                                      {"\u03bcs", LineQuantity::LowPulse, -6}}};
 
 // Every figure of a rule has at most this many significant digits, and its
 // magnitude lies within 10^-kMaxMagnitude to 10^kMaxMagnitude: far past what
@@ -42,15 +41,15 @@ constexpr int kMaxMagnitude = 30;
 constexpr int kShownDigits = 10;
 
 // Low and high pulses share the time units.
-Quantity unitFamily(Quantity quantity) {
-    return quantity == Quantity::HighPulse ? Quantity::LowPulse : quantity;
+LineQuantity unitFamily(LineQuantity quantity) {
+    return quantity == LineQuantity::HighPulse ? LineQuantity::LowPulse : quantity;
 }
 
-std::string_view unitList(Quantity quantity) {
+std::string_view unitList(LineQuantity quantity) {
     switch (unitFamily(quantity)) {
-    case Quantity::Frequency:
+    case LineQuantity::Frequency:
         return "Hz, kHz or MHz";
-    case Quantity::Duty:
+    case LineQuantity::Duty:
         return "%";
     default:
         return "s, ms, us or \u00b5s";
@@ -214,30 +213,16 @@ Decimal timesPowerOfTen(Decimal value, int power) {
     return decimal(value.significand, value.exponent + power);
 }
 
-std::optional<ExactValue> exactValue(const LineCounts& counts, Quantity quantity) {
-    switch (quantity) {
-    case Quantity::Frequency:
-        return exactFrequencyHz(counts.period);
-    case Quantity::Duty:
-        return exactDutyPercent(counts.dutyLow, counts.dutyHigh);
-    case Quantity::LowPulse:
-        return exactPulseSeconds(counts.lowPulse);
-    case Quantity::HighPulse:
-        break;
-    }
-    return exactPulseSeconds(counts.highPulse);
-}
-
 // The reading as the measurement tool shows it.
-std::string shownText(const LineCounts& counts, Quantity quantity) {
+std::string shownText(const LineCounts& counts, LineQuantity quantity) {
     switch (quantity) {
-    case Quantity::Frequency:
+    case LineQuantity::Frequency:
         return frequencyText(counts.period, ".");
-    case Quantity::Duty:
+    case LineQuantity::Duty:
         return dutyCycleText(counts.dutyLow, counts.dutyHigh, ".");
-    case Quantity::LowPulse:
+    case LineQuantity::LowPulse:
         return pulseDurationText(counts.lowPulse);
-    case Quantity::HighPulse:
+    case LineQuantity::HighPulse:
         break;
     }
     return pulseDurationText(counts.highPulse);
@@ -245,52 +230,99 @@ std::string shownText(const LineCounts& counts, Quantity quantity) {
 
 } // namespace
 
-std::string_view quantityName(Quantity quantity) {
+std::string_view quantityName(LineQuantity quantity) {
     switch (quantity) {
-    case Quantity::Frequency:
+    case LineQuantity::Frequency:
         return "freq";
-    case Quantity::Duty:
+    case LineQuantity::Duty:
         return "duty";
-    case Quantity::LowPulse:
+    case LineQuantity::LowPulse:
         return "low";
-    case Quantity::HighPulse:
+    case LineQuantity::HighPulse:
         return "high";
     }
     return "?";
 }
 
-std::string_view baseUnit(Quantity quantity) {
+std::string_view baseUnit(LineQuantity quantity) {
     switch (unitFamily(quantity)) {
-    case Quantity::Frequency:
+    case LineQuantity::Frequency:
         return "Hz";
-    case Quantity::Duty:
+    case LineQuantity::Duty:
         return "%";
     default:
         return "s";
     }
 }
 
-bool ExpectRule::accepts(const LineCounts& counts) const {
-    const auto value = exactValue(counts, quantity);
-    return value && compare(*value, minimum) >= 0 && compare(*value, maximum) <= 0;
-}
-
-std::string ExpectRule::breach(const LineCounts& counts) const {
-    const std::string unit(baseUnit(quantity));
-    std::string measured;
-    if (const auto value = exactValue(counts, quantity)) {
-        const Rounding away = compare(*value, minimum) < 0 ? Rounding::Down : Rounding::Up;
-        measured = decimalNumberText(roundedDecimal(*value, kShownDigits, away)) + " " + unit;
-    } else {
-        measured = "no reading";
+std::optional<ExactValue> exactQuantity(const LineCounts& counts, LineQuantity quantity) {
+    switch (quantity) {
+    case LineQuantity::Frequency:
+        return exactFrequencyHz(counts.period);
+    case LineQuantity::Duty:
+        return exactDutyPercent(counts.dutyLow, counts.dutyHigh);
+    case LineQuantity::LowPulse:
+        return exactPulseSeconds(counts.lowPulse);
+    case LineQuantity::HighPulse:
+        break;
     }
-    return std::string(quantityName(quantity)) + " " + measured + " (" +
-           shownText(counts, quantity) + "), expected " + printableText(text) + " (" +
-           decimalNumberText(minimum) + " to " + decimalNumberText(maximum) + " " + unit + ")";
+    return exactPulseSeconds(counts.highPulse);
 }
 
-ExpectRule parseExpectRule(std::string_view text) {
-    ExpectRule rule;
+LimitVerdict judgeReading(const LineCounts& counts, LineQuantity quantity, Decimal minimum,
+                          Decimal maximum) {
+    const auto value = exactQuantity(counts, quantity);
+    if (!value) {
+        return LimitVerdict::NoReading;
+    }
+    if (compare(*value, minimum) < 0) {
+        return LimitVerdict::Below;
+    }
+    return compare(*value, maximum) > 0 ? LimitVerdict::Above : LimitVerdict::Pass;
+}
+
+std::string LimitRule::valueText(const LineCounts& counts) const {
+    const auto value = exactQuantity(counts, quantity);
+    if (!value) {
+        return "no reading";
+    }
+    const std::string unit(baseUnit(quantity));
+    const LimitVerdict verdict = judge(counts);
+    if (verdict != LimitVerdict::Pass) {
+        const Rounding away = verdict == LimitVerdict::Below ? Rounding::Down : Rounding::Up;
+        return decimalNumberText(roundedDecimal(*value, kShownDigits, away)) + " " + unit;
+    }
+    // Ten digits cut either way may leave a range whose bounds have more;
+    // eighteen, the most a rule's figure has, hold a value on a bound.
+    for (const int digits : {kShownDigits, kMaxDigits}) {
+        for (const Rounding rounding : {Rounding::Down, Rounding::Up}) {
+            const Decimal shown = roundedDecimal(*value, digits, rounding);
+            if (compare(shown, minimum) >= 0 && compare(shown, maximum) <= 0) {
+                return decimalNumberText(shown) + " " + unit;
+            }
+        }
+    }
+    return decimalNumberText(roundedDecimal(*value, kMaxDigits, Rounding::Down)) + " " + unit;
+}
+
+std::string LimitRule::rangeText() const {
+    return decimalNumberText(minimum) + " to " + decimalNumberText(maximum) + " " +
+           std::string(baseUnit(quantity));
+}
+
+std::string LimitRule::readingText(const LineCounts& counts) const {
+    return std::string(quantityName(quantity)) + " " + valueText(counts) + " (" +
+           shownText(counts, quantity) + ")";
+}
+
+std::string LimitRule::breach(const LineCounts& counts, std::string_view origin) const {
+    const std::string given = origin.empty() ? "" : printableText(origin) + ": ";
+    return readingText(counts) + ", expected " + given + printableText(text) + " (" + rangeText() +
+           ")";
+}
+
+LimitRule parseLimitRule(std::string_view text) {
+    LimitRule rule;
     rule.text = text;
 
     const size_t colon = text.find(':');
@@ -306,8 +338,8 @@ ExpectRule parseExpectRule(std::string_view text) {
 
     const std::string_view name = text.substr(colon + 1, equals - colon - 1);
     bool known = false;
-    for (const Quantity quantity :
-         {Quantity::Frequency, Quantity::Duty, Quantity::LowPulse, Quantity::HighPulse}) {
+    for (const LineQuantity quantity : {LineQuantity::Frequency, LineQuantity::Duty,
+                                        LineQuantity::LowPulse, LineQuantity::HighPulse}) {
         if (sameIgnoringCase(quantityName(quantity), name)) {
             rule.quantity = quantity;
             known = true;
@@ -381,4 +413,4 @@ ExpectRule parseExpectRule(std::string_view text) {
     return rule;
 }
 
-} // namespace brenlow::cli
+} // namespace brenlow

@@ -1,10 +1,10 @@
-// --expect rules from any bytes. A refused rule is named first in its
+// Limit rules from any bytes. A refused rule is named first in its
 // message. An accepted one keeps its text, names a line, has limits that lie
 // evenly around its value, and reads back as the same rule from its value and
 // tolerance written out in base units (unless a figure written out that way
 // leaves the range a rule's figures may have). Its checks of a reading and its
 // breach message hold for readings at the card's extremes.
-#include "cli/logic/ExpectRule.h"
+#include "card/LimitRule.h"
 
 #include "card/CardRegisters.h"
 #include "card/Decimal.h"
@@ -21,9 +21,9 @@
 namespace {
 
 using brenlow::Decimal;
+using brenlow::LimitRule;
 using brenlow::LineCounts;
-using brenlow::cli::ExpectRule;
-using brenlow::cli::parseExpectRule;
+using brenlow::parseLimitRule;
 using brenlow::fuzz::check;
 using brenlow::fuzz::messageStartsWith;
 
@@ -55,9 +55,9 @@ std::optional<Decimal> half(Decimal value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    ExpectRule rule;
+    LimitRule rule;
     try {
-        rule = parseExpectRule(text);
+        rule = parseLimitRule(text);
     } catch (const std::invalid_argument& error) {
         check(messageStartsWith(error.what(), "'" + std::string(text) + "': "),
               "a refusal names the rule first");
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 std::string(quantityName(rule.quantity)) + "=" +
                                 decimalNumberText(*value) + unit + "+-" + decimalNumberText(*above);
     try {
-        const ExpectRule again = parseExpectRule(written);
+        const LimitRule again = parseLimitRule(written);
         check(again.line == rule.line && again.quantity == rule.quantity &&
                   again.minimum == rule.minimum && again.maximum == rule.maximum,
               "a rule written out in base units reads back as itself");
