@@ -1,6 +1,7 @@
 #include "cli/logic/Run.h"
 
 #include "cli/logic/CardsCommand.h"
+#include "cli/logic/CheckCommand.h"
 #include "cli/logic/Command.h"
 #include "cli/logic/MeasureCommand.h"
 #include "cli/logic/OptionValues.h"
@@ -23,8 +24,9 @@ namespace brenlow::cli {
 
 int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err, Clock& clock,
         bool outIsTerminal) {
-    CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, reads "
-                 "and writes their registers, and programs their pulse output.",
+    CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, checks "
+                 "them against a limits file, reads and writes their registers, and programs "
+                 "their pulse output.",
                  "brenlow"};
     app.set_version_flag("--version", std::string("brenlow ") + kVersion);
     std::string cardText = "0";
@@ -33,12 +35,14 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     app.require_subcommand(1);
     app.fallthrough();
     app.footer("Exit status: 0 success; 1 a limit was not kept or a card access failed; 2 usage "
-               "or bad input (no card call made); 3 no such card.");
+               "or bad input, such as a limits file with errors (no card call made); 3 no such "
+               "card.");
     // The commands come after the settings above, which each one takes over
     // when it is added (the footer, and --card after the command).
     const std::array commands{setupCardsCommand(app), setupMeasureCommand(app),
-                              setupReadCommand(app),  setupWriteCommand(app),
-                              setupPulseCommand(app), setupServeCommand(app)};
+                              setupCheckCommand(app), setupReadCommand(app),
+                              setupWriteCommand(app), setupPulseCommand(app),
+                              setupServeCommand(app)};
 
     // The command the command line named, also when it failed to parse after
     // naming it (CLI11 marks a subcommand parsed as soon as it starts on it).
