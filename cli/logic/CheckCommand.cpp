@@ -35,20 +35,6 @@ struct CheckTexts {
     std::string duration;
 };
 
-std::string_view verdictName(LimitVerdict verdict) {
-    switch (verdict) {
-    case LimitVerdict::Pass:
-        return "pass";
-    case LimitVerdict::Below:
-        return "below";
-    case LimitVerdict::Above:
-        return "above";
-    case LimitVerdict::NoReading:
-        break;
-    }
-    return "no reading";
-}
-
 // Every rule of every file, or false when a file has errors, each written
 // on err.
 bool readRules(const CheckOptions& options, std::ostream& err, std::vector<CheckedRule>& rules) {

@@ -269,6 +269,34 @@ std::optional<ExactValue> exactQuantity(const LineCounts& counts, LineQuantity q
     return exactPulseSeconds(counts.highPulse);
 }
 
+bool sameReading(const LineCounts& a, const LineCounts& b, LineQuantity quantity) {
+    switch (quantity) {
+    case LineQuantity::Frequency:
+        return a.period == b.period;
+    case LineQuantity::Duty:
+        return a.dutyLow == b.dutyLow && a.dutyHigh == b.dutyHigh;
+    case LineQuantity::LowPulse:
+        return a.lowPulse == b.lowPulse;
+    case LineQuantity::HighPulse:
+        break;
+    }
+    return a.highPulse == b.highPulse;
+}
+
+std::string_view verdictName(LimitVerdict verdict) {
+    switch (verdict) {
+    case LimitVerdict::Pass:
+        return "pass";
+    case LimitVerdict::Below:
+        return "below";
+    case LimitVerdict::Above:
+        return "above";
+    case LimitVerdict::NoReading:
+        break;
+    }
+    return "no reading";
+}
+
 LimitVerdict judgeReading(const LineCounts& counts, LineQuantity quantity, Decimal minimum,
                           Decimal maximum) {
     const auto value = exactQuantity(counts, quantity);

@@ -31,9 +31,16 @@ std::string_view baseUnit(LineQuantity quantity);
 // pulse durations always have one).
 std::optional<ExactValue> exactQuantity(const LineCounts& counts, LineQuantity quantity);
 
+// Whether two counts give one reading of the quantity: the same counts
+// behind it.
+bool sameReading(const LineCounts& a, const LineCounts& b, LineQuantity quantity);
+
 // A reading against a range: inside it (the bounds included), below or above
 // it, or no reading, which never keeps to a limit.
 enum class LimitVerdict { Pass, Below, Above, NoReading };
+
+// "pass", "below", "above", "no reading": a verdict in a machine's record.
+std::string_view verdictName(LimitVerdict verdict);
 
 // The verdict of `counts` against minimum to maximum, inclusive, in the
 // quantity's base unit: the exact value of the counts compared with the exact

@@ -4,11 +4,11 @@ namespace brenlow {
 
 bool LimitTally::add(const LimitRule& rule, const LineCounts& counts,
                      std::chrono::system_clock::time_point time) {
-    const LimitVerdict before = verdict;
-    if (readings == 0 || counts != latest) {
+    const bool newReading = readings == 0 || !sameReading(counts, latest, rule.quantity);
+    if (newReading) {
         verdict = rule.judge(counts);
-        latest = counts;
     }
+    latest = counts;
     ++readings;
     if (verdict != LimitVerdict::Pass) {
         if (failures == 0) {
@@ -17,7 +17,7 @@ bool LimitTally::add(const LimitRule& rule, const LineCounts& counts,
         }
         ++failures;
     }
-    return readings == 1 || verdict != before;
+    return newReading;
 }
 
 std::string verdictSummary(std::size_t failing, std::size_t rules) {

@@ -25,9 +25,10 @@ struct LimitTally {
     LineCounts firstFailure;
 
     // Judges the rule's line's counts read at `time`; returns whether the
-    // verdict differs from the last one. A reading whose counts equal the
-    // last one's keeps its verdict without judging again: a steady line
-    // costs a compare of its counts. Allocates nothing.
+    // reading of the rule's quantity differs from the latest, and so perhaps
+    // its verdict (always for the first). A reading the same as the latest
+    // keeps its verdict without judging again: a steady line costs a compare
+    // of its counts. Allocates nothing.
     bool add(const LimitRule& rule, const LineCounts& counts,
              std::chrono::system_clock::time_point time);
 

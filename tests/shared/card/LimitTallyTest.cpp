@@ -18,8 +18,9 @@ constexpr brenlow::LineCounts k100kHz{.period = 1250, .dutyLow = 1, .dutyHigh = 
 constexpr brenlow::LineCounts k96kHz{.period = 1300, .dutyLow = 1, .dutyHigh = 1};
 const std::chrono::system_clock::time_point kStart{1714564800s};
 
-// Leaves the band and comes back: the verdict changes twice, the failures
-// count the readings outside, the first failure keeps its time and counts.
+// Leaves the band and comes back: a new reading of the quantity is judged
+// again, the failures count the readings outside, the first failure keeps
+// its time and counts.
 TEST(LimitTally, CountsFailuresAndKeepsTheFirst) {
     const brenlow::LimitRule rule = brenlow::parseLimitRule("C4:freq=100kHz±1%");
     LimitTally tally;
@@ -29,9 +30,14 @@ TEST(LimitTally, CountsFailuresAndKeepsTheFirst) {
         bool changed;
         LimitVerdict verdict;
         int64_t failures;
-    } steps[] = {{k100kHz, true, LimitVerdict::Pass, 0}, {k100kHz, false, LimitVerdict::Pass, 0},
-                 {k96kHz, true, LimitVerdict::Below, 1}, {k96kHz, false, LimitVerdict::Below, 2},
-                 {k100kHz, true, LimitVerdict::Pass, 2}, {{}, true, LimitVerdict::NoReading, 3},
+    } steps[] = {{k100kHz, true, LimitVerdict::Pass, 0},
+                 {k100kHz, false, LimitVerdict::Pass, 0},
+                 // Another duty cycle: the same frequency.
+                 {{.period = 1250, .dutyLow = 3, .dutyHigh = 1}, false, LimitVerdict::Pass, 0},
+                 {k96kHz, true, LimitVerdict::Below, 1},
+                 {k96kHz, false, LimitVerdict::Below, 2},
+                 {k100kHz, true, LimitVerdict::Pass, 2},
+                 {{}, true, LimitVerdict::NoReading, 3},
                  {k100kHz, true, LimitVerdict::Pass, 3}};
     int second = 0;
     for (const auto& step : steps) {
@@ -43,8 +49,8 @@ TEST(LimitTally, CountsFailuresAndKeepsTheFirst) {
         EXPECT_EQ(tally.failures, step.failures);
         EXPECT_EQ(tally.latest, step.counts);
     }
-    EXPECT_EQ(tally.readings, 7);
-    EXPECT_EQ(tally.firstFailureTime, kStart + 2s);
+    EXPECT_EQ(tally.readings, 8);
+    EXPECT_EQ(tally.firstFailureTime, kStart + 3s);
     EXPECT_EQ(tally.firstFailure, k96kHz);
 }
 

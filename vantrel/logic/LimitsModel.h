@@ -1,0 +1,86 @@
+// The limits Vantrel checks live: a limits file's rules (card/LimitsFile.h),
+// each judged on every poll's counts by the card layer's evaluator, with its
+// verdicts since the file was loaded (card/LimitTally.h), what they come to,
+// and the band each line's frequency and duty cycle must keep for its trend
+// window. Fed by the session's poll reports: no card call of its own, and
+// nothing allocated per poll.
+#pragma once
+
+#include "card/CardRegisters.h"
+#include "card/LimitTally.h"
+#include "card/LimitsFile.h"
+#include "vantrel/logic/MeasurementSession.h"
+#include "vantrel/logic/TrendStatistics.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// The values a trend's quantity must lie within, in the trend's units (Hz,
+// %), for drawing: every rule of the line and quantity kept at once.
+struct LimitBand {
+    double low = 0.0;
+    double high = 0.0;
+
+    bool operator==(const LimitBand&) const = default;
+};
+
+// A rule of the file and its verdicts since it was loaded.
+struct LimitRow {
+    brenlow::FileLimit limit;
+    brenlow::LimitTally tally;
+};
+
+class LimitsModel {
+public:
+    // Reads the limits file at `path`. When it has errors they are returned
+    // and the rules loaded before stay, counting on, so that a slip while
+    // editing the file does not lose them; the file is still the one loaded.
+    // Rules the same as those loaded (each rule's text on the same line)
+    // keep their verdicts; others start afresh.
+    std::vector<brenlow::LimitsFileError> load(const std::string& path);
+    // Forgets the file and its rules.
+    void clear();
+
+    // The file last loaded or asked to be, empty when none.
+    const std::string& path() const { return filePath; }
+    const std::vector<LimitRow>& rows() const { return limitRows; }
+    // Polls judged since the rules were loaded.
+    int64_t polls() const { return judgedPolls; }
+
+    // Judges every rule on the poll's counts (nothing before the first
+    // Start, whose report has read nothing). Returns the rows whose texts
+    // changed: a new reading, a verdict or a failing poll counted.
+    std::span<const std::size_t> update(const PollReport& report);
+
+    // Rows failing at the last poll, a reading without a value among them.
+    std::size_t failing() const { return failingRows; }
+    // "No limits loaded", "12 rules, not yet measured", or verdictSummary's
+    // "3 of 12 rules fail".
+    std::string summary() const;
+
+    // The band the rules of `line` set on `quantity`; nothing without a rule
+    // there, or when its rules leave no value that keeps them all.
+    std::optional<LimitBand> band(int line, TrendQuantity quantity) const {
+        return bands[static_cast<std::size_t>(line)][static_cast<std::size_t>(quantity)];
+    }
+
+private:
+    void takeRules(std::vector<brenlow::FileLimit> limits);
+
+    std::string filePath;
+    std::vector<LimitRow> limitRows;
+    // The rows a poll changed, in file order: room made when the rules are
+    // loaded, so that a poll only fills it.
+    std::vector<std::size_t> changedRows;
+    std::array<std::array<std::optional<LimitBand>, 2>, brenlow::kLineCount> bands{};
+    std::size_t failingRows = 0;
+    int64_t judgedPolls = 0;
+};
+
+} // namespace vantrel
