@@ -51,8 +51,8 @@ void LimitsModel::takeRules(std::vector<brenlow::FileLimit> limits) {
     for (brenlow::FileLimit& limit : limits) {
         limitRows.push_back({std::move(limit), {}});
     }
-    changedRows.clear();
-    changedRows.reserve(limitRows.size());
+    changed.clear();
+    changed.reserve(limitRows.size());
     failingRows = 0;
     judgedPolls = 0;
 
@@ -84,7 +84,7 @@ void LimitsModel::takeRules(std::vector<brenlow::FileLimit> limits) {
 }
 
 std::span<const std::size_t> LimitsModel::update(const PollReport& report) {
-    changedRows.clear();
+    changed.clear();
     if (!report.read || limitRows.empty()) {
         return {};
     }
@@ -99,10 +99,10 @@ std::span<const std::size_t> LimitsModel::update(const PollReport& report) {
         failingRows += failing ? 1 : 0;
         // A failing row counts another failing poll.
         if (newReading || failing) {
-            changedRows.push_back(index);
+            changed.push_back(index);
         }
     }
-    return changedRows;
+    return changed;
 }
 
 std::string LimitsModel::summary() const {

@@ -9,6 +9,7 @@
 #include "card/CardRegisters.h"
 #include "card/LimitTally.h"
 #include "card/LimitsFile.h"
+#include "vantrel/logic/LimitBand.h"
 #include "vantrel/logic/MeasurementSession.h"
 #include "vantrel/logic/TrendStatistics.h"
 
@@ -20,15 +21,6 @@
 #include <vector>
 
 namespace vantrel {
-
-// The values a trend's quantity must lie within, in the trend's units (Hz,
-// %), for drawing: every rule of the line and quantity kept at once.
-struct LimitBand {
-    double low = 0.0;
-    double high = 0.0;
-
-    bool operator==(const LimitBand&) const = default;
-};
 
 // A rule of the file and its verdicts since it was loaded.
 struct LimitRow {
@@ -55,8 +47,11 @@ public:
 
     // Judges every rule on the poll's counts (nothing before the first
     // Start, whose report has read nothing). Returns the rows whose texts
-    // changed: a new reading, a verdict or a failing poll counted.
+    // changed, as changedRows() does until the next update.
     std::span<const std::size_t> update(const PollReport& report);
+    // The rows the last update changed, in file order: a new reading, a
+    // verdict or a failing poll counted.
+    std::span<const std::size_t> changedRows() const { return changed; }
 
     // Rows failing at the last poll, a reading without a value among them.
     std::size_t failing() const { return failingRows; }
@@ -77,7 +72,7 @@ private:
     std::vector<LimitRow> limitRows;
     // The rows a poll changed, in file order: room made when the rules are
     // loaded, so that a poll only fills it.
-    std::vector<std::size_t> changedRows;
+    std::vector<std::size_t> changed;
     std::array<std::array<std::optional<LimitBand>, 2>, brenlow::kLineCount> bands{};
     std::size_t failingRows = 0;
     int64_t judgedPolls = 0;
