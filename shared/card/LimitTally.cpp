@@ -20,6 +20,13 @@ bool LimitTally::add(const LimitRule& rule, const LineCounts& counts,
     return newReading;
 }
 
+void LimitTally::repeat() {
+    ++readings;
+    if (verdict != LimitVerdict::Pass) {
+        ++failures;
+    }
+}
+
 std::string verdictSummary(std::size_t failing, std::size_t rules) {
     if (rules == 1) {
         return failing == 0 ? "the rule passes" : "the rule fails";

@@ -32,6 +32,10 @@ struct LimitTally {
     bool add(const LimitRule& rule, const LineCounts& counts,
              std::chrono::system_clock::time_point time);
 
+    // Counts the latest reading once more, as read again with the same
+    // counts: what add() does for them, without a compare.
+    void repeat();
+
     bool failing() const { return readings > 0 && verdict != LimitVerdict::Pass; }
 };
 

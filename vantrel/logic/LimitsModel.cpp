@@ -48,11 +48,21 @@ void LimitsModel::clear() {
 
 void LimitsModel::takeRules(std::vector<brenlow::FileLimit> limits) {
     limitRows.clear();
+    for (LineRules& rules : lineRules) {
+        rules = {};
+    }
     for (brenlow::FileLimit& limit : limits) {
+        lineRules[static_cast<std::size_t>(limit.rule.line)].rows.push_back(limitRows.size());
         limitRows.push_back({std::move(limit), {}});
+    }
+    for (LineRules& rules : lineRules) {
+        rules.failing.reserve(rules.rows.size());
     }
     changed.clear();
     changed.reserve(limitRows.size());
+    counted.clear();
+    counted.reserve(limitRows.size());
+    summaryMoved = true;
     failingRows = 0;
     judgedPolls = 0;
 
@@ -83,26 +93,55 @@ void LimitsModel::takeRules(std::vector<brenlow::FileLimit> limits) {
     }
 }
 
-std::span<const std::size_t> LimitsModel::update(const PollReport& report) {
+void LimitsModel::update(const PollReport& report) {
     changed.clear();
+    counted.clear();
+    summaryMoved = false;
     if (!report.read || limitRows.empty()) {
-        return {};
+        return;
     }
+    const bool first = judgedPolls == 0;
+    const std::size_t failingBefore = failingRows;
     ++judgedPolls;
-    failingRows = 0;
-    for (std::size_t index = 0; index < limitRows.size(); ++index) {
-        LimitRow& row = limitRows[index];
-        const brenlow::LineCounts& counts =
-            report.counts[static_cast<std::size_t>(row.limit.rule.line)];
-        const bool newReading = row.tally.add(row.limit.rule, counts, report.time);
-        const bool failing = row.tally.failing();
-        failingRows += failing ? 1 : 0;
-        // A failing row counts another failing poll.
-        if (newReading || failing) {
-            changed.push_back(index);
+    for (std::size_t line = 0; line < lineRules.size(); ++line) {
+        LineRules& rules = lineRules[line];
+        if (rules.rows.empty()) {
+            continue;
+        }
+        const brenlow::LineCounts& counts = report.counts[line];
+        if (!first && counts == rules.lastCounts) {
+            // The same verdicts: only the failing rows count the poll.
+            for (const std::size_t index : rules.failing) {
+                limitRows[index].tally.repeat();
+                counted.push_back(index);
+            }
+            continue;
+        }
+        rules.lastCounts = counts;
+        failingRows -= rules.failing.size();
+        rules.failing.clear();
+        for (const std::size_t index : rules.rows) {
+            LimitRow& row = limitRows[index];
+            const bool newReading = row.tally.add(row.limit.rule, counts, report.time);
+            const bool failing = row.tally.failing();
+            if (failing) {
+                rules.failing.push_back(index);
+            }
+            if (newReading) {
+                changed.push_back(index);
+            } else if (failing) {
+                counted.push_back(index);
+            }
+        }
+        failingRows += rules.failing.size();
+    }
+    // Line by line, so not always in file order.
+    for (std::vector<std::size_t>* rows : {&changed, &counted}) {
+        if (!std::is_sorted(rows->begin(), rows->end())) {
+            std::sort(rows->begin(), rows->end());
         }
     }
-    return changed;
+    summaryMoved = first || failingRows != failingBefore;
 }
 
 std::string LimitsModel::summary() const {

@@ -22,7 +22,9 @@
 
 namespace vantrel {
 
-// A rule of the file and its verdicts since it was loaded.
+// A rule of the file and its verdicts since it was loaded. Its tally counts
+// every failing reading, but of the passing ones only those judged: a steady
+// line's are not, and polls() counts the polls.
 struct LimitRow {
     brenlow::FileLimit limit;
     brenlow::LimitTally tally;
@@ -46,12 +48,17 @@ public:
     int64_t polls() const { return judgedPolls; }
 
     // Judges every rule on the poll's counts (nothing before the first
-    // Start, whose report has read nothing). Returns the rows whose texts
-    // changed, as changedRows() does until the next update.
-    std::span<const std::size_t> update(const PollReport& report);
-    // The rows the last update changed, in file order: a new reading, a
-    // verdict or a failing poll counted.
+    // Start, whose report has read nothing). A rule of a line that reads as
+    // at the poll before keeps its verdict unjudged, and a steady line whose
+    // rules all pass costs one compare of its counts.
+    void update(const PollReport& report);
+    // What the last update changed, in file order: the rows with a new
+    // reading (and so perhaps a new verdict), and the failing rows that only
+    // counted another failing poll.
     std::span<const std::size_t> changedRows() const { return changed; }
+    std::span<const std::size_t> countedRows() const { return counted; }
+    // Whether the last update changed summary().
+    bool summaryChanged() const { return summaryMoved; }
 
     // Rows failing at the last poll, a reading without a value among them.
     std::size_t failing() const { return failingRows; }
@@ -70,9 +77,20 @@ private:
 
     std::string filePath;
     std::vector<LimitRow> limitRows;
-    // The rows a poll changed, in file order: room made when the rules are
-    // loaded, so that a poll only fills it.
+    // The rules of one line, those of them that failed at the last poll,
+    // and the counts it read then.
+    struct LineRules {
+        std::vector<std::size_t> rows;
+        std::vector<std::size_t> failing;
+        brenlow::LineCounts lastCounts;
+    };
+
+    std::array<LineRules, brenlow::kLineCount> lineRules;
+    // The rows a poll changed: room made when the rules are loaded, so that
+    // a poll only fills it.
     std::vector<std::size_t> changed;
+    std::vector<std::size_t> counted;
+    bool summaryMoved = false;
     std::array<std::array<std::optional<LimitBand>, 2>, brenlow::kLineCount> bands{};
     std::size_t failingRows = 0;
     int64_t judgedPolls = 0;

@@ -48,7 +48,7 @@ std::string limitsTableCsv(const LimitsModel& model) {
             std::string(brenlow::baseUnit(rule.quantity)),
             judged ? rule.readingText(tally.latest) : "", value,
             judged ? std::string(brenlow::verdictName(tally.verdict)) : "",
-            std::to_string(tally.readings), std::to_string(tally.failures),
+            std::to_string(model.polls()), std::to_string(tally.failures),
             tally.firstFailureTime ? brenlow::isoTime(*tally.firstFailureTime) : ""});
     }
     return csv;

@@ -29,7 +29,7 @@ LimitRowTexts limitRowTexts(const LimitRow& row);
 // A header row, then a row a rule in file order: the file, the rule's line
 // in it, the rule, the card line and pin, the quantity, the exact limits and
 // their unit, the latest reading named and compared and its exact value,
-// its verdict (verdictName), the polls judged and failed, and the time of
+// its verdict (verdictName), the polls judged and those it failed, and the time of
 // the first failure (UTC, ISO 8601). Empty fields where there is none yet.
 std::string limitsTableCsv(const LimitsModel& model);
 

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace vantrel {
 
 namespace {
@@ -85,9 +88,23 @@ LimitsWindow::LimitsWindow(LimitsModel& model, QWidget* parent)
     limitsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     limitsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     limitsTable->setWordWrap(false);
+    // Widths made once from the widest texts a column holds: sized to its
+    // contents, a table measures every row again on every change.
     QHeaderView* header = limitsTable->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(column(LimitColumn::Rule), QHeaderView::Stretch);
+    const QFontMetrics metrics = limitsTable->fontMetrics();
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    const std::pair<LimitColumn, QString> widest[] = {
+        {LimitColumn::FileLine, QStringLiteral("00000")},
+        {LimitColumn::Reading, QStringLiteral("99920.06394884 Hz")},
+        {LimitColumn::Verdict, QStringLiteral("FAIL")},
+        {LimitColumn::FailingPolls, QStringLiteral("0000000")},
+        {LimitColumn::FirstFailure, QStringLiteral("00:00:00")}};
+    for (const auto& [which, text] : widest) {
+        const int title = metrics.horizontalAdvance(titles[column(which)]);
+        header->resizeSection(column(which),
+                              std::max(metrics.horizontalAdvance(text), title) + padding);
+    }
 
     // The folder tells of a file made, removed or renamed over the one
     // loaded; the file of its own changes.
@@ -173,7 +190,7 @@ void LimitsWindow::showAllRows() {
         limitsTable->setRowCount(count);
     }
     for (std::size_t row = 0; row < limits.rows().size(); ++row) {
-        showRow(row);
+        showRow(row, true);
     }
     exportButton->setEnabled(count > 0);
     showSummary();
@@ -185,29 +202,43 @@ void LimitsWindow::showPoll() {
         return;
     }
     for (const std::size_t row : limits.changedRows()) {
-        showRow(row);
+        showRow(row, false);
     }
-    showSummary();
+    for (const std::size_t row : limits.countedRows()) {
+        limitsTable->item(static_cast<int>(row), column(LimitColumn::FailingPolls))
+            ->setText(QString::number(limits.rows()[row].tally.failures));
+    }
+    if (limits.summaryChanged()) {
+        showSummary();
+    }
 }
 
-void LimitsWindow::showRow(std::size_t row) {
+void LimitsWindow::showRow(std::size_t row, bool whole) {
     const LimitRowTexts texts = limitRowTexts(limits.rows()[row]);
     const int tableRow = static_cast<int>(row);
-    for (std::size_t k = 0; k < kLimitColumns; ++k) {
+    // A rule's line and text change only with the file.
+    const std::size_t first = whole ? 0 : static_cast<std::size_t>(LimitColumn::Reading);
+    for (std::size_t k = first; k < kLimitColumns; ++k) {
         const QString text = fromUtf8(texts[k]);
         QTableWidgetItem* item = limitsTable->item(tableRow, static_cast<int>(k));
         if (item == nullptr) {
-            item = new QTableWidgetItem(text);
+            item = new QTableWidgetItem;
             if (k == static_cast<std::size_t>(LimitColumn::FileLine) ||
                 k == static_cast<std::size_t>(LimitColumn::FailingPolls)) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
             limitsTable->setItem(tableRow, static_cast<int>(k), item);
-        } else if (item->text() != text) {
-            item->setText(text);
+        } else if (item->text() == text) {
+            continue;
+        }
+        item->setText(text);
+        if (k == static_cast<std::size_t>(LimitColumn::Verdict)) {
+            colourVerdict(item);
         }
     }
-    QTableWidgetItem* verdict = limitsTable->item(tableRow, column(LimitColumn::Verdict));
+}
+
+void LimitsWindow::colourVerdict(QTableWidgetItem* verdict) {
     const QString word = verdict->text();
     if (word.isEmpty()) {
         verdict->setData(Qt::BackgroundRole, QVariant());

@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 
 namespace brenlow {
@@ -41,8 +42,8 @@ public:
     // before.
     void loadFile(const QString& path);
 
-    // Shows what the model's last poll changed: its changed rows and the
-    // summary.
+    // Shows what the model's last poll changed: the rows with a new reading,
+    // the failing polls counted, and the summary.
     void showPoll();
 
     // Writes the table as CSV to `path`; returns why not when it could not,
@@ -71,7 +72,9 @@ private:
     void reload();
     void showErrors(const std::vector<brenlow::LimitsFileError>& errors);
     void showAllRows();
-    void showRow(std::size_t row);
+    // Shows the live columns of a row, or with `whole` its rule as well.
+    void showRow(std::size_t row, bool whole);
+    static void colourVerdict(QTableWidgetItem* verdict);
     void showSummary();
 
     LimitsModel& limits;

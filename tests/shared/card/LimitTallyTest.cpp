@@ -54,6 +54,21 @@ TEST(LimitTally, CountsFailuresAndKeepsTheFirst) {
     EXPECT_EQ(tally.firstFailure, k96kHz);
 }
 
+// Counted again without a compare: a failing reading counts a failure.
+TEST(LimitTally, ARepeatedReadingCountsAsTheLatest) {
+    const brenlow::LimitRule rule = brenlow::parseLimitRule("C4:freq=100kHz±1%");
+    LimitTally tally;
+    tally.add(rule, k100kHz, kStart);
+    tally.repeat();
+    EXPECT_EQ(tally.failures, 0);
+    tally.add(rule, k96kHz, kStart + 1s);
+    tally.repeat();
+    tally.repeat();
+    EXPECT_EQ(tally.readings, 5);
+    EXPECT_EQ(tally.failures, 3);
+    EXPECT_EQ(tally.firstFailureTime, kStart + 1s);
+}
+
 // The first reading is a change even when it fails as "no reading", the
 // verdict a tally starts with.
 TEST(LimitTally, TheFirstReadingIsAChange) {

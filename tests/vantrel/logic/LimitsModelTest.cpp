@@ -48,8 +48,12 @@ PollReport pollOf(const LineCounts& counts, std::chrono::system_clock::time_poin
 }
 
 std::vector<std::size_t> changedBy(LimitsModel& model, const PollReport& report) {
-    const auto changed = model.update(report);
-    return {changed.begin(), changed.end()};
+    model.update(report);
+    return {model.changedRows().begin(), model.changedRows().end()};
+}
+
+std::vector<std::size_t> countedBy(const LimitsModel& model) {
+    return {model.countedRows().begin(), model.countedRows().end()};
 }
 
 // Limits files in a folder of the test's own.
@@ -107,24 +111,27 @@ TEST_F(LimitsModelTest, ALineLeavingItsBandFailsCountsAndRecovers) {
     struct Step {
         LineCounts counts;
         std::vector<std::size_t> changed;
+        std::vector<std::size_t> counted;
         std::size_t failing;
+        bool summaryChanged;
         const char* summary;
     };
-    const Step steps[] = {{k100kHz, {0, 1}, 0, "all 2 rules pass"},
-                          {k100kHz, {}, 0, "all 2 rules pass"},
-                          {k96kHz, {0}, 1, "1 of 2 rules fails"},
-                          {k96kHz, {0}, 1, "1 of 2 rules fails"},
-                          {k100kHz, {0}, 0, "all 2 rules pass"}};
+    const Step steps[] = {{k100kHz, {0, 1}, {}, 0, true, "all 2 rules pass"},
+                          {k100kHz, {}, {}, 0, false, "all 2 rules pass"},
+                          {k96kHz, {0}, {}, 1, true, "1 of 2 rules fails"},
+                          {k96kHz, {}, {0}, 1, false, "1 of 2 rules fails"},
+                          {k100kHz, {0}, {}, 0, true, "all 2 rules pass"}};
     int second = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(second);
         EXPECT_EQ(changedBy(model, pollOf(step.counts, kNoon + std::chrono::seconds(second++))),
                   step.changed);
+        EXPECT_EQ(countedBy(model), step.counted);
         EXPECT_EQ(model.failing(), step.failing);
+        EXPECT_EQ(model.summaryChanged(), step.summaryChanged);
         EXPECT_EQ(model.summary(), step.summary);
     }
     const brenlow::LimitTally& tally = model.rows()[0].tally;
-    EXPECT_EQ(tally.readings, 5);
     EXPECT_EQ(tally.failures, 2);
     EXPECT_EQ(tally.firstFailureTime, kNoon + 2s);
     EXPECT_EQ(model.rows()[1].tally.failures, 0);
