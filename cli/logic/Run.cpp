@@ -24,9 +24,8 @@ namespace brenlow::cli {
 
 int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err, Clock& clock,
         bool outIsTerminal) {
-    CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, checks "
-                 "them against a limits file, reads and writes their registers, and programs "
-                 "their pulse output.",
+    CLI::App app{"Lists Brenlow cards, measures their lines with statistics and limits, reads "
+                 "and writes their registers, and programs their pulse output.",
                  "brenlow"};
     app.set_version_flag("--version", std::string("brenlow ") + kVersion);
     std::string cardText = "0";
@@ -35,8 +34,7 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     app.require_subcommand(1);
     app.fallthrough();
     app.footer("Exit status: 0 success; 1 a limit was not kept or a card access failed; 2 usage "
-               "or bad input, such as a limits file with errors (no card call made); 3 no such "
-               "card.");
+               "or bad input (no card call made); 3 no such card.");
     // The commands come after the settings above, which each one takes over
     // when it is added (the footer, and --card after the command).
     const std::array commands{setupCardsCommand(app), setupMeasureCommand(app),

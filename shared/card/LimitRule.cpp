@@ -366,8 +366,7 @@ LimitRule parseLimitRule(std::string_view text) {
 
     const std::string_view name = text.substr(colon + 1, equals - colon - 1);
     bool known = false;
-    for (const LineQuantity quantity : {LineQuantity::Frequency, LineQuantity::Duty,
-                                        LineQuantity::LowPulse, LineQuantity::HighPulse}) {
+    for (const LineQuantity quantity : kLineQuantities) {
         if (sameIgnoringCase(quantityName(quantity), name)) {
             rule.quantity = quantity;
             known = true;

@@ -30,9 +30,13 @@ brenlow::LineQuantity lineQuantity(TrendQuantity quantity) {
 } // namespace
 
 std::vector<brenlow::LimitsFileError> LimitsModel::load(const std::string& path) {
+    const bool again = path == filePath;
     filePath = path;
     brenlow::LimitsFile file = brenlow::readLimitsFile(path);
     if (!file.ok()) {
+        if (!again) {
+            takeRules({});
+        }
         return std::move(file.errors);
     }
     if (!sameRules(limitRows, file.limits)) {

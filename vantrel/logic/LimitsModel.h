@@ -32,11 +32,12 @@ struct LimitRow {
 
 class LimitsModel {
 public:
-    // Reads the limits file at `path`. When it has errors they are returned
-    // and the rules loaded before stay, counting on, so that a slip while
-    // editing the file does not lose them; the file is still the one loaded.
-    // Rules the same as those loaded (each rule's text on the same line)
-    // keep their verdicts; others start afresh.
+    // Reads the limits file at `path`, which path() names from then on.
+    // When it has errors they are returned; if it is the file loaded last,
+    // its rules as they were stay and count on, so that a slip while editing
+    // the file loses nothing, and otherwise there are none. Rules the same
+    // as those loaded (each rule's text on the same line) keep their
+    // verdicts; others start afresh.
     std::vector<brenlow::LimitsFileError> load(const std::string& path);
     // Forgets the file and its rules.
     void clear();

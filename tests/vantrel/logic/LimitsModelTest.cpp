@@ -138,8 +138,9 @@ TEST_F(LimitsModelTest, ALineLeavingItsBandFailsCountsAndRecovers) {
     EXPECT_EQ(model.polls(), 5);
 }
 
-// A file with errors leaves the rules loaded before counting on; the same
-// rules again keep their verdicts; other rules start afresh.
+// A file with errors leaves its rules loaded before counting on; the same
+// rules again keep their verdicts; other rules start afresh; another file
+// with errors leaves none.
 TEST_F(LimitsModelTest, ReloadingKeepsOrRestartsTheVerdicts) {
     const std::string path = writeFile("C4:freq=100kHz±1%\n");
     ASSERT_TRUE(model.load(path).empty());
@@ -163,6 +164,13 @@ TEST_F(LimitsModelTest, ReloadingKeepsOrRestartsTheVerdicts) {
     EXPECT_EQ(model.rows()[0].limit.fileLine, 2);
     EXPECT_EQ(model.rows()[0].tally.readings, 0);
     EXPECT_EQ(model.polls(), 0);
+
+    // Another file with errors: the rules of the first are not its.
+    const std::string other = writeFile("C9:freq=1Hz±1\n", "other.limits");
+    EXPECT_EQ(model.load(other).size(), 1u);
+    EXPECT_EQ(model.path(), other);
+    EXPECT_TRUE(model.rows().empty());
+    ASSERT_TRUE(model.load(path).empty());
 
     model.clear();
     EXPECT_TRUE(model.rows().empty());
