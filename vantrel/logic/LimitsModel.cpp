@@ -1,7 +1,8 @@
 #include "vantrel/logic/LimitsModel.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <string>
 #include <utility>
 
 namespace vantrel {
@@ -17,9 +18,13 @@ bool sameRules(const std::vector<LimitRow>& rows, const std::vector<brenlow::Fil
                       });
 }
 
-// The nearest double: the band is only drawn.
+// The nearest double, the band being only drawn; read with from_chars,
+// which no locale's decimal separator changes.
 double approximately(brenlow::Decimal value) {
-    return std::strtod(brenlow::decimalNumberText(value).c_str(), nullptr);
+    const std::string text = brenlow::decimalNumberText(value);
+    double nearest = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), nearest);
+    return nearest;
 }
 
 brenlow::LineQuantity lineQuantity(TrendQuantity quantity) {
