@@ -11,6 +11,7 @@
 // and the processes under callgrind and prints the ratios). Outside valgrind
 // the client requests cost a few instructions and do nothing.
 #include "card/CardRegisters.h"
+#include "card/LimitRule.h"
 #include "card/LineCounts.h"
 #include "card/LinePins.h"
 #include "card/ReadingTexts.h"
@@ -206,7 +207,7 @@ MeasureOptions sweepOptions() {
         options.lines.push_back(line);
     }
     options.statistics = true;
-    options.rules.push_back(parseExpectRule("C4:freq=100kHz±1%"));
+    options.rules.push_back({brenlow::parseLimitRule("C4:freq=100kHz±1%"), ""});
     return options;
 }
 

@@ -8,6 +8,9 @@
 //    for reference, an empty one;
 //  - a steady poll while recording every line to a file, against the same
 //    poll followed by brenlow measure's writer writing the same 24 rows;
+//  - a poll, steady and with every reading changed, painted, with 100 limit
+//    rules on the 24 lines judged (the limits window closed, or shown with
+//    ten of them failing), against the same poll without limits;
 //  - resident memory and open file handles over a simulated day of recording
 //    (86,400 polls), against their figures at its start.
 // The driver is the scripted fake, whose recorded calls are cleared on every
@@ -20,12 +23,16 @@
 #include "kestly/kestly.h"
 #include "records/Sample.h"
 #include "records/SampleFormats.h"
+#include "vantrel/logic/LimitsModel.h"
 #include "vantrel/ui/LabeledEdit.h"
+#include "vantrel/ui/LimitsWindow.h"
 #include "vantrel/ui/MeasurementWindow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +81,12 @@ void scriptOneCard() {
     fake::script().numCards = 1;
     fake::script().cards[0] = fake::CardInfo{true, 0xC60, "Bench card", std::nullopt, 0};
     fake::script().answer = [](const fake::Call& call) { return phaseCount(call.offset); };
+}
+
+// "<case>/<iterations>": bench/vantrel_instructions.sh divides the case's
+// instruction count by its iterations.
+std::string caseName(const char* name, const benchmark::State& state) {
+    return std::string(name) + "/" + std::to_string(state.max_iterations);
 }
 
 void settle(QWidget& window) {
@@ -160,7 +173,7 @@ void BM_VantrelPollUnchanged(benchmark::State& state) {
     EditCounters counters;
     watchPanels(counters, *window);
     {
-        const CountedLoop counted("poll_unchanged");
+        const CountedLoop counted(caseName("poll_unchanged", state));
         for (auto _ : state) {
             window->pollLines();
             fake::calls().clear();
@@ -250,14 +263,125 @@ void BM_VantrelPollAllChanged(benchmark::State& state) {
     const auto window = startedWindow(kAllPanelsHeight);
     EditCounters counters;
     watchPanels(counters, *window);
-    for (auto _ : state) {
-        currentPhase ^= 1;
-        pollAndPaint(*window);
-        fake::calls().clear();
+    {
+        const CountedLoop counted(caseName("poll_all_changed", state));
+        for (auto _ : state) {
+            currentPhase ^= 1;
+            pollAndPaint(*window);
+            fake::calls().clear();
+        }
     }
     counters.report(state);
 }
 BENCHMARK(BM_VantrelPollAllChanged);
+
+// --- Poll with limits ---------------------------------------------------------
+
+// 100 rules on the 24 lines, every quantity of each, all kept by the steady
+// readings (1 MHz, 66.67 %, 800 us), but for the high pulse of the first
+// `failing` lines, which must be 2 ms. The changing readings break half of
+// them on every other poll.
+QString limitsText(int failing) {
+    QString text = QStringLiteral("# 100 rules on 24 lines\n");
+    for (int line = 0; line < brenlow::kLineCount; ++line) {
+        text +=
+            QStringLiteral("%1:freq=1MHz±1%\n%1:duty=66.67%±0.01\n%1:low=800us±8us\n").arg(line);
+        text += line < failing ? QStringLiteral("%1:high=2ms±8us\n").arg(line)
+                               : QStringLiteral("%1:high=800us±8us\n").arg(line);
+    }
+    for (int line = 0; line < 4; ++line) {
+        text += QStringLiteral("%1:freq=1MHz±0.5%\n").arg(line);
+    }
+    return text;
+}
+
+// Loads the rules through the limits window, which stays shown or is closed.
+void loadLimits(MeasurementWindow& window, const QTemporaryDir& folder, int failing, bool shown) {
+    const QString path = folder.filePath(QStringLiteral("bench.limits"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(limitsText(failing).toUtf8()) < 0) {
+        std::abort();
+    }
+    file.close();
+    LimitsWindow* limits = window.showLimits();
+    limits->loadFile(path);
+    if (window.limitsModel().rows().size() != 100) {
+        std::abort();
+    }
+    if (shown) {
+        settle(*limits);
+    } else {
+        limits->close();
+    }
+    // What closing or showing it asks to repaint is done before the run.
+    window.pollLines();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The steady poll painted, the floor of the steady polls with limits.
+void BM_VantrelPollUnchangedPainted(benchmark::State& state) {
+    currentPhase = 0;
+    const auto window = startedWindow(MeasurementWindow::kHeight);
+    {
+        const CountedLoop counted(caseName("poll_unchanged_painted", state));
+        for (auto _ : state) {
+            pollAndPaint(*window);
+            fake::calls().clear();
+        }
+    }
+}
+BENCHMARK(BM_VantrelPollUnchangedPainted);
+
+// The limits window closed or shown, all rules kept or ten failing, whose
+// failing polls the shown window counts on every poll.
+void BM_VantrelPollUnchangedLimits(benchmark::State& state) {
+    const bool shown = state.range(0) != 0;
+    const auto failing = static_cast<int>(state.range(1));
+    currentPhase = 0;
+    const auto window = startedWindow(MeasurementWindow::kHeight);
+    const QTemporaryDir folder;
+    loadLimits(*window, folder, failing, shown);
+    {
+        const std::string name = std::string("poll_unchanged_limits") +
+                                 (shown ? "_shown" : "_closed") + "_failing" +
+                                 std::to_string(failing);
+        const CountedLoop counted(caseName(name.c_str(), state));
+        for (auto _ : state) {
+            pollAndPaint(*window);
+            fake::calls().clear();
+        }
+    }
+    state.counters["failing"] = static_cast<double>(window->limitsModel().failing());
+}
+BENCHMARK(BM_VantrelPollUnchangedLimits)
+    ->ArgNames({"shown", "failing"})
+    ->Args({0, 0})
+    ->Args({0, 10})
+    ->Args({1, 0})
+    ->Args({1, 10});
+
+// Every reading changes, so every rule is judged again on every poll, and
+// half of them change verdict; the limits window closed or shown.
+void BM_VantrelPollAllChangedLimits(benchmark::State& state) {
+    const bool shown = state.range(0) != 0;
+    currentPhase = 0;
+    const auto window = startedWindow(kAllPanelsHeight);
+    const QTemporaryDir folder;
+    loadLimits(*window, folder, 10, shown);
+    {
+        const CountedLoop counted(caseName(
+            shown ? "poll_all_changed_limits_shown" : "poll_all_changed_limits_closed", state));
+        for (auto _ : state) {
+            currentPhase ^= 1;
+            pollAndPaint(*window);
+            fake::calls().clear();
+        }
+    }
+    currentPhase = 0;
+}
+BENCHMARK(BM_VantrelPollAllChangedLimits)->ArgName("shown")->Arg(0)->Arg(1);
 
 // --- Start-up and peak memory ---------------------------------------------
 

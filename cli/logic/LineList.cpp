@@ -1,6 +1,7 @@
 #include "cli/logic/LineList.h"
 
 #include "card/CardRegisters.h"
+#include "card/LinePins.h"
 
 #include <bitset>
 #include <optional>
@@ -10,48 +11,12 @@ namespace brenlow::cli {
 
 namespace {
 
-std::optional<int> lineNumber(std::string_view text) {
-    if (text.empty() || text.size() > 2) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value >= kLineCount) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<int> portIndex(char letter) {
     const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
     if (index < 0 || index >= kLineCount / kLinesPerPort) {
         return std::nullopt;
     }
     return index;
-}
-
-std::optional<int> pinLine(std::string_view text) {
-    if (text.size() != 2) {
-        return std::nullopt;
-    }
-    const auto port = portIndex(text[0]);
-    const char pin = text[1];
-    if (!port || pin < '0' || pin >= '0' + kLinesPerPort) {
-        return std::nullopt;
-    }
-    return *port * kLinesPerPort + (pin - '0');
-}
-
-std::optional<int> singleLine(std::string_view text) {
-    if (auto line = lineNumber(text)) {
-        return line;
-    }
-    return pinLine(text);
 }
 
 // "all", in any case: an ASCII letter and its capital differ in bit 0x20 alone,
@@ -67,14 +32,6 @@ bool isAll(std::string_view item) {
 }
 
 } // namespace
-
-int parseLine(std::string_view text) {
-    if (const auto line = singleLine(text)) {
-        return *line;
-    }
-    throw std::invalid_argument("'" + std::string(text) +
-                                "' is not a line (0-23 or a pin such as C4)");
-}
 
 std::vector<int> parseLineList(std::string_view text) {
     std::bitset<kLineCount> chosen;
@@ -92,15 +49,15 @@ std::vector<int> parseLineList(std::string_view text) {
                 chosen.set(static_cast<size_t>(line));
             }
         } else if (dash != std::string_view::npos) {
-            const auto first = singleLine(item.substr(0, dash));
-            const auto last = singleLine(item.substr(dash + 1));
+            const auto first = namedLine(item.substr(0, dash));
+            const auto last = namedLine(item.substr(dash + 1));
             if (!first || !last || *first > *last) {
                 notALine(item);
             }
             for (int line = *first; line <= *last; ++line) {
                 chosen.set(static_cast<size_t>(line));
             }
-        } else if (const auto line = singleLine(item)) {
+        } else if (const auto line = namedLine(item)) {
             chosen.set(static_cast<size_t>(*line));
         } else {
             notALine(item);

@@ -13,7 +13,4 @@ namespace brenlow::cli {
 // that is none of these.
 std::vector<int> parseLineList(std::string_view text);
 
-// One line, as a number or a pin: "20" or "C4". Throws std::invalid_argument.
-int parseLine(std::string_view text);
-
 } // namespace brenlow::cli

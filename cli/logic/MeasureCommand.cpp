@@ -1,5 +1,6 @@
 #include "cli/logic/MeasureCommand.h"
 
+#include "card/LimitsFile.h"
 #include "card/LinePins.h"
 #include "cli/logic/LineList.h"
 #include "cli/logic/MeasurementRun.h"
@@ -58,7 +59,17 @@ struct MeasureTexts {
     std::string duration;
     std::string format;
     std::vector<std::string> rules;
+    std::vector<std::string> ruleFiles;
 };
+
+// Why a rule cannot be kept, or nothing.
+std::optional<std::string> unmeasured(const LimitRule& rule, const MeasureOptions& options) {
+    if (std::binary_search(options.lines.begin(), options.lines.end(), rule.line)) {
+        return std::nullopt;
+    }
+    return "names line " + std::to_string(rule.line) + " (" + pinName(rule.line) +
+           "), which --lines does not measure";
+}
 
 void takeMeasureOptions(const MeasureTexts& texts, const CLI::App& measure,
                         MeasureOptions& options) {
@@ -81,18 +92,34 @@ void takeMeasureOptions(const MeasureTexts& texts, const CLI::App& measure,
         options.format = oneOf<OutputFormat>("--format", texts.format, choices);
     }
     for (const std::string& text : texts.rules) {
-        ExpectRule rule;
+        LimitRule rule;
         try {
-            rule = parseExpectRule(text);
+            rule = parseLimitRule(text);
         } catch (const std::invalid_argument& error) {
             throw std::invalid_argument(std::string("--expect: ") + error.what());
         }
-        if (!std::binary_search(options.lines.begin(), options.lines.end(), rule.line)) {
-            throw BadValue("--expect", text,
-                           "names line " + std::to_string(rule.line) + " (" + pinName(rule.line) +
-                               "), which --lines does not measure");
+        if (const auto why = unmeasured(rule, options)) {
+            throw BadValue("--expect", text, *why);
         }
-        options.rules.push_back(std::move(rule));
+        options.rules.push_back({std::move(rule), ""});
+    }
+    for (const std::string& path : texts.ruleFiles) {
+        LimitsFile file = readLimitsFile(path);
+        if (!file.ok()) {
+            const std::size_t more = file.errors.size() - 1;
+            throw std::invalid_argument(
+                "--expect-file: " + limitsErrorText(path, file.errors.front()) +
+                (more == 0 ? ""
+                           : " (and " + std::to_string(more) + " more; brenlow check lists them)"));
+        }
+        for (FileLimit& limit : file.limits) {
+            std::string origin = limitsFilePlace(path, limit.fileLine);
+            if (const auto why = unmeasured(limit.rule, options)) {
+                throw std::invalid_argument("--expect-file: " + origin + ": '" + limit.rule.text +
+                                            "' " + *why);
+            }
+            options.rules.push_back({std::move(limit.rule), std::move(origin)});
+        }
     }
 }
 
@@ -132,6 +159,13 @@ CommandSetup setupMeasureCommand(CLI::App& app) {
                      "C4:freq=100kHz±1% or 20:duty=50%±0.5 (quantity freq, duty, low or high; "
                      "TOL in VALUE's unit, or with % a share of VALUE)")
         ->type_name("RULE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    measure
+        ->add_option("--expect-file", texts->ruleFiles,
+                     "Limits file, repeatable: one --expect rule a line, # comments; its rules "
+                     "are kept as --expect's are")
+        ->type_name("FILE")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     return {

@@ -2,16 +2,24 @@
 // statistics and limits.
 #pragma once
 
+#include "card/LimitRule.h"
 #include "cli/logic/Command.h"
-#include "cli/logic/ExpectRule.h"
 #include "records/SampleFormats.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brenlow::cli {
+
+// A limit every sample keeps, and where it was given: nothing for --expect,
+// "FILE:LINE" for a rule of an --expect-file.
+struct ExpectedLimit {
+    LimitRule rule;
+    std::string origin;
+};
 
 struct MeasureOptions {
     // Ascending, each once.
@@ -23,8 +31,9 @@ struct MeasureOptions {
     // None: table on a terminal, CSV otherwise.
     std::optional<OutputFormat> format;
     bool statistics = false;
-    // Each names one of the lines.
-    std::vector<ExpectRule> rules;
+    // Each names one of the lines: --expect's in their order, then each
+    // --expect-file's in file order.
+    std::vector<ExpectedLimit> rules;
 };
 
 CommandSetup setupMeasureCommand(CLI::App& app);

@@ -28,9 +28,9 @@ MeasurementRun::MeasurementRun(const MeasureOptions& measureOptions, int32_t car
         state.line = line;
         state.summary.card = card;
         state.summary.line = line;
-        for (const ExpectRule& rule : options.rules) {
-            if (rule.line == line) {
-                state.rules.push_back(&rule);
+        for (const ExpectedLimit& limit : options.rules) {
+            if (limit.rule.line == line) {
+                state.rules.push_back(&limit);
             }
         }
         lines.push_back(std::move(state));
@@ -54,10 +54,11 @@ void MeasurementRun::sweep() {
 }
 
 void MeasurementRun::check(LineState& state, const Sample& sample) {
-    for (const ExpectRule* rule : state.rules) {
-        if (!rule->accepts(sample.counts)) {
+    for (const ExpectedLimit* limit : state.rules) {
+        if (!limit->rule.accepts(sample.counts)) {
             err << "brenlow: " << isoTime(sample.time) << " line " << state.line << " ("
-                << pinName(state.line) << "): " << rule->breach(sample.counts) << "\n";
+                << pinName(state.line) << "): " << limit->rule.breach(sample.counts, limit->origin)
+                << "\n";
             state.broken = true;
             return;
         }

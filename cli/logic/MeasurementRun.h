@@ -33,7 +33,7 @@ private:
     struct LineState {
         int line = 0;
         LineSummary summary;
-        std::vector<const ExpectRule*> rules;
+        std::vector<const ExpectedLimit*> rules;
         bool broken = false;
     };
 

@@ -1,6 +1,7 @@
 #include "cli/logic/Run.h"
 
 #include "cli/logic/CardsCommand.h"
+#include "cli/logic/CheckCommand.h"
 #include "cli/logic/Command.h"
 #include "cli/logic/MeasureCommand.h"
 #include "cli/logic/OptionValues.h"
@@ -37,8 +38,9 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     // The commands come after the settings above, which each one takes over
     // when it is added (the footer, and --card after the command).
     const std::array commands{setupCardsCommand(app), setupMeasureCommand(app),
-                              setupReadCommand(app),  setupWriteCommand(app),
-                              setupPulseCommand(app), setupServeCommand(app)};
+                              setupCheckCommand(app), setupReadCommand(app),
+                              setupWriteCommand(app), setupPulseCommand(app),
+                              setupServeCommand(app)};
 
     // The command the command line named, also when it failed to parse after
     // naming it (CLI11 marks a subcommand parsed as soon as it starts on it).

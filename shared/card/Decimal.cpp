@@ -1,5 +1,6 @@
 #include "card/Decimal.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -81,6 +82,36 @@ std::optional<Decimal> difference(Decimal a, Decimal b) {
 
 std::optional<Decimal> product(Decimal a, Decimal b) {
     return narrowed(Wide{a.significand} * b.significand, a.exponent + b.exponent);
+}
+
+std::strong_ordering compare(Decimal a, Decimal b) {
+    const int aSign = (a.significand > 0) - (a.significand < 0);
+    const int bSign = (b.significand > 0) - (b.significand < 0);
+    if (aSign != bSign || aSign == 0) {
+        return aSign <=> bSign;
+    }
+    // Of one sign: the magnitude m with 10^m <= |value| < 10^(m+1) orders
+    // them, and within one magnitude the significands aligned on the finer
+    // exponent do, which stay below 10^19 * 10^18, far inside 128 bits.
+    const auto digits = [](int64_t significand) {
+        int count = 1;
+        for (Wide rest = significand < 0 ? -Wide{significand} : Wide{significand}; rest >= 10;
+             rest /= 10) {
+            ++count;
+        }
+        return count;
+    };
+    const int aMagnitude = a.exponent + digits(a.significand);
+    const int bMagnitude = b.exponent + digits(b.significand);
+    std::strong_ordering byMagnitude = aMagnitude <=> bMagnitude;
+    if (byMagnitude == std::strong_ordering::equal) {
+        const int finer = std::min(a.exponent, b.exponent);
+        byMagnitude = *timesPowerOfTen(a.significand < 0 ? -Wide{a.significand} : a.significand,
+                                       a.exponent - finer) <=>
+                      *timesPowerOfTen(b.significand < 0 ? -Wide{b.significand} : b.significand,
+                                       b.exponent - finer);
+    }
+    return aSign > 0 ? byMagnitude : 0 <=> byMagnitude;
 }
 
 std::string decimalNumberText(Decimal value) {

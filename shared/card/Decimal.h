@@ -3,6 +3,7 @@
 // reading that lies exactly on it can be told from one just beside it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ Decimal decimal(int64_t significand, int exponent = 0);
 std::optional<Decimal> sum(Decimal a, Decimal b);
 std::optional<Decimal> difference(Decimal a, Decimal b);
 std::optional<Decimal> product(Decimal a, Decimal b);
+
+// a against b, exactly, whatever their exponents.
+std::strong_ordering compare(Decimal a, Decimal b);
 
 // Every digit, without an exponent, "." as decimal point: "99900",
 // "0.00004", "-4.5".

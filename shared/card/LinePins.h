@@ -3,7 +3,9 @@
 
 #include "card/CardRegisters.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace brenlow {
 
@@ -19,6 +21,13 @@ constexpr int pinInPort(int line) {
 
 // "C4" for line 20: the port letter and the pin within the port.
 std::string pinName(int line);
+
+// The line a text names, as a number or a pin: "20", "07" or "C4" (the port
+// letter in either case); nothing when it names none.
+std::optional<int> namedLine(std::string_view text);
+
+// namedLine, or std::invalid_argument quoting the text.
+int parseLine(std::string_view text);
 
 // "C4 & C5" or "C6 & C7": the output pin pair's two pins.
 std::string pinPairName(PinPair pair);

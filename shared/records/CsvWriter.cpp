@@ -1,6 +1,7 @@
 #include "records/CsvWriter.h"
 
 #include "card/LinePins.h"
+#include "records/CsvFields.h"
 
 #include <algorithm>
 #include <array>
@@ -14,24 +15,6 @@
 namespace brenlow {
 
 namespace {
-
-void appendCsvField(std::string& row, std::string_view field) {
-    // A plain loop: find_first_of searches the four characters for every one
-    // of the field's, and this runs for four fields of every sample.
-    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
-    if (std::none_of(field.begin(), field.end(), special)) {
-        row.append(field);
-        return;
-    }
-    row.push_back('"');
-    for (const char c : field) {
-        if (c == '"') {
-            row.push_back('"');
-        }
-        row.push_back(c);
-    }
-    row.push_back('"');
-}
 
 void appendCounts(std::string& row, const LineCounts& counts) {
     for (const uint32_t count :

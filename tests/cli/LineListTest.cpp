@@ -12,8 +12,8 @@
 
 namespace {
 
+using brenlow::parseLine;
 using brenlow::pinName;
-using brenlow::cli::parseLine;
 using brenlow::cli::parseLineList;
 
 struct ListCase {

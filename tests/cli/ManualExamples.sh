@@ -1,6 +1,6 @@
 #!/bin/bash
-# The examples in brenlow(1) are the program's real output: every "$ brenlow"
-# line in a no-fill block of the page is run, in the page's order, on the
+# The examples in brenlow(1) are the program's real output: every "$ " line
+# in a no-fill block of the page is run, in the page's order, on the
 # simulated cards shared through a runtime directory of the test's own, after
 # `brenlow pulse`, and what it prints on stdout and stderr must be the lines
 # that follow it, up to the next "$" line or the block's end. Times, which
@@ -34,6 +34,11 @@ shape() {
 run_example() {
     local command=$1 expected=$2 actual
     examples=$((examples + 1))
+    # A file the page shows with cat, such as a limits file, is the one its
+    # later examples read: made from the lines shown when it is not there.
+    if [[ $command =~ ^cat\ ([A-Za-z0-9._-]+)$ && ! -e "$scratch/${BASH_REMATCH[1]}" ]]; then
+        printf '%s\n' "$expected" > "$scratch/${BASH_REMATCH[1]}"
+    fi
     actual=$(cd "$scratch" && bash -c "$command" 2>&1 | shape)
     if [[ "$actual" == "$(shape <<<"$expected")" ]]; then
         echo "ok: $command"

@@ -39,13 +39,13 @@ PollReport MeasurementSession::poll(std::string_view decimalSeparator) {
     report.read = true;
     // The history takes the counts the monitors have just read: no card call
     // of its own.
-    TickSamples samples;
     for (std::size_t line = 0; line < readings->monitors.size(); ++line) {
         LineMonitor& monitor = readings->monitors[line];
         report.changed[line] = monitor.update(polled, static_cast<int>(line), decimalSeparator);
-        samples[line] = monitor.counts();
+        report.counts[line] = monitor.counts();
     }
-    readings->history.record(tick, polled, samples);
+    report.time = wallClock();
+    readings->history.record(tick, polled, report.counts);
     if (activeRecording) {
         recordPoll(tick, report);
     }

@@ -49,6 +49,11 @@ struct PollReport {
     // False before the first Start: the poll read nothing and changed nothing.
     bool read = false;
     ChangedTexts changed{};
+    // The counts the poll read, line n at index n, and the wall clock's time
+    // once it had read them: what the limits are judged on, with no card
+    // call of their own.
+    TickSamples counts{};
+    std::chrono::system_clock::time_point time{};
     // With a recording under way: how far it has come with this poll, or why
     // it ended at this poll, after which there is none.
     std::optional<RecordingProgress> recorded;
@@ -94,9 +99,10 @@ public:
     // One poll, once started: takes the chosen card and the tick clock's
     // time, in that order and before any card call; reads lines 0-23 of that
     // card in line order (5 reads a line, no other card call), remakes the
-    // texts that changed, records the counts in the history, and writes them
-    // to the recording, if any, stamped with the wall clock. A recording
-    // whose file cannot take them ends here.
+    // texts that changed, records the counts in the history, reports them
+    // with the wall clock's time, and writes them to the recording, if any,
+    // stamped with the wall clock. A recording whose file cannot take them
+    // ends here.
     PollReport poll(std::string_view decimalSeparator);
 
     // Line `line` (0-23) as the last poll left it: its counts and texts.

@@ -2,7 +2,9 @@
 
 #include "card/CardRegisters.h"
 #include "vantrel/logic/FormatFilter.h"
+#include "vantrel/logic/LimitsModel.h"
 #include "vantrel/logic/ReadingsTable.h"
+#include "vantrel/ui/LimitsWindow.h"
 #include "vantrel/ui/LinePanel.h"
 #include "vantrel/ui/LinePanelGrid.h"
 #include "vantrel/ui/OverlayScrollArea.h"
@@ -85,7 +87,8 @@ QAccessibleInterface* measurementWindowAccessible(const QString& className, QObj
 MeasurementWindow::MeasurementWindow(QWidget* parent)
     : QWidget(parent)
     , trendSpan(TrendWindow::kSpans[TrendWindow::kDefaultSpanIndex])
-    , decimalSeparator(brenlow::localeDecimalSeparator()) {
+    , decimalSeparator(brenlow::localeDecimalSeparator())
+    , limits(std::make_unique<LimitsModel>()) {
     // The font comes first, so that every control is made and laid out once,
     // in the font it shows. 11 pixels is the size kept when the desktop
     // reports no message font.
@@ -111,6 +114,7 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     pollTimer = new QTimer(this);
     copyReadingsAction = new QAction(QStringLiteral("&Copy Readings"), this);
     recordAllLinesAction = new QAction(QStringLiteral("&Record All Lines…"), this);
+    limitsAction = new QAction(QStringLiteral("&Limits…"), this);
 
     setWindowTitle(QStringLiteral("Brenlow Phase 2 Eng Test"));
 
@@ -155,6 +159,13 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
     connect(recordAllLinesAction, &QAction::triggered, this,
             brenlow::guarded(this, [this] { chooseRecordingFile(); }));
     addAction(recordAllLinesAction);
+
+    limitsAction->setObjectName(QStringLiteral("limitsAction"));
+    limitsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    limitsAction->setShortcutContext(Qt::WindowShortcut);
+    connect(limitsAction, &QAction::triggered, this,
+            brenlow::guarded(this, [this] { showLimits(); }));
+    addAction(limitsAction);
 
     // The controls aligned to the top keep a margin on every side, so two
     // neighbours are two margins apart; the hidden console takes no room.
@@ -261,6 +272,7 @@ void MeasurementWindow::showLineMenu(int line, const QPoint& globalPosition) {
             brenlow::guarded(this, [this, line] { showTrend(line); }));
     menu->addAction(copyReadingsAction);
     menu->addAction(recordAllLinesAction);
+    menu->addAction(limitsAction);
     menu->popup(globalPosition);
 }
 
@@ -276,13 +288,31 @@ TrendWindow* MeasurementWindow::showTrend(int line) {
                 [this](std::chrono::milliseconds visible) { trendSpan = visible; });
         window->setWallClock([this] { return measurement.wallTime(); });
         // The window's shortcuts work from its trend windows too.
-        window->addActions({copyReadingsAction, recordAllLinesAction});
+        window->addActions({copyReadingsAction, recordAllLinesAction, limitsAction});
+        window->showLimitBands(*limits);
     }
     window->showHistory(measurement.history(), decimalSeparator);
     window->show();
     window->raise();
     window->activateWindow();
     return window;
+}
+
+LimitsWindow* MeasurementWindow::showLimits() {
+    if (limitsWindow == nullptr) {
+        limitsWindow = new LimitsWindow(*limits, this);
+        connect(limitsWindow, &LimitsWindow::limitsChanged, this, [this] {
+            for (TrendWindow* window : trendWindows) {
+                if (window != nullptr) {
+                    window->showLimitBands(*limits);
+                }
+            }
+        });
+    }
+    limitsWindow->show();
+    limitsWindow->raise();
+    limitsWindow->activateWindow();
+    return limitsWindow;
 }
 
 void MeasurementWindow::copyReadings() {
@@ -387,6 +417,10 @@ void MeasurementWindow::pollLines() {
             window->showHistory(measurement.history(), decimalSeparator);
         }
     }
+    limits->update(report);
+    if (limitsWindow != nullptr) {
+        limitsWindow->showPoll();
+    }
     // Last, so that a failure's message box, whose event loop lets the timer
     // poll on, comes after this poll has been shown.
     showRecorded(report);
@@ -399,6 +433,9 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
         if (window != nullptr) {
             window->close();
         }
+    }
+    if (limitsWindow != nullptr) {
+        limitsWindow->close();
     }
     QWidget::closeEvent(event);
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -31,6 +32,8 @@ class LiveStatus;
 
 namespace vantrel {
 
+class LimitsModel;
+class LimitsWindow;
 class LinePanel;
 class LinePanelGrid;
 class OverlayScrollArea;
@@ -99,6 +102,13 @@ public:
     // header row then one row per line; does nothing before the first Start.
     void copyReadings();
 
+    // Shows the limits window, made on the first request and raised on
+    // every later one. "Limits…" and Ctrl+L ask for it. The limits it loads
+    // are judged on every poll, whether it is shown or not, and the trend
+    // windows draw their bands; the panels show nothing of them.
+    LimitsWindow* showLimits();
+    const LimitsModel& limitsModel() const { return *limits; }
+
     static constexpr int kWidth = 508;
     static constexpr int kHeight = 661;
 
@@ -119,8 +129,8 @@ private:
     // session; the panels keep their last texts. Both are announced.
     void toggleReading();
     void createLinePanels();
-    // The menu of a line panel: "Show Trend", "Copy Readings" and "Record All
-    // Lines...".
+    // The menu of a line panel: "Show Trend", "Copy Readings", "Record All
+    // Lines..." and "Limits...".
     void showLineMenu(int line, const QPoint& globalPosition);
     void colourPortB();
     void chooseRecordingFile();
@@ -145,6 +155,7 @@ private:
     QTimer* pollTimer;
     QAction* copyReadingsAction;
     QAction* recordAllLinesAction;
+    QAction* limitsAction;
     // The controls aligned to the top, where the console takes its place
     // between the card list and Start.
     QVBoxLayout* topControls;
@@ -158,6 +169,9 @@ private:
     std::string decimalSeparator;
     MeasurementSession measurement;
     RecordingWindow* recordingWindow = nullptr;
+    std::unique_ptr<LimitsModel> limits;
+    // Null until it is first asked for.
+    LimitsWindow* limitsWindow = nullptr;
 };
 
 } // namespace vantrel

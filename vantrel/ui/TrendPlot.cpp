@@ -26,6 +26,9 @@ const QColor kDutyCycleColor(0, 122, 61);
 const QColor kDropoutColor(220, 60, 60, 110);
 const QColor kNewCardColor(150, 80, 0);
 const QColor kGridColor(0, 0, 0, 40);
+// Translucent, so that the band reads on a light and a dark base alike.
+const QColor kLimitBandColor(0, 160, 80, 40);
+const QColor kLimitColor(0, 130, 60, 160);
 
 } // namespace
 
@@ -126,9 +129,23 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     }
 }
 
+void TrendPlot::setLimitBand(const std::optional<LimitBand>& band) {
+    if (band == shownBand) {
+        return;
+    }
+    shownBand = band;
+    fitAxis(separator);
+    paintBackground();
+    update();
+}
+
 bool TrendPlot::fitAxis(std::string_view decimalSep) {
-    const std::optional<double> lowest = shownTrace.lowest();
-    const std::optional<double> highest = shownTrace.highest();
+    std::optional<double> lowest = shownTrace.lowest();
+    std::optional<double> highest = shownTrace.highest();
+    if (shownBand && lowest && highest) {
+        lowest = std::min(*lowest, shownBand->low);
+        highest = std::max(*highest, shownBand->high);
+    }
     const int steps = std::max(traceArea.height() / kMinimumTickSpacing, 1);
     // With nothing to show the axis stays as it was.
     if (!lowest || !highest ||
@@ -223,6 +240,7 @@ void TrendPlot::paintBackground() {
     background.fill(palette().color(QPalette::Window));
     QPainter painter(&background);
     painter.fillRect(area, palette().color(QPalette::Base));
+    paintLimitBand(painter);
     const QFontMetrics metrics = fontMetrics();
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, 2, width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -256,6 +274,19 @@ void TrendPlot::paintBackground() {
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     pictureStale = true;
+}
+
+void TrendPlot::paintLimitBand(QPainter& painter) const {
+    if (!shownBand) {
+        return;
+    }
+    const int top = yOf(shownBand->high);
+    const int bottom = yOf(shownBand->low);
+    const QRect inside = area.adjusted(1, 1, -1, -1);
+    painter.fillRect(QRect(inside.left(), top, inside.width(), bottom - top + 1), kLimitBandColor);
+    painter.setPen(QPen(kLimitColor, 1, Qt::DashLine));
+    painter.drawLine(inside.left(), top, inside.right(), top);
+    painter.drawLine(inside.left(), bottom, inside.right(), bottom);
 }
 
 int TrendPlot::yOf(double value) const {

@@ -7,6 +7,7 @@
 // keeps 24 open windows on the hour's span near a bare strip chart.
 #pragma once
 
+#include "vantrel/logic/LimitBand.h"
 #include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendStatistics.h"
 #include "vantrel/logic/TrendTrace.h"
@@ -46,6 +47,11 @@ public:
     // none leaves the time axis to another plot.
     void setTimeLabels(const QStringList& labels);
 
+    // The values the trace must keep, drawn as a band behind it, which the
+    // value axis then holds too; none draws none.
+    void setLimitBand(const std::optional<LimitBand>& band);
+    const std::optional<LimitBand>& limitBand() const { return shownBand; }
+
     // One column per pixel of the plot's width inside its frame.
     int columnCount() const;
 
@@ -80,6 +86,8 @@ private:
     // The frame, grid, axis labels and heading, drawn once per axis or size;
     // the trace is then drawn afresh over them.
     void paintBackground();
+    // The limit band and its bounds, over the plot's base and under its grid.
+    void paintLimitBand(QPainter& painter) const;
     int yOf(double value) const;
     // Draws columns first to last of the trace, over the background.
     void drawColumns(QPainter& painter, int first, int last) const;
@@ -108,6 +116,7 @@ private:
     // Values are divided by this before they are placed on the axis.
     double unitSize = 1.0;
     QString heading;
+    std::optional<LimitBand> shownBand;
     int timePlaces = 0;
     QStringList timeLabels;
     // The framed rectangle, and inside it the columns and rows that values

@@ -3,6 +3,7 @@
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
 #include "vantrel/logic/FormatFilter.h"
+#include "vantrel/logic/LimitsModel.h"
 #include "vantrel/logic/TrendDescription.h"
 #include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendTexts.h"
@@ -239,6 +240,12 @@ void TrendWindow::showClockTimeLabels() {
         labels.append(QString::fromStdString(label));
     }
     plots[1]->setTimeLabels(labels);
+}
+
+void TrendWindow::showLimitBands(const LimitsModel& limits) {
+    for (std::size_t k = 0; k < plots.size(); ++k) {
+        plots[k]->setLimitBand(limits.band(shownLine, kQuantities[k]));
+    }
 }
 
 QString TrendWindow::exportData(const QString& path) const {

@@ -20,6 +20,7 @@ class QLabel;
 
 namespace vantrel {
 
+class LimitsModel;
 class TrendPlot;
 
 class TrendWindow : public QWidget {
@@ -41,6 +42,10 @@ public:
     // tick. Labels whose text is unchanged are left alone; the plots repaint
     // only the columns that changed.
     void showHistory(const TrendHistory& history, std::string_view decimalSeparator);
+
+    // Draws the band that `limits` set on the line's frequency and duty
+    // cycle behind each plot, or none.
+    void showLimitBands(const LimitsModel& limits);
 
     // The clock the newest tick's time is taken from (UTC): the time axis, the
     // readout and the exported rows count back from it. By default the system

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto line = singleLine(text);
     try {
-        check(brenlow::cli::parseLine(text) == line, "a single line reads as its number");
+        check(brenlow::parseLine(text) == line, "a single line reads as its number");
     } catch (const std::invalid_argument& error) {
         check(!line, "every number and pin name of a line is accepted as one line");
         check(messageStartsWith(error.what(), "'" + std::string(text) + "' "),

@@ -106,6 +106,42 @@ TEST(Decimal, TextHasEveryDigitAndNoExponent) {
     }
 }
 
+// Two decimals of every exponent and sign, and ones that align past 64 bits.
+TEST(Decimal, ComparisonIsExactWhateverTheExponents) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const struct {
+        const char* name;
+        Decimal a;
+        Decimal b;
+        std::strong_ordering order;
+    } cases[] = {
+        {"EqualOnDifferentExponents", decimal(5500, -2), decimal(55), std::strong_ordering::equal},
+        {"ZeroAgainstZero", decimal(0), decimal(0, 30), std::strong_ordering::equal},
+        {"ZeroBelowTheSmallestPositive", decimal(0), decimal(1, -30), std::strong_ordering::less},
+        {"ZeroAboveTheSmallestNegative", decimal(0), decimal(-1, -30),
+         std::strong_ordering::greater},
+        {"NegativeBelowPositive", decimal(-1, 30), decimal(1, -30), std::strong_ordering::less},
+        {"LargerMagnitudeWins", decimal(1, 1), decimal(999999999999999999, -18),
+         std::strong_ordering::greater},
+        {"LargerNegativeMagnitudeIsLess", decimal(-1, 1), decimal(-999999999999999999, -18),
+         std::strong_ordering::less},
+        {"LastOfNineteenDigits", decimal(kMax, -19), decimal(kMax - 1, -19),
+         std::strong_ordering::greater},
+        // 93e17 on the other's exponent is 9.3e18, past 2^63.
+        {"AlignedPastSixtyFourBits", decimal(kMax), decimal(93, 17), std::strong_ordering::less},
+        {"OneDigitAgainstNineteen", decimal(1, 19), decimal(kMax), std::strong_ordering::greater},
+        {"LowestSignificand", decimal(kMin), decimal(kMin + 1), std::strong_ordering::less},
+        {"OnePartInTenToTheEighteen", decimal(1000000000000000001, -18), decimal(1),
+         std::strong_ordering::greater},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compare(c.a, c.b), c.order);
+        EXPECT_EQ(compare(c.b, c.a), 0 <=> c.order);
+    }
+}
+
 TEST(ExactValues, ComparisonAtTheEdges) {
     const ExactValue fiftyFive = *exactDutyPercent(9, 11);
     EXPECT_EQ(compare(fiftyFive, decimal(55)), std::strong_ordering::equal);

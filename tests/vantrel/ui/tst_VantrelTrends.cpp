@@ -323,11 +323,13 @@ private slots:
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
         const QList<QAction*> actions = menu->actions();
-        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.size(), 4);
         QCOMPARE(actions[0]->text(), QStringLiteral("&Show Trend"));
         QCOMPARE(actions[1]->text(), QStringLiteral("&Copy Readings"));
         QCOMPARE(actions[2]->text(), QStringLiteral("&Record All Lines…"));
         QCOMPARE(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(actions[3]->text(), QStringLiteral("&Limits…"));
+        QCOMPARE(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
         QVERIFY(actions[0]->isEnabled());
         QVERIFY(actions[1]->isEnabled());
 
