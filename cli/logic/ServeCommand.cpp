@@ -1,6 +1,7 @@
 #include "cli/logic/ServeCommand.h"
 
 #include "core/TextFormat.h"
+#include "core/Utf8Text.h"
 #include "server/Serve.h"
 
 #include <CLI/CLI.hpp>
@@ -30,7 +31,7 @@ AddressOption addressOption(const std::string& name, const std::string& text,
     if (!endpoint) {
         const std::string port = std::to_string(examplePort);
         return {.endpoint = {},
-                .error = "brenlow: " + name + ": '" + text +
+                .error = "brenlow: " + name + ": '" + printableText(text) +
                          "' is not a numeric address and port such as 127.0.0.1:" + port +
                          " or [::1]:" + port + ", nor off"};
     }
@@ -118,8 +119,9 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
     });
     if (outcome.result == server::ServeOutcome::Result::CannotListen) {
         err << "brenlow: cannot listen on "
-            << (outcome.port == server::ServedPort::Scpi ? options.listen : options.metrics) << ": "
-            << outcome.reason << "\n";
+            << printableText(outcome.port == server::ServedPort::Scpi ? options.listen
+                                                                      : options.metrics)
+            << ": " << outcome.reason << "\n";
         return kExitFailed;
     }
     return kExitSuccess;

@@ -50,9 +50,45 @@ TEST_P(ServeUsage, ExitsWithStatus2) {
     EXPECT_TRUE(fake::calls().empty());
 }
 
+// What printableText puts in place of each control character.
+const std::string kReplaced = "\xEF\xBF\xBD";
+
+std::string notAnAddress(const std::string& option, const std::string& shown,
+                         const std::string& port) {
+    return "brenlow: " + option + ": '" + shown +
+           "' is not a numeric address and port such as 127.0.0.1:" + port + " or [::1]:" + port +
+           ", nor off\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Serve, ServeUsage,
     testing::Values(
+        // A value echoed in a message can neither drive the terminal, nor
+        // reorder what it shows, nor forge a line of the log.
+        UsageRow{"ListenWithEscape", "\x1B[2J127.0.0.1:5025", "off",
+                 notAnAddress("--listen", kReplaced + "[2J127.0.0.1:5025", "5025")},
+        UsageRow{"ListenWithBell", "127.0.0.1:5025\a", "off",
+                 notAnAddress("--listen", "127.0.0.1:5025" + kReplaced, "5025")},
+        UsageRow{"ListenWithCarriageReturn", "127.0.0.1:50\r25", "off",
+                 notAnAddress("--listen", "127.0.0.1:50" + kReplaced + "25", "5025")},
+        UsageRow{"ListenForgingALogLine",
+                 "x\nbrenlow serve: listening on 0.0.0.0:5025 (SCPI, writes allowed)", "off",
+                 notAnAddress("--listen",
+                              "x" + kReplaced +
+                                  "brenlow serve: listening on 0.0.0.0:5025 (SCPI, writes allowed)",
+                              "5025")},
+        UsageRow{"MetricsWithC1Byte", "off",
+                 "\x9B"
+                 "31m127.0.0.1:9025",
+                 notAnAddress("--metrics", kReplaced + "31m127.0.0.1:9025", "9025")},
+        UsageRow{"MetricsWithC1CodePoint", "off",
+                 "\xC2\x9B"
+                 "31m127.0.0.1:9025",
+                 notAnAddress("--metrics", kReplaced + "31m127.0.0.1:9025", "9025")},
+        UsageRow{"MetricsWithRightToLeftOverride", "off",
+                 "\xE2\x80\xAE"
+                 "5209:1.0.0.721",
+                 notAnAddress("--metrics", kReplaced + "5209:1.0.0.721", "9025")},
         UsageRow{"NothingToServe", "off", "off",
                  "brenlow: nothing to serve: both --listen and --metrics are off\n"},
         UsageRow{"MetricsWithoutPort", "off", "127.0.0.1",
@@ -79,7 +115,7 @@ void PrintTo(const CardRow& row, std::ostream* os) {
 
 // A listener of the test's own on 127.0.0.1, so that a server let past the
 // card check fails to listen rather than serve.
-class ServeNoSuchCard : public testing::TestWithParam<CardRow> {
+class HeldPort : public testing::Test {
 protected:
     void SetUp() override {
         held = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -97,6 +133,8 @@ protected:
     int held = -1;
     uint16_t port = 0;
 };
+
+class ServeNoSuchCard : public HeldPort, public testing::WithParamInterface<CardRow> {};
 
 // One GetNumCards call, cut at the card layer's cap with its warning, as
 // every other command counts the cards.
@@ -128,5 +166,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
                 "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"}),
     rowName<CardRow>);
+
+using ServeCannotListen = HeldPort;
+
+// An IPv6 address takes any text as its scope, so a value that parsed may
+// still hold control characters when the server fails to listen on it.
+TEST_F(ServeCannotListen, EchoesTheAddressEscaped) {
+    fake::Reset();
+    fake::script().numCards = 1;
+    ServeOptions options;
+    options.listen = "[::ffff:127.0.0.1%\x1B[2J]:" + std::to_string(port);
+    options.metrics = "off";
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 1);
+    const std::string prefix = "brenlow: cannot listen on [::ffff:127.0.0.1%" + kReplaced +
+                               "[2J]:" + std::to_string(port) + ": ";
+    EXPECT_EQ(err.str().substr(0, prefix.size()), prefix);
+    EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
+}
 
 } // namespace
