@@ -79,6 +79,7 @@ std::atomic<const uint32_t*> fastSpaces[sim::kMaxCards];
 // Set before the card's entry in fastSpaces, never changed after.
 sim::SimCard* fastCards[sim::kMaxCards];
 uint16_t fastWriteStatus = 0; // the setting that fails every write, or 0
+bool fastFailCount = false;   // the setting that fails every card count
 // The number of cards once the driver has started, -1 before.
 std::atomic<int32_t> startedCardCount{-1};
 bool inStateFile[sim::kMaxCards]; // lives in a state file, which is looked at
@@ -205,6 +206,7 @@ struct Driver {
     // ones wait for the ticker.
     void openFastCards() {
         fastWriteStatus = settings.writeStatus;
+        fastFailCount = settings.failCount;
         startedCardCount.store(settings.cards, std::memory_order_release);
         for (int32_t i = 0; i < settings.cards; ++i) {
             fastCards[i] = &cardOf(i);
@@ -399,12 +401,17 @@ template <unsigned Width> uint16_t writeEntry(int32_t card, uint32_t offset, uin
 extern "C" {
 
 int32_t GetNumCards(void) {
-    const int32_t cards = startedCardCount.load(std::memory_order_acquire);
-    if (cards >= 0) {
-        return cards;
+    int32_t cards = startedCardCount.load(std::memory_order_acquire);
+    if (cards < 0) {
+        DriverLock driver;
+        cards = driver->settings.cards;
     }
-    DriverLock driver;
-    return driver->settings.cards;
+    // Only the count fails: the cards still answer every other call.
+    if (fastFailCount) {
+        errno = EIO;
+        return -1;
+    }
+    return cards;
 }
 
 int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_t* nameSize,

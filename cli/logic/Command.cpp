@@ -1,7 +1,5 @@
 #include "cli/logic/Command.h"
 
-#include "card/CardList.h"
-
 namespace brenlow::cli {
 
 int withOutputWritten(const CommandContext& context, int status) {
@@ -13,22 +11,27 @@ int withOutputWritten(const CommandContext& context, int status) {
     return kExitFailed;
 }
 
-int32_t usedCardCount(std::ostream& err) {
+CardCount countedCards(std::ostream& err) {
     const CardCount count = cardCount();
-    if (const std::string warning = cardCountWarning(count); !warning.empty()) {
-        err << "brenlow: " << warning << "\n";
+    for (const std::string& line : {cardCountWarning(count), cardCountFailure(count)}) {
+        if (!line.empty()) {
+            err << "brenlow: " << line << "\n";
+        }
     }
-    return count.used;
+    return count;
 }
 
-bool cardExists(const CommandContext& context) {
-    const int32_t cards = usedCardCount(context.err);
-    if (context.card < cards) {
-        return true;
+int checkCard(const CommandContext& context) {
+    const CardCount count = countedCards(context.err);
+    if (count.failed()) {
+        return kExitFailed;
     }
-    context.err << "brenlow: no card " << context.card << " (the driver knows "
-                << (cards > 0 ? cards : 0) << (cards == 1 ? " card" : " cards") << ")\n";
-    return false;
+    if (context.card < count.used) {
+        return kExitSuccess;
+    }
+    context.err << "brenlow: no card " << context.card << " (the driver knows " << count.used
+                << (count.used == 1 ? " card" : " cards") << ")\n";
+    return kExitNoSuchCard;
 }
 
 } // namespace brenlow::cli

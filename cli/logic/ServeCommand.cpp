@@ -102,8 +102,8 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context) 
         err << "brenlow: nothing to serve: both --listen and --metrics are off\n";
         return kExitUsage;
     }
-    if (!cardExists(context)) {
-        return kExitNoSuchCard;
+    if (const int status = checkCard(context); status != kExitSuccess) {
+        return status;
     }
 
     const server::ServeOptions settings{

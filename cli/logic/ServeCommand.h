@@ -26,7 +26,7 @@ CommandSetup setupServeCommand(CLI::App& app);
 // Checks the addresses, then the card, then serves it until SIGINT or
 // SIGTERM, logging on err: kExitSuccess after a signal, kExitFailed when an
 // address cannot be listened on, kExitUsage for an address that does not fit
-// or nothing to serve (nothing done on the card), kExitNoSuchCard.
+// or nothing to serve (nothing done on the card), else checkCard's status.
 int runServeCommand(const ServeOptions& options, const CommandContext& context);
 
 } // namespace brenlow::cli

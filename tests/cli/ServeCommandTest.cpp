@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <limits>
 #include <sstream>
 
@@ -105,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct CardRow {
     std::string name;
     int32_t reported = 0;
+    // errno of a failed count.
+    int countError = 0;
     int32_t card = 0;
+    int status = 0;
     std::string message;
 };
 
@@ -134,14 +138,15 @@ protected:
     uint16_t port = 0;
 };
 
-class ServeNoSuchCard : public HeldPort, public testing::WithParamInterface<CardRow> {};
+class ServeCardCheck : public HeldPort, public testing::WithParamInterface<CardRow> {};
 
-// One GetNumCards call, cut at the card layer's cap with its warning, as
-// every other command counts the cards.
-TEST_P(ServeNoSuchCard, ExitsWithStatus3) {
+// One GetNumCards call, cut at the card layer's cap with its warning or
+// failed with the driver's errno, as every other command counts the cards.
+TEST_P(ServeCardCheck, ExitsBeforeServing) {
     const CardRow& row = GetParam();
     fake::Reset();
     fake::script().numCards = row.reported;
+    fake::script().countError = row.countError;
     ServeOptions options;
     options.listen = "127.0.0.1:" + std::to_string(port);
     options.metrics = "off";
@@ -150,21 +155,27 @@ TEST_P(ServeNoSuchCard, ExitsWithStatus3) {
     FakeClock clock;
     const brenlow::cli::CommandContext context{
         .card = row.card, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 3);
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), row.status);
     EXPECT_EQ(err.str(), row.message);
     EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0,
                                                        static_cast<uint32_t>(row.reported)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Serve, ServeNoSuchCard,
+    Serve, ServeCardCheck,
     testing::Values(
-        CardRow{"PastTheOneCard", 1, 1, "brenlow: no card 1 (the driver knows 1 card)\n"},
-        CardRow{"NoCards", 0, 0, "brenlow: no card 0 (the driver knows 0 cards)\n"},
-        CardRow{"DriverCountFails", -1, 0, "brenlow: no card 0 (the driver knows 0 cards)\n"},
-        CardRow{"CountCutAtTheCap", std::numeric_limits<int32_t>::max(), brenlow::kMaxCards,
+        CardRow{"PastTheOneCard", 1, 0, 1, 3, "brenlow: no card 1 (the driver knows 1 card)\n"},
+        CardRow{"NoCards", 0, 0, 0, 3, "brenlow: no card 0 (the driver knows 0 cards)\n"},
+        CardRow{"DriverCountFails", -1, EIO, 0, 1,
+                "brenlow: the driver could not count the cards: Input/output error\n"},
+        CardRow{"CountCutAtTheCap", std::numeric_limits<int32_t>::max(), 0, brenlow::kMaxCards, 3,
                 "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
-                "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"}),
+                "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"},
+        CardRow{"CardFarBeyondTheCap", std::numeric_limits<int32_t>::max(), 0,
+                std::numeric_limits<int32_t>::max() - 1, 3,
+                "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
+                "holds a handful of cards)\nbrenlow: no card 2147483646 (the driver knows 64 "
+                "cards)\n"}),
     rowName<CardRow>);
 
 using ServeCannotListen = HeldPort;

@@ -660,6 +660,7 @@ int main(int argc, char** argv) {
     unsetenv("KESTLY_SIM_FAIL_QUERY");
     unsetenv("KESTLY_SIM_WRITE_STATUS");
     unsetenv("KESTLY_SIM_MAPPING_STATUS");
+    unsetenv("KESTLY_SIM_FAIL_COUNT");
     fs::remove_all(kRuntime);
     fs::create_directories(kRuntime);
     firstUseStderr = CaptureStderr([] { GetNumCards(); });
