@@ -115,7 +115,7 @@ void tick() {
 
 // A child made by fork() has no ticker: its shared cards take the lock until
 // its first call starts one of its own.
-void forgetTickerInChild() {
+void forgetTicker() {
     if (tickerState.load(std::memory_order_relaxed) != TickerState::Running) {
         return;
     }
@@ -225,8 +225,6 @@ struct Driver {
             tickerState.store(TickerState::NotNeeded, std::memory_order_relaxed);
             return;
         }
-        static std::once_flag forkHandler;
-        std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, forgetTickerInChild); });
         // Opened before the ticker can mark them, so that no mark is lost.
         for (int32_t i = 0; i < settings.cards; ++i) {
             if (inStateFile[i]) {
@@ -262,6 +260,30 @@ std::mutex driverMutex;
 // Made at the first call and never freed: a tool may still call the driver
 // from its own exit code, after static destructors have run.
 Driver* startedDriver = nullptr;
+
+// fork() copies the lock as it stands: a child made while another thread was
+// inside a call would find it held by a thread it does not have, and hang at
+// its first call. So fork waits for the call in progress and holds the lock
+// while it copies the process, and both processes go on with it free; the
+// files' folder lock is taken only under it, so neither is held across a fork
+// either.
+void lockBeforeFork() {
+    driverMutex.lock();
+}
+
+void unlockInParent() {
+    driverMutex.unlock();
+}
+
+void unlockInChild() {
+    forgetTicker();
+    driverMutex.unlock();
+}
+
+// As the library is loaded, before any thread can be inside a call.
+[[gnu::constructor]] void handleForks() {
+    pthread_atfork(lockBeforeFork, unlockInParent, unlockInChild);
+}
 
 // Locks the driver for one call, starting it on the first.
 class DriverLock {

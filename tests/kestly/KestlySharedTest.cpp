@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -629,6 +631,67 @@ TEST(SharedCard, AForkedChildStillFollowsItsPath) {
     EXPECT_EQ(recorder.Text(), "kestly-sim: " + sim::statePath(kStateDir.string(), 0) +
                                    ": replaced while in use; card 0 uses the file now at this "
                                    "path\n");
+}
+
+// fork() while other threads are inside driver calls: every child gets the
+// driver's lock free, so its own calls under the lock (a query, a register
+// space selection) return and it exits. A child that has not exited within
+// 5 s hangs: it is ended by its id, and the test stops there.
+TEST(SharedCard, ChildrenForkedWhileOtherThreadsCallTheDriverMakeTheirCalls) {
+    constexpr int kChildren = 200;
+    constexpr int kHammers = 3;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> hammers;
+    for (int i = 0; i < kHammers; ++i) {
+        hammers.emplace_back([&stop, i] {
+            uint32_t ident = 0;
+            char name[256];
+            while (!stop.load(std::memory_order_relaxed)) {
+                uint32_t size = sizeof name;
+                QueryCardInfo(i % 2, &ident, nullptr, &size, name);
+                RelChangeMapping(i % 2, false);
+                RelInPortL(i % 2, kMarker);
+            }
+        });
+    }
+    int hung = 0;
+    int failed = 0;
+    for (int n = 0; n < kChildren; ++n) {
+        const pid_t pid = fork();
+        if (pid < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            break;
+        }
+        if (pid == 0) {
+            uint32_t ident = 0;
+            uint32_t size = 256;
+            char name[256];
+            const bool queried = QueryCardInfo(0, &ident, nullptr, &size, name) != 0;
+            _exit(queried && ident == 0x0C60 && RelChangeMapping(1, false) == 0 ? 0 : 1);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        pid_t waited = 0;
+        while ((waited = waitpid(pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (waited == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            hung = n + 1;
+            break;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failed;
+        }
+    }
+    stop = true;
+    for (std::thread& hammer : hammers) {
+        hammer.join();
+    }
+    EXPECT_EQ(hung, 0) << "the child that hung, counted from 1";
+    EXPECT_EQ(failed, 0) << "of " << kChildren << " children";
 }
 
 } // namespace
