@@ -26,10 +26,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -122,7 +124,13 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     pollTimer->setInterval(MeasurementSession::kPollInterval);
-    connect(pollTimer, &QTimer::timeout, this, brenlow::guarded(this, [this] { pollLines(); }));
+    // Queued, so that a message box a poll opens (a recording it could not
+    // write, a poll that failed) runs its event loop once the timer's event
+    // has been delivered: Qt delivers a timer's event again only after the
+    // one before has returned, so a box opened inside it held the polls until
+    // it was closed.
+    connect(
+        pollTimer, &QTimer::timeout, this, [this] { pollOrSayWhy(); }, Qt::QueuedConnection);
 
     // Anywhere in the window, and in every line panel's menu; there is
     // nothing to copy before the first Start.
@@ -332,6 +340,24 @@ void MeasurementWindow::colourPortB() {
     }
 }
 
+void MeasurementWindow::pollOrSayWhy() {
+    try {
+        pollLines();
+    } catch (const std::exception& error) {
+        // The polls go on while the box is open; one that fails meanwhile
+        // adds no second box over it.
+        if (pollFailureShown) {
+            return;
+        }
+        pollFailureShown = true;
+        const QPointer<MeasurementWindow> window(this);
+        brenlow::showErrorBox(this, QString::fromUtf8(error.what()));
+        if (window) {
+            pollFailureShown = false;
+        }
+    }
+}
+
 void MeasurementWindow::pollLines() {
     const PollReport report = measurement.poll(decimalSeparator);
     if (!report.read) {
@@ -348,8 +374,8 @@ void MeasurementWindow::pollLines() {
             window->showHistory(measurement.history(), decimalSeparator);
         }
     }
-    // Last, so that a failure's message box, whose event loop lets the timer
-    // poll on, comes after this poll has been shown.
+    // Last, so that a failure's message box, during which the timer polls
+    // on, comes after this poll has been shown.
     showRecorded(report);
     emit linesPolled();
 }

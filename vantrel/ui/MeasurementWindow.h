@@ -122,6 +122,8 @@ private:
     void showRecorded(const PollReport& report);
     void closeRecordingWindow();
     void failRecording(const RecordingFailure& failure);
+    // The timer's poll: pollLines, with an error it throws shown in a box.
+    void pollOrSayWhy();
 
     QComboBox* cardCombo;
     // Null until it is first asked for.
@@ -145,6 +147,8 @@ private:
     std::string decimalSeparator;
     MeasurementSession measurement;
     RecordingWindow* recordingWindow = nullptr;
+    // While the box of a failed poll is open.
+    bool pollFailureShown = false;
 };
 
 } // namespace vantrel
