@@ -1,8 +1,10 @@
 // brenlow: the Brenlow card from a shell and a test script.
 #include "cli/logic/Clock.h"
 #include "cli/logic/Command.h"
+#include "cli/logic/OutputFile.h"
 #include "cli/logic/Run.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <unistd.h>
@@ -10,13 +12,18 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     brenlow::cli::installStopHandlers();
+    // A file size limit fails the write that reaches it (EFBIG), which the
+    // output cuts back to its last whole row, instead of ending the program
+    // with part of a row written.
+    std::signal(SIGXFSZ, SIG_IGN);
     brenlow::cli::SystemClock clock;
+    brenlow::cli::StandardOutput output;
     try {
-        return brenlow::cli::run(argc, argv, std::cout, std::cerr, clock,
+        return brenlow::cli::run(argc, argv, output.stream(), std::cerr, clock,
                                  isatty(STDOUT_FILENO) == 1);
     } catch (const std::exception& error) {
         // Out of memory and the like: a message and a failure, not an abort.
-        std::cout.flush();
+        output.stream().flush();
         std::cerr << "brenlow: " << error.what() << '\n';
         return brenlow::cli::kExitFailed;
     }

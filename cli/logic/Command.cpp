@@ -1,5 +1,7 @@
 #include "cli/logic/Command.h"
 
+#include "cli/logic/OutputFile.h"
+
 namespace brenlow::cli {
 
 int withOutputWritten(const CommandContext& context, int status) {
@@ -7,7 +9,7 @@ int withOutputWritten(const CommandContext& context, int status) {
     if (context.out.good()) {
         return status;
     }
-    context.err << "brenlow: the output could not be written\n";
+    context.err << "brenlow: " << outputFailure(context.out) << "\n";
     return kExitFailed;
 }
 
