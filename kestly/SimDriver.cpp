@@ -23,6 +23,7 @@
 
 #include "kestly/FolderLock.h"
 #include "kestly/MappedState.h"
+#include "kestly/OtherLayouts.h"
 #include "kestly/SharedCard.h"
 #include "kestly/SimCard.h"
 #include "kestly/SimSettings.h"
@@ -324,6 +325,8 @@ private:
             if (!lock) {
                 messages.push_back("kestly-sim: " + *stateFolder + ": " + problem +
                                    "; the cards are private to this process");
+            } else {
+                sim::removeOtherLayouts(*lock, messages);
             }
         }
         for (int32_t i = 0; i < driver->settings.cards; ++i) {

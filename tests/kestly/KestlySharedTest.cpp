@@ -585,6 +585,31 @@ TEST(SharedCard, AHardLinkAtTheStatePathIsReplacedAndItsFileKept) {
     EXPECT_EQ(static_cast<std::size_t>(pathStat.st_size), sim::kStateFileSize);
 }
 
+// An older build's file is removed as a process starts, since no process
+// uses it; a file of a layout that a running process uses stays.
+TEST(SharedCard, AStartRemovesTheFilesOfALayoutNoProcessUses) {
+    const fs::path runtime = ChildRuntime("other-layouts");
+    const fs::path dir = runtime / "kestly-sim";
+    for (const char* name : {"card0.v1.state", "card0.v2.state"}) {
+        std::ofstream(dir / name) << "an older build's card";
+        fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const int held = open((dir / "card0.v2.state").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    Child child({kStartFlag}, {{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_EQ(child.Wait(), 0);
+    close(held);
+    EXPECT_EQ(ChildStderr(), "kestly-sim: " + (dir / "card0.v1.state").string() +
+                                 ": of another layout and in no process's use; removed\n" +
+                                 "kestly-sim: " + sim::statePath(dir.string(), 0) +
+                                 ": missing; the card starts afresh\n" +
+                                 "kestly-sim: " + sim::statePath(dir.string(), 1) +
+                                 ": missing; the card starts afresh\n");
+    EXPECT_FALSE(fs::exists(dir / "card0.v1.state"));
+    EXPECT_TRUE(fs::exists(dir / "card0.v2.state"));
+}
+
 TEST(SharedCard, AMalformedSettingIsEchoedEscapedAndCut) {
     Child child({kStartFlag}, {{"KESTLY_SIM_PRIVATE", "1"},
                                {"KESTLY_SIM_CARDS", "2\nkestly-sim: forged line\x1B[2J"},
