@@ -2,8 +2,10 @@
 #include "cli/logic/Clock.h"
 #include "cli/logic/Command.h"
 #include "cli/logic/JournalStream.h"
+#include "cli/logic/OutputFile.h"
 #include "cli/logic/Run.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -12,14 +14,19 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     brenlow::cli::installStopHandlers();
+    // A file size limit fails the write that reaches it (EFBIG), which the
+    // output cuts back to its last whole row, instead of ending the program
+    // with part of a row written.
+    std::signal(SIGXFSZ, SIG_IGN);
     brenlow::cli::SystemClock clock;
+    brenlow::cli::StandardOutput output;
     try {
         return brenlow::cli::run(
-            argc, argv, std::cout, std::cerr, clock, isatty(STDOUT_FILENO) == 1,
+            argc, argv, output.stream(), std::cerr, clock, isatty(STDOUT_FILENO) == 1,
             brenlow::cli::isJournalStream(STDERR_FILENO, std::getenv("JOURNAL_STREAM")));
     } catch (const std::exception& error) {
         // Out of memory and the like: a message and a failure, not an abort.
-        std::cout.flush();
+        output.stream().flush();
         std::cerr << "brenlow: " << error.what() << '\n';
         return brenlow::cli::kExitFailed;
     }

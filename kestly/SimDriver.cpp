@@ -23,6 +23,7 @@
 
 #include "kestly/FolderLock.h"
 #include "kestly/MappedState.h"
+#include "kestly/OtherLayouts.h"
 #include "kestly/SharedCard.h"
 #include "kestly/SimCard.h"
 #include "kestly/SimSettings.h"
@@ -79,6 +80,7 @@ std::atomic<const uint32_t*> fastSpaces[sim::kMaxCards];
 // Set before the card's entry in fastSpaces, never changed after.
 sim::SimCard* fastCards[sim::kMaxCards];
 uint16_t fastWriteStatus = 0; // the setting that fails every write, or 0
+bool fastFailCount = false;   // the setting that fails every card count
 // The number of cards once the driver has started, -1 before.
 std::atomic<int32_t> startedCardCount{-1};
 bool inStateFile[sim::kMaxCards]; // lives in a state file, which is looked at
@@ -114,7 +116,7 @@ void tick() {
 
 // A child made by fork() has no ticker: its shared cards take the lock until
 // its first call starts one of its own.
-void forgetTickerInChild() {
+void forgetTicker() {
     if (tickerState.load(std::memory_order_relaxed) != TickerState::Running) {
         return;
     }
@@ -205,6 +207,7 @@ struct Driver {
     // ones wait for the ticker.
     void openFastCards() {
         fastWriteStatus = settings.writeStatus;
+        fastFailCount = settings.failCount;
         startedCardCount.store(settings.cards, std::memory_order_release);
         for (int32_t i = 0; i < settings.cards; ++i) {
             fastCards[i] = &cardOf(i);
@@ -223,8 +226,6 @@ struct Driver {
             tickerState.store(TickerState::NotNeeded, std::memory_order_relaxed);
             return;
         }
-        static std::once_flag forkHandler;
-        std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, forgetTickerInChild); });
         // Opened before the ticker can mark them, so that no mark is lost.
         for (int32_t i = 0; i < settings.cards; ++i) {
             if (inStateFile[i]) {
@@ -260,6 +261,30 @@ std::mutex driverMutex;
 // Made at the first call and never freed: a tool may still call the driver
 // from its own exit code, after static destructors have run.
 Driver* startedDriver = nullptr;
+
+// fork() copies the lock as it stands: a child made while another thread was
+// inside a call would find it held by a thread it does not have, and hang at
+// its first call. So fork waits for the call in progress and holds the lock
+// while it copies the process, and both processes go on with it free; the
+// files' folder lock is taken only under it, so neither is held across a fork
+// either.
+void lockBeforeFork() {
+    driverMutex.lock();
+}
+
+void unlockInParent() {
+    driverMutex.unlock();
+}
+
+void unlockInChild() {
+    forgetTicker();
+    driverMutex.unlock();
+}
+
+// As the library is loaded, before any thread can be inside a call.
+[[gnu::constructor]] void handleForks() {
+    pthread_atfork(lockBeforeFork, unlockInParent, unlockInChild);
+}
 
 // Locks the driver for one call, starting it on the first.
 class DriverLock {
@@ -300,6 +325,8 @@ private:
             if (!lock) {
                 messages.push_back("kestly-sim: " + *stateFolder + ": " + problem +
                                    "; the cards are private to this process");
+            } else {
+                sim::removeOtherLayouts(*lock, messages);
             }
         }
         for (int32_t i = 0; i < driver->settings.cards; ++i) {
@@ -399,12 +426,17 @@ template <unsigned Width> uint16_t writeEntry(int32_t card, uint32_t offset, uin
 extern "C" {
 
 int32_t GetNumCards(void) {
-    const int32_t cards = startedCardCount.load(std::memory_order_acquire);
-    if (cards >= 0) {
-        return cards;
+    int32_t cards = startedCardCount.load(std::memory_order_acquire);
+    if (cards < 0) {
+        DriverLock driver;
+        cards = driver->settings.cards;
     }
-    DriverLock driver;
-    return driver->settings.cards;
+    // Only the count fails: the cards still answer every other call.
+    if (fastFailCount) {
+        errno = EIO;
+        return -1;
+    }
+    return cards;
 }
 
 int32_t QueryCardInfo(int32_t card, uint32_t* ident, void** baseAddress, uint32_t* nameSize,

@@ -179,6 +179,9 @@ SimSettings readSettings(const EnvLookup& lookup, std::vector<std::string>& warn
     if (const auto privateCards = setting(lookup, "KESTLY_SIM_PRIVATE", 0, 1, "0 or 1", warnings)) {
         settings.privateCards = *privateCards == 1;
     }
+    if (const auto failCount = setting(lookup, "KESTLY_SIM_FAIL_COUNT", 0, 1, "0 or 1", warnings)) {
+        settings.failCount = *failCount == 1;
+    }
     return settings;
 }
 

@@ -18,6 +18,7 @@ struct SimSettings {
     uint16_t writeStatus = 0;         // KESTLY_SIM_WRITE_STATUS: non-zero = writes not stored
     uint16_t mappingStatus = 0;       // KESTLY_SIM_MAPPING_STATUS: non-zero = space not changed
     bool privateCards = false;        // KESTLY_SIM_PRIVATE=1: cards of this process only
+    bool failCount = false;           // KESTLY_SIM_FAIL_COUNT=1: GetNumCards fails (-1, EIO)
 };
 
 // How a message shows a value from the environment: control characters,

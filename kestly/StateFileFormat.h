@@ -1,7 +1,7 @@
 // The state file of a shared card: its bytes, its name, and the checks that
 // tell whether a file holds a usable card. The file is a header followed by
 // the SimCard; its name carries the layout version, so builds of different
-// layouts never open each other's files. The checks are plain functions over
+// layouts never map each other's files. The checks are plain functions over
 // bytes so that tests reach every case.
 #pragma once
 

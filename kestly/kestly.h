@@ -23,7 +23,8 @@
 extern "C" {
 #endif
 
-/// Number of cards the library knows; 0 or less means no cards.
+/// Number of cards the library knows; 0 or less means no cards. A count
+/// below 0 is the library failing to count them, and errno tells why.
 int32_t GetNumCards(void);
 
 /// Identification and name of one card.

@@ -22,7 +22,11 @@ CommandSetup setupCardsCommand(CLI::App& app) {
 
 int runCardsCommand(const CardsOptions& options, const CommandContext& context) {
     std::ostream& out = context.out;
-    const int32_t count = usedCardCount(context.err);
+    const CardCount counted = countedCards(context.err);
+    if (counted.failed()) {
+        return kExitFailed;
+    }
+    const int32_t count = counted.used;
     if (!options.json) {
         for (int32_t card = 0; card < count; ++card) {
             out << printableText(cardListEntry(queryCard(card), CardQueryFailure::ErrorCode))

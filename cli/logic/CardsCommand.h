@@ -13,7 +13,8 @@ struct CardsOptions {
 CommandSetup setupCardsCommand(CLI::App& app);
 
 // Lists every card the driver knows, failures with their errno; the
-// context's card plays no part.
+// context's card plays no part. kExitFailed, with nothing listed, when the
+// driver could not count its cards.
 int runCardsCommand(const CardsOptions& options, const CommandContext& context);
 
 } // namespace brenlow::cli

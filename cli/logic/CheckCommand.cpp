@@ -207,8 +207,8 @@ int runCheckCommand(const CheckOptions& options, const CommandContext& context) 
     if (!readRules(options, context.err, rules)) {
         return kExitUsage;
     }
-    if (!cardExists(context)) {
-        return kExitNoSuchCard;
+    if (const int status = checkCard(context); status != kExitSuccess) {
+        return status;
     }
     const int64_t sweeps = sweepRules(options, context, rules);
     const auto failing = static_cast<std::size_t>(

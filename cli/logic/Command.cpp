@@ -1,6 +1,6 @@
 #include "cli/logic/Command.h"
 
-#include "card/CardList.h"
+#include "cli/logic/OutputFile.h"
 
 namespace brenlow::cli {
 
@@ -9,20 +9,26 @@ int withOutputWritten(const CommandContext& context, int status) {
     if (context.out.good()) {
         return status;
     }
-    context.err << "brenlow: the output could not be written\n";
+    context.err << "brenlow: " << outputFailure(context.out) << "\n";
     return kExitFailed;
 }
 
-int32_t usedCardCount(std::ostream& err) {
+CardCount countedCards(std::ostream& err) {
     const CardCount count = cardCount();
-    if (const std::string warning = cardCountWarning(count); !warning.empty()) {
-        err << "brenlow: " << warning << "\n";
+    for (const std::string& line : {cardCountWarning(count), cardCountFailure(count)}) {
+        if (!line.empty()) {
+            err << "brenlow: " << line << "\n";
+        }
     }
-    return count.used;
+    return count;
 }
 
-bool cardExists(const CommandContext& context) {
-    return cardAmong(context.card, usedCardCount(context.err), context.err);
+int checkCard(const CommandContext& context) {
+    const CardCount count = countedCards(context.err);
+    if (count.failed()) {
+        return kExitFailed;
+    }
+    return cardAmong(context.card, count.used, context.err) ? kExitSuccess : kExitNoSuchCard;
 }
 
 bool cardAmong(int32_t card, int32_t cards, std::ostream& err) {

@@ -2,6 +2,7 @@
 // its options, and how a command's setup hands it to the program.
 #pragma once
 
+#include "card/CardList.h"
 #include "cli/logic/Clock.h"
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace brenlow::cli {
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;
-// A limit was not kept, a card access answered a failing status, or the
-// server could not listen.
+// A limit was not kept, a card access answered a failing status (or the
+// driver could not count its cards), or the server could not listen.
 inline constexpr int kExitFailed = 1;
 // Usage or bad input; nothing was done on the card.
 inline constexpr int kExitUsage = 2;
@@ -48,20 +49,22 @@ struct CommandSetup {
     std::function<int(const CommandContext&)> run;
 };
 
-// Whether the context's card is one the driver knows; when not, says so on
-// err for the caller to exit with kExitNoSuchCard. One driver call.
-bool cardExists(const CommandContext& context);
+// Whether the context's card is one the driver knows (one driver call):
+// kExitSuccess when it is; otherwise says why on err and gives the status to
+// exit with, kExitNoSuchCard, or kExitFailed when the driver could not count
+// its cards.
+int checkCard(const CommandContext& context);
 
-// Whether card is one of the first `cards` (a count usedCardCount gave);
-// when not, says so on err as cardExists does. No driver call.
+// Whether card is one of the first `cards` (the used count countedCards
+// gave); when not, says so on err as checkCard does. No driver call.
 bool cardAmong(int32_t card, int32_t cards, std::ostream& err);
 
 // Flushes context.out; when it could not be written, says so on err and
 // gives kExitFailed, otherwise status.
 int withOutputWritten(const CommandContext& context, int status);
 
-// The driver's card count (one GetNumCards call), at most kMaxCards; one line
-// on err when it was cut.
-int32_t usedCardCount(std::ostream& err);
+// The driver's card count (one GetNumCards call); one line on err when it
+// was cut or failed.
+CardCount countedCards(std::ostream& err);
 
 } // namespace brenlow::cli

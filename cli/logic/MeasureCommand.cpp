@@ -174,8 +174,8 @@ CommandSetup setupMeasureCommand(CLI::App& app) {
 }
 
 int runMeasureCommand(const MeasureOptions& options, const CommandContext& context) {
-    if (!cardExists(context)) {
-        return kExitNoSuchCard;
+    if (const int status = checkCard(context); status != kExitSuccess) {
+        return status;
     }
     const OutputFormat format =
         options.format.value_or(context.outIsTerminal ? kTerminalFormat : kOtherFormat);

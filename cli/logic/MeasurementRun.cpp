@@ -1,5 +1,7 @@
 #include "cli/logic/MeasurementRun.h"
+
 #include "card/LinePins.h"
+#include "cli/logic/OutputFile.h"
 #include "records/FieldTexts.h"
 
 namespace brenlow::cli {
@@ -96,7 +98,7 @@ int MeasurementRun::run() {
 
     int status = kExitSuccess;
     if (!writer.good()) {
-        err << "brenlow: the output could not be written\n";
+        err << "brenlow: " << outputFailure(writer.output()) << "\n";
         status = kExitFailed;
     }
     std::string broken;

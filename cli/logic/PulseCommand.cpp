@@ -73,8 +73,8 @@ CommandSetup setupPulseCommand(CLI::App& app) {
 }
 
 int runPulseCommand(const PulseOptions& options, const CommandContext& context) {
-    if (!cardExists(context)) {
-        return kExitNoSuchCard;
+    if (const int status = checkCard(context); status != kExitSuccess) {
+        return status;
     }
     std::ostream& out = context.out;
     MotorControlInputs settings = options.settings;

@@ -92,8 +92,8 @@ CommandSetup setupWriteCommand(CLI::App& app) {
 }
 
 int runRegisterCommand(const RegisterOptions& options, const CommandContext& context) {
-    if (!cardExists(context)) {
-        return kExitNoSuchCard;
+    if (const int status = checkCard(context); status != kExitSuccess) {
+        return status;
     }
     std::ostream& out = context.out;
     std::ostream& err = context.err;

@@ -42,7 +42,7 @@ AddressOption addressOption(const std::string& name, const std::string& text,
     if (!endpoint) {
         const std::string port = std::to_string(examplePort);
         return {.endpoint = {},
-                .error = "brenlow: " + name + ": '" + text +
+                .error = "brenlow: " + name + ": '" + printableText(text) +
                          "' is not a numeric address and port such as 127.0.0.1:" + port +
                          " or [::1]:" + port + ", nor off"};
     }
@@ -238,11 +238,15 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context,
     }
     std::vector<int32_t> cards;
     if (!ranges) {
-        if (!cardExists(context)) {
-            return kExitNoSuchCard;
+        if (const int status = checkCard(context); status != kExitSuccess) {
+            return status;
         }
     } else {
-        const int32_t known = usedCardCount(err);
+        const CardCount count = countedCards(err);
+        if (count.failed()) {
+            return kExitFailed;
+        }
+        const int32_t known = count.used;
         if (!cardAmong(context.card, known, err)) {
             return kExitNoSuchCard;
         }
@@ -288,8 +292,9 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context,
     }
     if (outcome.result == server::ServeOutcome::Result::CannotListen) {
         err << journal(server::LogPriority::Error) << "brenlow: cannot listen on "
-            << (outcome.port == server::ServedPort::Scpi ? options.listen : options.metrics) << ": "
-            << outcome.reason << "\n";
+            << printableText(outcome.port == server::ServedPort::Scpi ? options.listen
+                                                                      : options.metrics)
+            << ": " << outcome.reason << "\n";
         return kExitFailed;
     }
     return kExitSuccess;

@@ -37,7 +37,7 @@ CommandSetup setupServeCommand(CLI::App& app);
 // err: kExitSuccess after a signal, kExitFailed when an address cannot be
 // listened on or a card's metrics are exported by another server, kExitUsage
 // for an address, card list or file that does not fit or nothing to serve
-// (nothing done on the card), kExitNoSuchCard. runtimeDirectory:
+// (nothing done on the card), else checkCard's status. runtimeDirectory:
 // $XDG_RUNTIME_DIR, where the metrics claim their cards.
 int runServeCommand(const ServeOptions& options, const CommandContext& context,
                     const std::string& runtimeDirectory = {});

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace brenlow {
 
@@ -19,7 +20,12 @@ constexpr uint32_t kNameCapacity = 256;
 
 CardCount cardCount() {
     CardCount count;
+    // A driver that fails without setting errno must not show an older one.
+    errno = 0;
     count.reported = GetNumCards();
+    if (count.failed()) {
+        count.error = errno;
+    }
     count.used = std::clamp(count.reported, 0, kMaxCards);
     return count;
 }
@@ -30,6 +36,17 @@ std::string cardCountWarning(const CardCount& count) {
     }
     return "the driver reports " + std::to_string(count.reported) + " cards; only the first " +
            std::to_string(kMaxCards) + " are used (a PC holds a handful of cards)";
+}
+
+std::string cardCountFailure(const CardCount& count) {
+    if (!count.failed()) {
+        return {};
+    }
+    const std::string failure = "the driver could not count the cards";
+    if (count.error == 0) {
+        return failure + " (it answered " + std::to_string(count.reported) + " and gave no reason)";
+    }
+    return failure + ": " + std::generic_category().message(count.error);
 }
 
 CardQuery queryCard(int32_t card) {
@@ -72,16 +89,18 @@ std::string queryFailureText(int error) {
     return "Error " + std::to_string(static_cast<uint32_t>(error)) + " Querying Card";
 }
 
-std::vector<std::string> cardListEntries(CardQueryFailure failure) {
-    std::vector<std::string> entries;
-    const CardCount count = cardCount();
-    if (const std::string warning = cardCountWarning(count); !warning.empty()) {
-        std::fprintf(stderr, "%s\n", warning.c_str());
+CardList cardList(CardQueryFailure failure) {
+    CardList list;
+    list.count = cardCount();
+    for (const std::string& line : {cardCountWarning(list.count), cardCountFailure(list.count)}) {
+        if (!line.empty()) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
-    for (int32_t card = 0; card < count.used; ++card) {
-        entries.push_back(cardListEntry(queryCard(card), failure));
+    for (int32_t card = 0; card < list.count.used; ++card) {
+        list.entries.push_back(cardListEntry(queryCard(card), failure));
     }
-    return entries;
+    return list;
 }
 
 } // namespace brenlow

@@ -33,10 +33,15 @@ struct CardQuery {
 inline constexpr int32_t kMaxCards = 64;
 
 // The driver's card count (one GetNumCards call) as reported, and as used:
-// from 0 to kMaxCards.
+// from 0 to kMaxCards. A count below 0 is the driver failing to count its
+// cards, with errno telling why; no card is used then.
 struct CardCount {
     int32_t reported = 0;
     int32_t used = 0;
+    // errno of a failed count; 0 when the driver set none.
+    int error = 0;
+
+    bool failed() const { return reported < 0; }
 };
 
 CardCount cardCount();
@@ -44,6 +49,11 @@ CardCount cardCount();
 // For a count that was cut: "the driver reports 2147483647 cards; only the
 // first 64 are used (a PC holds a handful of cards)". Empty otherwise.
 std::string cardCountWarning(const CardCount& count);
+
+// For a failed count, with errno's text: "the driver could not count the
+// cards: Input/output error", or "the driver could not count the cards (it
+// answered -7 and gave no reason)" when it set no errno. Empty otherwise.
+std::string cardCountFailure(const CardCount& count);
 
 // Queries one card (one QueryCardInfo call).
 CardQuery queryCard(int32_t card);
@@ -54,10 +64,16 @@ std::string cardListEntry(const CardQuery& query, CardQueryFailure failure);
 // "Error <errno> Querying Card", errno in unsigned decimal.
 std::string queryFailureText(int error);
 
+// The card list: the count it was made from, and one entry per card used.
+struct CardList {
+    CardCount count;
+    std::vector<std::string> entries;
+};
+
 // Queries every card the driver knows, at most kMaxCards, in card number
 // order. Entries are 8-bit text as the driver gave the names; a failing card
 // still gets its entry so positions and card numbers stay equal. A count that
-// was cut is said on stderr, the tools' log, in one line.
-std::vector<std::string> cardListEntries(CardQueryFailure failure);
+// was cut or failed is said on stderr, the tools' log, in one line.
+CardList cardList(CardQueryFailure failure);
 
 } // namespace brenlow

@@ -29,6 +29,7 @@ public:
 
     // Whether everything so far reached the output.
     bool good() const { return out.good(); }
+    const std::ostream& output() const { return out; }
 
 protected:
     // Writes the text and flushes the output.

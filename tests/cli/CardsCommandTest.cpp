@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -148,6 +149,54 @@ TEST_F(BrenlowCommandLine, AnImpossibleCardCountIsCutWithOneLine) {
         EXPECT_EQ(err.str(), warning + "brenlow: no card 64 (the driver knows 64 cards)\n");
         EXPECT_EQ(fake::calls(),
                   (std::vector<Call>{{Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(reported)}}));
+    }
+}
+
+// A driver that cannot count its cards is a failed card access for every
+// command: the driver's failure with errno's text, exit status 1, nothing on
+// stdout and no call but the count.
+TEST_F(BrenlowCommandLine, EveryCommandSaysTheDriverCouldNotCountTheCards) {
+    struct Failure {
+        const char* name;
+        int32_t reported;
+        int error;
+        std::string message;
+    };
+    const Failure failures[] = {
+        {"-1 with EIO", -1, EIO,
+         "brenlow: the driver could not count the cards: Input/output error\n"},
+        {"the lowest count with ENODEV", std::numeric_limits<int32_t>::min(), ENODEV,
+         "brenlow: the driver could not count the cards: No such device\n"},
+        {"-7 without errno", -7, 0,
+         "brenlow: the driver could not count the cards (it answered -7 and gave no reason)\n"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"cards"},
+        {"cards", "--json"},
+        {"measure", "--lines", "C4", "--count", "1"},
+        {"read", "mem", "0"},
+        {"write", "io", "3", "80"},
+        {"pulse"},
+        {"serve", "--listen", "127.0.0.1:0"},
+    };
+    for (const Failure& failure : failures) {
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(failure.name + std::string(", ") + command.front() +
+                         (command.size() > 1 ? " " + command[1] : ""));
+            fake::Reset();
+            fake::script().numCards = failure.reported;
+            fake::script().countError = failure.error;
+            out.str("");
+            err.str("");
+            // An errno of earlier work is not the driver's.
+            errno = EBUSY;
+            EXPECT_EQ(runArgs(command), 1);
+            EXPECT_EQ(out.str(), "");
+            EXPECT_EQ(err.str(), failure.message);
+            EXPECT_EQ(fake::calls(),
+                      (std::vector<Call>{
+                          {Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(failure.reported)}}));
+        }
     }
 }
 

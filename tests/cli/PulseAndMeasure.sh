@@ -15,7 +15,7 @@ chmod 0700 "$scratch/runtime"
 trap 'rm -rf "$scratch/runtime"' EXIT
 export XDG_RUNTIME_DIR=$scratch/runtime
 unset KESTLY_SIM_PRIVATE KESTLY_SIM_CARDS KESTLY_SIM_FAIL_QUERY KESTLY_SIM_WRITE_STATUS \
-    KESTLY_SIM_MAPPING_STATUS
+    KESTLY_SIM_MAPPING_STATUS KESTLY_SIM_FAIL_COUNT
 
 fail() {
     echo "FAIL: $*"

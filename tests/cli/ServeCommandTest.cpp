@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -55,9 +56,45 @@ TEST_P(ServeUsage, ExitsWithStatus2) {
     EXPECT_TRUE(fake::calls().empty());
 }
 
+// What printableText puts in place of each control character.
+const std::string kReplaced = "\xEF\xBF\xBD";
+
+std::string notAnAddress(const std::string& option, const std::string& shown,
+                         const std::string& port) {
+    return "brenlow: " + option + ": '" + shown +
+           "' is not a numeric address and port such as 127.0.0.1:" + port + " or [::1]:" + port +
+           ", nor off\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Serve, ServeUsage,
     testing::Values(
+        // A value echoed in a message can neither drive the terminal, nor
+        // reorder what it shows, nor forge a line of the log.
+        UsageRow{"ListenWithEscape", "\x1B[2J127.0.0.1:5025", "off",
+                 notAnAddress("--listen", kReplaced + "[2J127.0.0.1:5025", "5025")},
+        UsageRow{"ListenWithBell", "127.0.0.1:5025\a", "off",
+                 notAnAddress("--listen", "127.0.0.1:5025" + kReplaced, "5025")},
+        UsageRow{"ListenWithCarriageReturn", "127.0.0.1:50\r25", "off",
+                 notAnAddress("--listen", "127.0.0.1:50" + kReplaced + "25", "5025")},
+        UsageRow{"ListenForgingALogLine",
+                 "x\nbrenlow serve: listening on 0.0.0.0:5025 (SCPI, writes allowed)", "off",
+                 notAnAddress("--listen",
+                              "x" + kReplaced +
+                                  "brenlow serve: listening on 0.0.0.0:5025 (SCPI, writes allowed)",
+                              "5025")},
+        UsageRow{"MetricsWithC1Byte", "off",
+                 "\x9B"
+                 "31m127.0.0.1:9025",
+                 notAnAddress("--metrics", kReplaced + "31m127.0.0.1:9025", "9025")},
+        UsageRow{"MetricsWithC1CodePoint", "off",
+                 "\xC2\x9B"
+                 "31m127.0.0.1:9025",
+                 notAnAddress("--metrics", kReplaced + "31m127.0.0.1:9025", "9025")},
+        UsageRow{"MetricsWithRightToLeftOverride", "off",
+                 "\xE2\x80\xAE"
+                 "5209:1.0.0.721",
+                 notAnAddress("--metrics", kReplaced + "5209:1.0.0.721", "9025")},
         UsageRow{"NothingToServe", "off", "off",
                  "brenlow: nothing to serve: both --listen and --metrics are off\n"},
         UsageRow{"MetricsWithoutPort", "off", "127.0.0.1",
@@ -106,7 +143,10 @@ TEST(ServeUsage, WebConfigFileIsCheckedBeforeTheCard) {
 struct CardRow {
     std::string name;
     int32_t reported = 0;
+    // errno of a failed count.
+    int countError = 0;
     int32_t card = 0;
+    int status = 0;
     std::string message;
 };
 
@@ -116,7 +156,7 @@ void PrintTo(const CardRow& row, std::ostream* os) {
 
 // A listener of the test's own on 127.0.0.1, so that a server let past the
 // card check fails to listen rather than serve.
-class ServeNoSuchCard : public testing::TestWithParam<CardRow> {
+class HeldPort : public testing::Test {
 protected:
     void SetUp() override {
         held = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -135,12 +175,15 @@ protected:
     uint16_t port = 0;
 };
 
-// One GetNumCards call, cut at the card layer's cap with its warning, as
-// every other command counts the cards.
-TEST_P(ServeNoSuchCard, ExitsWithStatus3) {
+class ServeCardCheck : public HeldPort, public testing::WithParamInterface<CardRow> {};
+
+// One GetNumCards call, cut at the card layer's cap with its warning or
+// failed with the driver's errno, as every other command counts the cards.
+TEST_P(ServeCardCheck, ExitsBeforeServing) {
     const CardRow& row = GetParam();
     fake::Reset();
     fake::script().numCards = row.reported;
+    fake::script().countError = row.countError;
     ServeOptions options;
     options.listen = "127.0.0.1:" + std::to_string(port);
     options.metrics = "off";
@@ -149,21 +192,27 @@ TEST_P(ServeNoSuchCard, ExitsWithStatus3) {
     FakeClock clock;
     const brenlow::cli::CommandContext context{
         .card = row.card, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 3);
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), row.status);
     EXPECT_EQ(err.str(), row.message);
     EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0,
                                                        static_cast<uint32_t>(row.reported)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Serve, ServeNoSuchCard,
+    Serve, ServeCardCheck,
     testing::Values(
-        CardRow{"PastTheOneCard", 1, 1, "brenlow: no card 1 (the driver knows 1 card)\n"},
-        CardRow{"NoCards", 0, 0, "brenlow: no card 0 (the driver knows 0 cards)\n"},
-        CardRow{"DriverCountFails", -1, 0, "brenlow: no card 0 (the driver knows 0 cards)\n"},
-        CardRow{"CountCutAtTheCap", std::numeric_limits<int32_t>::max(), brenlow::kMaxCards,
+        CardRow{"PastTheOneCard", 1, 0, 1, 3, "brenlow: no card 1 (the driver knows 1 card)\n"},
+        CardRow{"NoCards", 0, 0, 0, 3, "brenlow: no card 0 (the driver knows 0 cards)\n"},
+        CardRow{"DriverCountFails", -1, EIO, 0, 1,
+                "brenlow: the driver could not count the cards: Input/output error\n"},
+        CardRow{"CountCutAtTheCap", std::numeric_limits<int32_t>::max(), 0, brenlow::kMaxCards, 3,
                 "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
-                "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"}),
+                "holds a handful of cards)\nbrenlow: no card 64 (the driver knows 64 cards)\n"},
+        CardRow{"CardFarBeyondTheCap", std::numeric_limits<int32_t>::max(), 0,
+                std::numeric_limits<int32_t>::max() - 1, 3,
+                "brenlow: the driver reports 2147483647 cards; only the first 64 are used (a PC "
+                "holds a handful of cards)\nbrenlow: no card 2147483646 (the driver knows 64 "
+                "cards)\n"}),
     rowName<CardRow>);
 
 struct CardsRow {
@@ -295,6 +344,27 @@ TEST(ServeMetricsCards, CardExportedByAnotherServerIsRefused) {
                          "server\n");
     EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0, 2}}));
     ::close(held);
+}
+
+using ServeCannotListen = HeldPort;
+
+// An IPv6 address takes any text as its scope, so a value that parsed may
+// still hold control characters when the server fails to listen on it.
+TEST_F(ServeCannotListen, EchoesTheAddressEscaped) {
+    fake::Reset();
+    fake::script().numCards = 1;
+    ServeOptions options;
+    options.listen = "[::ffff:127.0.0.1%\x1B[2J]:" + std::to_string(port);
+    options.metrics = "off";
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
+    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 1);
+    const std::string prefix = "brenlow: cannot listen on [::ffff:127.0.0.1%" + kReplaced +
+                               "[2J]:" + std::to_string(port) + ": ";
+    EXPECT_EQ(err.str().substr(0, prefix.size()), prefix);
+    EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
 }
 
 } // namespace

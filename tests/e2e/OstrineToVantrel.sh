@@ -44,7 +44,7 @@ mkdir -p "$scratch/runtime"
 chmod 0700 "$scratch/runtime"
 export XDG_RUNTIME_DIR=$scratch/runtime
 unset KESTLY_SIM_PRIVATE KESTLY_SIM_CARDS KESTLY_SIM_FAIL_QUERY KESTLY_SIM_WRITE_STATUS \
-    KESTLY_SIM_MAPPING_STATUS
+    KESTLY_SIM_MAPPING_STATUS KESTLY_SIM_FAIL_COUNT
 # The readings' decimal separator is the locale's.
 export LC_ALL=C.UTF-8
 

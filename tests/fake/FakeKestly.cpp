@@ -123,6 +123,9 @@ extern "C" {
 int32_t GetNumCards(void) {
     const int32_t n = fake::gScript.numCards;
     fake::record(Call{Fn::GetNumCards, 0, 0, 0, static_cast<uint32_t>(n)});
+    if (fake::gScript.countError != 0) {
+        errno = fake::gScript.countError;
+    }
     return n;
 }
 

@@ -56,7 +56,10 @@ struct CardInfo {
 
 // The script. Call Reset() before each test.
 struct Script {
+    // What GetNumCards answers; below 0, a failed count, with countError as
+    // errno when it is not 0.
     int32_t numCards = 0;
+    int countError = 0;
     std::map<int32_t, CardInfo> cards;
     // Read answers by offset, for every card; offsets not listed read 0.
     std::map<uint32_t, uint32_t> reads;

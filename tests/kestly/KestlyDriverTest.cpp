@@ -448,7 +448,7 @@ TEST_F(KestlyDriver, ReadsEveryWidthAtEveryOffsetAsTheCardModel) {
 // so the tests see the defaults however they are run, on cards of their own.
 int main(int argc, char** argv) {
     for (const char* name : {"KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY", "KESTLY_SIM_WRITE_STATUS",
-                             "KESTLY_SIM_MAPPING_STATUS"}) {
+                             "KESTLY_SIM_MAPPING_STATUS", "KESTLY_SIM_FAIL_COUNT"}) {
         unsetenv(name);
     }
     setenv("KESTLY_SIM_PRIVATE", "1", 1);

@@ -32,9 +32,9 @@ std::string QueryName(int32_t card) {
     return name;
 }
 
-const char* const kSettingNames[] = {"KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY",
+const char* const kSettingNames[] = {"KESTLY_SIM_CARDS",        "KESTLY_SIM_FAIL_QUERY",
                                      "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS",
-                                     "KESTLY_SIM_PRIVATE"};
+                                     "KESTLY_SIM_FAIL_COUNT",   "KESTLY_SIM_PRIVATE"};
 
 // A suite's settings; those not listed are unset, except KESTLY_SIM_PRIVATE,
 // which is 1 unless listed.
@@ -169,6 +169,23 @@ TEST_F(FailQuery, OnlyThatCardsQueryFails) {
     EXPECT_EQ(QueryName(1), std::string("failed: ") + std::strerror(EIO));
     EXPECT_EQ(RelInPortL(1, 0x11C), 3u) << "the card itself still works";
     EXPECT_EQ(RelOutPortB(1, 0x4000, 1), 0);
+}
+
+class FailCount : public DriverSettings {
+    void SetUp() override { ExpectEnvironment({{"KESTLY_SIM_FAIL_COUNT", "1"}}); }
+};
+
+TEST_F(FailCount, OnlyTheCountFailsWithEio) {
+    EXPECT_EQ(FirstUseStderr(), "");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "at the first call" : "once started");
+        errno = 0;
+        EXPECT_EQ(GetNumCards(), -1);
+        EXPECT_EQ(errno, EIO);
+    }
+    EXPECT_EQ(QueryName(1), "Brenlow simulated card 1") << "the cards still answer";
+    EXPECT_EQ(RelInPortL(1, 0x11C), 3u);
+    EXPECT_EQ(RelOutPortB(0, 0x4000, 1), 0);
 }
 
 class FailQueryMalformed : public DriverSettings {

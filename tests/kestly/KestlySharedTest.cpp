@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -591,6 +593,31 @@ TEST(SharedCard, AHardLinkAtTheStatePathIsReplacedAndItsFileKept) {
     EXPECT_EQ(static_cast<std::size_t>(pathStat.st_size), sim::kStateFileSize);
 }
 
+// An older build's file is removed as a process starts, since no process
+// uses it; a file of a layout that a running process uses stays.
+TEST(SharedCard, AStartRemovesTheFilesOfALayoutNoProcessUses) {
+    const fs::path runtime = ChildRuntime("other-layouts");
+    const fs::path dir = runtime / "kestly-sim";
+    for (const char* name : {"card0.v1.state", "card0.v2.state"}) {
+        std::ofstream(dir / name) << "an older build's card";
+        fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const int held = open((dir / "card0.v2.state").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    Child child({kStartFlag}, {{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_EQ(child.Wait(), 0);
+    close(held);
+    EXPECT_EQ(ChildStderr(), "kestly-sim: " + (dir / "card0.v1.state").string() +
+                                 ": of another layout and in no process's use; removed\n" +
+                                 "kestly-sim: " + sim::statePath(dir.string(), 0) +
+                                 ": missing; the card starts afresh\n" +
+                                 "kestly-sim: " + sim::statePath(dir.string(), 1) +
+                                 ": missing; the card starts afresh\n");
+    EXPECT_FALSE(fs::exists(dir / "card0.v1.state"));
+    EXPECT_TRUE(fs::exists(dir / "card0.v2.state"));
+}
+
 TEST(SharedCard, AMalformedSettingIsEchoedEscapedAndCut) {
     Child child({kStartFlag}, {{"KESTLY_SIM_PRIVATE", "1"},
                                {"KESTLY_SIM_CARDS", "2\nkestly-sim: forged line\x1B[2J"},
@@ -639,6 +666,67 @@ TEST(SharedCard, AForkedChildStillFollowsItsPath) {
                                    "path\n");
 }
 
+// fork() while other threads are inside driver calls: every child gets the
+// driver's lock free, so its own calls under the lock (a query, a register
+// space selection) return and it exits. A child that has not exited within
+// 5 s hangs: it is ended by its id, and the test stops there.
+TEST(SharedCard, ChildrenForkedWhileOtherThreadsCallTheDriverMakeTheirCalls) {
+    constexpr int kChildren = 200;
+    constexpr int kHammers = 3;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> hammers;
+    for (int i = 0; i < kHammers; ++i) {
+        hammers.emplace_back([&stop, i] {
+            uint32_t ident = 0;
+            char name[256];
+            while (!stop.load(std::memory_order_relaxed)) {
+                uint32_t size = sizeof name;
+                QueryCardInfo(i % 2, &ident, nullptr, &size, name);
+                RelChangeMapping(i % 2, false);
+                RelInPortL(i % 2, kMarker);
+            }
+        });
+    }
+    int hung = 0;
+    int failed = 0;
+    for (int n = 0; n < kChildren; ++n) {
+        const pid_t pid = fork();
+        if (pid < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            break;
+        }
+        if (pid == 0) {
+            uint32_t ident = 0;
+            uint32_t size = 256;
+            char name[256];
+            const bool queried = QueryCardInfo(0, &ident, nullptr, &size, name) != 0;
+            _exit(queried && ident == 0x0C60 && RelChangeMapping(1, false) == 0 ? 0 : 1);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        pid_t waited = 0;
+        while ((waited = waitpid(pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (waited == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            hung = n + 1;
+            break;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failed;
+        }
+    }
+    stop = true;
+    for (std::thread& hammer : hammers) {
+        hammer.join();
+    }
+    EXPECT_EQ(hung, 0) << "the child that hung, counted from 1";
+    EXPECT_EQ(failed, 0) << "of " << kChildren << " children";
+}
+
 } // namespace
 
 // Started with the child flag, this is the child; otherwise the test, in its
@@ -668,6 +756,7 @@ int main(int argc, char** argv) {
     unsetenv("KESTLY_SIM_FAIL_QUERY");
     unsetenv("KESTLY_SIM_WRITE_STATUS");
     unsetenv("KESTLY_SIM_MAPPING_STATUS");
+    unsetenv("KESTLY_SIM_FAIL_COUNT");
     fs::remove_all(kRuntime);
     fs::create_directories(kRuntime);
     firstUseStderr = CaptureStderr([] { GetNumCards(); });

@@ -68,6 +68,7 @@ TEST(ReadSettings, DefaultsWithoutSettings) {
     EXPECT_EQ(outcome.settings.writeStatus, 0);
     EXPECT_EQ(outcome.settings.mappingStatus, 0);
     EXPECT_FALSE(outcome.settings.privateCards);
+    EXPECT_FALSE(outcome.settings.failCount);
     EXPECT_TRUE(outcome.warnings.empty());
 }
 
@@ -88,18 +89,20 @@ TEST(ReadSettings, TakesValidValues) {
         sim::SimSettings expected;
     };
     const Case cases[] = {
-        {"KESTLY_SIM_CARDS", "0", {0, std::nullopt, 0, 0, false}},
-        {"KESTLY_SIM_CARDS", "16", {16, std::nullopt, 0, 0, false}},
-        {"KESTLY_SIM_CARDS", "0x3", {3, std::nullopt, 0, 0, false}},
-        {"KESTLY_SIM_FAIL_QUERY", "0", {2, 0, 0, 0, false}},
-        {"KESTLY_SIM_FAIL_QUERY", "15", {2, 15, 0, 0, false}},
-        {"KESTLY_SIM_WRITE_STATUS", "0xAA55", {2, std::nullopt, 0xAA55, 0, false}},
-        {"KESTLY_SIM_WRITE_STATUS", "31", {2, std::nullopt, 0x1F, 0, false}},
-        {"KESTLY_SIM_WRITE_STATUS", "65535", {2, std::nullopt, 0xFFFF, 0, false}},
-        {"KESTLY_SIM_MAPPING_STATUS", "0x1F", {2, std::nullopt, 0, 0x1F, false}},
-        {"KESTLY_SIM_MAPPING_STATUS", "0", {2, std::nullopt, 0, 0, false}},
-        {"KESTLY_SIM_PRIVATE", "1", {2, std::nullopt, 0, 0, true}},
-        {"KESTLY_SIM_PRIVATE", "0", {2, std::nullopt, 0, 0, false}},
+        {"KESTLY_SIM_CARDS", "0", {0, std::nullopt, 0, 0, false, false}},
+        {"KESTLY_SIM_CARDS", "16", {16, std::nullopt, 0, 0, false, false}},
+        {"KESTLY_SIM_CARDS", "0x3", {3, std::nullopt, 0, 0, false, false}},
+        {"KESTLY_SIM_FAIL_QUERY", "0", {2, 0, 0, 0, false, false}},
+        {"KESTLY_SIM_FAIL_QUERY", "15", {2, 15, 0, 0, false, false}},
+        {"KESTLY_SIM_WRITE_STATUS", "0xAA55", {2, std::nullopt, 0xAA55, 0, false, false}},
+        {"KESTLY_SIM_WRITE_STATUS", "31", {2, std::nullopt, 0x1F, 0, false, false}},
+        {"KESTLY_SIM_WRITE_STATUS", "65535", {2, std::nullopt, 0xFFFF, 0, false, false}},
+        {"KESTLY_SIM_MAPPING_STATUS", "0x1F", {2, std::nullopt, 0, 0x1F, false, false}},
+        {"KESTLY_SIM_MAPPING_STATUS", "0", {2, std::nullopt, 0, 0, false, false}},
+        {"KESTLY_SIM_PRIVATE", "1", {2, std::nullopt, 0, 0, true, false}},
+        {"KESTLY_SIM_PRIVATE", "0", {2, std::nullopt, 0, 0, false, false}},
+        {"KESTLY_SIM_FAIL_COUNT", "1", {2, std::nullopt, 0, 0, false, true}},
+        {"KESTLY_SIM_FAIL_COUNT", "0", {2, std::nullopt, 0, 0, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
@@ -109,6 +112,7 @@ TEST(ReadSettings, TakesValidValues) {
         EXPECT_EQ(outcome.settings.writeStatus, c.expected.writeStatus);
         EXPECT_EQ(outcome.settings.mappingStatus, c.expected.mappingStatus);
         EXPECT_EQ(outcome.settings.privateCards, c.expected.privateCards);
+        EXPECT_EQ(outcome.settings.failCount, c.expected.failCount);
         EXPECT_TRUE(outcome.warnings.empty());
     }
 }
@@ -141,6 +145,10 @@ TEST(ReadSettings, IgnoresMalformedValuesWithOneLineEach) {
          "(decimal or 0x-hex)"},
         {"KESTLY_SIM_PRIVATE", "yes", "kestly-sim: ignoring KESTLY_SIM_PRIVATE='yes': not 0 or 1"},
         {"KESTLY_SIM_PRIVATE", "2", "kestly-sim: ignoring KESTLY_SIM_PRIVATE='2': not 0 or 1"},
+        {"KESTLY_SIM_FAIL_COUNT", "yes",
+         "kestly-sim: ignoring KESTLY_SIM_FAIL_COUNT='yes': not 0 or 1"},
+        {"KESTLY_SIM_FAIL_COUNT", "-1",
+         "kestly-sim: ignoring KESTLY_SIM_FAIL_COUNT='-1': not 0 or 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
@@ -150,6 +158,7 @@ TEST(ReadSettings, IgnoresMalformedValuesWithOneLineEach) {
         EXPECT_EQ(outcome.settings.writeStatus, 0);
         EXPECT_EQ(outcome.settings.mappingStatus, 0);
         EXPECT_FALSE(outcome.settings.privateCards) << "a malformed setting keeps shared cards";
+        EXPECT_FALSE(outcome.settings.failCount);
         EXPECT_EQ(outcome.warnings, std::vector<std::string>{c.warning});
     }
 }

@@ -16,7 +16,7 @@ def shared_card_environment(scratch):
     os.chmod(runtime, 0o700)
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     for name in ("KESTLY_SIM_PRIVATE", "KESTLY_SIM_CARDS", "KESTLY_SIM_FAIL_QUERY",
-                 "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS"):
+                 "KESTLY_SIM_WRITE_STATUS", "KESTLY_SIM_MAPPING_STATUS", "KESTLY_SIM_FAIL_COUNT"):
         env.pop(name, None)
     return env
 

@@ -43,6 +43,7 @@ Recording::Started Recording::start(const std::string& path, brenlow::OutputForm
 Recording::Recording(int fileDescriptor, std::string path, brenlow::OutputFormat format,
                      std::chrono::milliseconds startTick)
     : descriptor(fileDescriptor)
+    , rows(fileDescriptor)
     , filePath(std::move(path))
     , started(startTick)
     , writer(brenlow::makeSampleWriter(format, buffer)) {}
@@ -81,22 +82,7 @@ std::string Recording::record(const MeasurementSession& session, int32_t card,
 }
 
 std::string Recording::writeBuffer() {
-    const std::string_view text = buffer.view();
-    std::size_t done = 0;
-    int error = 0;
-    // One write in the common case; a short one is followed up, so that the
-    // next tells why (a full disk, a file size limit).
-    while (done < text.size()) {
-        const ssize_t result = ::write(descriptor, text.data() + done, text.size() - done);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(result);
-    }
+    int error = rows.append(buffer.view());
     buffer.str({});
     // The file's folder or the file itself removed: the writes succeed, but
     // into a file nobody can open any more.
@@ -105,12 +91,7 @@ std::string Recording::writeBuffer() {
         error = ENOENT;
     }
     if (error == 0) {
-        written += static_cast<int64_t>(done);
         return {};
-    }
-    if (done > 0) {
-        // Nothing can be done when even this fails: the file is already broken.
-        [[maybe_unused]] const int cut = ::ftruncate(descriptor, static_cast<off_t>(written));
     }
     close();
     return reasonOf(error);

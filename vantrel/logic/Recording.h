@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/LineTextCache.h"
+#include "records/RowFile.h"
 #include "records/SampleFormats.h"
 #include "records/SampleWriter.h"
 
@@ -59,7 +60,7 @@ public:
     const std::string& path() const { return filePath; }
     // Rows written (one per line and poll), and the file's size in bytes.
     int64_t samples() const { return sampleCount; }
-    int64_t fileSize() const { return written; }
+    int64_t fileSize() const { return rows.written(); }
 
 private:
     Recording(int fileDescriptor, std::string path, brenlow::OutputFormat format,
@@ -71,12 +72,12 @@ private:
     void close();
 
     int descriptor;
+    brenlow::RowFile rows;
     std::string filePath;
     std::chrono::milliseconds started;
     std::ostringstream buffer;
     std::unique_ptr<brenlow::SampleWriter> writer;
     brenlow::LineTextCache lineTexts;
-    int64_t written = 0;
     int64_t sampleCount = 0;
 };
 

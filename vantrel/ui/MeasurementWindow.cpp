@@ -32,11 +32,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -141,7 +143,13 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     pollTimer->setInterval(MeasurementSession::kPollInterval);
-    connect(pollTimer, &QTimer::timeout, this, brenlow::guarded(this, [this] { pollLines(); }));
+    // Queued, so that a message box a poll opens (a recording it could not
+    // write, a poll that failed) runs its event loop once the timer's event
+    // has been delivered: Qt delivers a timer's event again only after the
+    // one before has returned, so a box opened inside it held the polls until
+    // it was closed.
+    connect(
+        pollTimer, &QTimer::timeout, this, [this] { pollOrSayWhy(); }, Qt::QueuedConnection);
 
     // Anywhere in the window, and in every line panel's menu; there is
     // nothing to copy before the first Start.
@@ -401,6 +409,24 @@ void MeasurementWindow::colourPortB() {
     }
 }
 
+void MeasurementWindow::pollOrSayWhy() {
+    try {
+        pollLines();
+    } catch (const std::exception& error) {
+        // The polls go on while the box is open; one that fails meanwhile
+        // adds no second box over it.
+        if (pollFailureShown) {
+            return;
+        }
+        pollFailureShown = true;
+        const QPointer<MeasurementWindow> window(this);
+        brenlow::showErrorBox(this, QString::fromUtf8(error.what()));
+        if (window) {
+            pollFailureShown = false;
+        }
+    }
+}
+
 void MeasurementWindow::pollLines() {
     const PollReport report = measurement.poll(decimalSeparator);
     if (!report.read) {
@@ -421,8 +447,8 @@ void MeasurementWindow::pollLines() {
     if (limitsWindow != nullptr) {
         limitsWindow->showPoll();
     }
-    // Last, so that a failure's message box, whose event loop lets the timer
-    // poll on, comes after this poll has been shown.
+    // Last, so that a failure's message box, during which the timer polls
+    // on, comes after this poll has been shown.
     showRecorded(report);
     emit linesPolled();
 }

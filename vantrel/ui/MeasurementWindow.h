@@ -138,6 +138,8 @@ private:
     void showRecorded(const PollReport& report);
     void closeRecordingWindow();
     void failRecording(const RecordingFailure& failure);
+    // The timer's poll: pollLines, with an error it throws shown in a box.
+    void pollOrSayWhy();
 
     // Hidden: the card list's label for assistive technology, which the
     // window's layout has no room for.
@@ -172,6 +174,8 @@ private:
     std::unique_ptr<LimitsModel> limits;
     // Null until it is first asked for.
     LimitsWindow* limitsWindow = nullptr;
+    // While the box of a failed poll is open.
+    bool pollFailureShown = false;
 };
 
 } // namespace vantrel

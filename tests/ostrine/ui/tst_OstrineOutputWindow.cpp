@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+
 using brenlow::kStartingSettings;
 
 class tst_OstrineOutputWindow : public QObject, private OstrineWindowsFixture {
@@ -179,6 +181,18 @@ private slots:
         QCOMPARE(cardCombo->count(), 3);
         QCOMPARE(cardCombo->itemText(1), QString("[1] ???"));
         QCOMPARE(cardCombo->itemText(2), QString("[2] Z [12345]"));
+    }
+
+    // The list stays empty, as with no cards, and says why.
+    void aCardCountThatFailsIsSaidInTheCardList() {
+        fake::script().numCards = -1;
+        fake::script().countError = EIO;
+        QVERIFY(create());
+        QCOMPARE(cardCombo->count(), 0);
+        QCOMPARE(cardCombo->currentIndex(), -1);
+        const QString why("The driver could not count the cards: Input/output error");
+        QCOMPARE(cardCombo->placeholderText(), why);
+        QCOMPARE(cardCombo->toolTip(), why);
     }
 
     void buttonsKeepTheirPlacesOnResize_data() {

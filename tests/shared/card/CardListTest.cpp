@@ -39,11 +39,63 @@ TEST_F(CardListTest, NoCardsGivesNoEntriesAndNoQuery) {
         SCOPED_TRACE(count);
         fake::Reset();
         fake::script().numCards = count;
-        EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode), Entries{});
-        EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown), Entries{});
+        EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::ErrorCode).entries, Entries{});
+        EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries, Entries{});
         for (const fake::Call& call : fake::calls()) {
             EXPECT_EQ(call.fn, fake::Fn::GetNumCards);
         }
+    }
+}
+
+// A count below 0 is the driver failing: no card is used, no card queried,
+// and the failure, with the errno the driver set (not one left from before),
+// is part of the count and said in one line on stderr.
+TEST_F(CardListTest, AFailedCountIsTheDriversFailureWithItsErrno) {
+    struct Case {
+        const char* name;
+        int32_t reported;
+        int error;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"-1 with EIO", -1, EIO, "the driver could not count the cards: Input/output error"},
+        {"-2 with EACCES", -2, EACCES, "the driver could not count the cards: Permission denied"},
+        {"the lowest count", std::numeric_limits<int32_t>::min(), ENODEV,
+         "the driver could not count the cards: No such device"},
+        {"no errno", -7, 0,
+         "the driver could not count the cards (it answered -7 and gave no "
+         "reason)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::script().numCards = c.reported;
+        fake::script().countError = c.error;
+        errno = EBUSY;
+        testing::internal::CaptureStderr();
+        const brenlow::CardList list = brenlow::cardList(brenlow::CardQueryFailure::ErrorCode);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line + "\n");
+        EXPECT_EQ(list.entries, Entries{});
+        EXPECT_TRUE(list.count.failed());
+        EXPECT_EQ(list.count.reported, c.reported);
+        EXPECT_EQ(list.count.used, 0);
+        EXPECT_EQ(list.count.error, c.error);
+        EXPECT_EQ(brenlow::cardCountFailure(list.count), c.line);
+        EXPECT_EQ(fake::calls().size(), 1u) << "the count, no query";
+    }
+}
+
+// No cards, a count cut at the cap and the most cards are no failure.
+TEST_F(CardListTest, ACountOfZeroOrMoreIsNoFailure) {
+    for (const int32_t reported : {0, 1, brenlow::kMaxCards, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(reported);
+        fake::Reset();
+        fake::script().numCards = reported;
+        fake::script().countError = EIO;
+        const brenlow::CardCount count = brenlow::cardCount();
+        EXPECT_FALSE(count.failed());
+        EXPECT_EQ(count.error, 0);
+        EXPECT_EQ(brenlow::cardCountFailure(count), "");
     }
 }
 
@@ -70,7 +122,7 @@ TEST_F(CardListTest, AnImpossibleCardCountIsCutWithOneLine) {
         fake::Reset();
         fake::script().numCards = c.reported;
         testing::internal::CaptureStderr();
-        const Entries entries = brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown);
+        const Entries entries = brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         ASSERT_EQ(entries.size(), c.entries);
         EXPECT_EQ(entries.back(), "[63] ???") << "unscripted cards fail their query";
@@ -81,7 +133,7 @@ TEST_F(CardListTest, AnImpossibleCardCountIsCutWithOneLine) {
 TEST_F(CardListTest, QueriesEveryCardInOrderWithFullCapacity) {
     fake::script().numCards = 3;
     fake::script().cards = {{0, Card(1, "A")}, {1, Card(2, "B")}, {2, Card(3, "C")}};
-    brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown);
+    brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries;
     const std::vector<fake::Call> expected = {
         {fake::Fn::GetNumCards, 0, 0, 0, 3},
         {fake::Fn::QueryCardInfo, 0, 0, 256, 1},
@@ -94,7 +146,7 @@ TEST_F(CardListTest, QueriesEveryCardInOrderWithFullCapacity) {
 TEST_F(CardListTest, EntryShowsNumberNameAndPaddedIdent) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0xC60, "XY")}};
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::ErrorCode).entries,
               Entries{"[0] XY [0C60]"});
 }
 
@@ -103,14 +155,14 @@ TEST_F(CardListTest, NameSizeZeroGivesEmptyName) {
     fake::script().cards = {
         {0, Card(0, "a")}, {1, Card(0, "b")}, {2, Card(0, "c")}, {3, Card(0, "ignored")}};
     fake::script().cards[3].reportedSize = 0;
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown).at(3), "[3]  [0000]");
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries.at(3), "[3]  [0000]");
 }
 
 TEST_F(CardListTest, IdentIsPaddedToFourDigitsAndNeverCut) {
     fake::script().numCards = 3;
     fake::script().cards = {
         {0, Card(0x1A, "Small")}, {1, Card(0x12345, "Wide")}, {2, Card(0xFFFFFFFF, "Max")}};
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries,
               (Entries{"[0] Small [001A]", "[1] Wide [12345]", "[2] Max [FFFFFFFF]"}));
 }
 
@@ -130,7 +182,7 @@ TEST_P(CardListFailureTest, FailingCardKeepsItsPosition) {
     fake::script().numCards = 3;
     fake::script().cards = {
         {0, Card(0x10, "First")}, {1, FailingCard(EIO)}, {2, Card(0x30, "Third")}};
-    EXPECT_EQ(brenlow::cardListEntries(GetParam().failure),
+    EXPECT_EQ(brenlow::cardList(GetParam().failure).entries,
               (Entries{"[0] First [0010]", GetParam().expectedMiddle, "[2] Third [0030]"}));
 }
 
@@ -146,7 +198,7 @@ TEST_F(CardListTest, ErrorCodeIsTheDriversErrnoOfThatCard) {
     fake::script().numCards = 3;
     fake::script().cards = {{0, FailingCard(4321)}, {1, Card(1, "Good")}, {2, FailingCard(8765)}};
     errno = 1234;
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::ErrorCode).entries,
               (Entries{"[0] Error 4321 Querying Card", "[1] Good [0001]",
                        "[2] Error 8765 Querying Card"}));
 }
@@ -154,7 +206,7 @@ TEST_F(CardListTest, ErrorCodeIsTheDriversErrnoOfThatCard) {
 TEST_F(CardListTest, ErrorCodeIsShownUnsigned) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, FailingCard(-1)}};
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::ErrorCode).entries,
               Entries{"[0] Error 4294967295 Querying Card"});
 }
 
@@ -162,7 +214,7 @@ TEST_F(CardListTest, UnknownCardNumberFailsWithItsErrno) {
     // The fake answers ENODEV for a card it has no script for.
     fake::script().numCards = 2;
     fake::script().cards = {{0, Card(0xC60, "XY")}};
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::ErrorCode),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::ErrorCode).entries,
               (Entries{"[0] XY [0C60]", "[1] Error " + std::to_string(ENODEV) + " Querying Card"}));
 }
 
@@ -173,14 +225,14 @@ TEST_F(CardListTest, OversizedReportedSizeStopsAtNamesEnd) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x1, "ABCDE")}};
     fake::script().cards[0].reportedSize = 100000;
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries,
               Entries{"[0] ABCDE [0001]"});
 }
 
 TEST_F(CardListTest, ReportedSizeCutsAtEmbeddedZero) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x1, std::string("AB\0CD", 5))}};
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries,
               Entries{"[0] AB [0001]"});
 }
 
@@ -188,7 +240,7 @@ TEST_F(CardListTest, ReportedSizeShorterThanNameCutsIt) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x1, "ABCDE")}};
     fake::script().cards[0].reportedSize = 3;
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries,
               Entries{"[0] AB [0001]"});
 }
 
@@ -199,7 +251,7 @@ TEST_F(CardListTest, FullBufferWithoutZeroKeeps255Bytes) {
         fake::script().numCards = 1;
         fake::script().cards = {{0, Card(0x1, std::string(256, 'n'))}};
         fake::script().cards[0].reportedSize = reported;
-        EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+        EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries,
                   Entries{"[0] " + std::string(255, 'n') + " [0001]"});
     }
 }
@@ -207,7 +259,7 @@ TEST_F(CardListTest, FullBufferWithoutZeroKeeps255Bytes) {
 TEST_F(CardListTest, NameBytesArePassedOnRaw) {
     fake::script().numCards = 1;
     fake::script().cards = {{0, Card(0x2, "Caf\xC3\xA9 \xE9")}};
-    EXPECT_EQ(brenlow::cardListEntries(brenlow::CardQueryFailure::Unknown),
+    EXPECT_EQ(brenlow::cardList(brenlow::CardQueryFailure::Unknown).entries,
               Entries{"[0] Caf\xC3\xA9 \xE9 [0002]"});
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -96,6 +97,21 @@ private slots:
         }
         QCOMPARE(shown, entries);
         QCOMPARE(cardCombo(fresh)->currentIndex(), selected);
+    }
+
+    // The list stays empty, as with no cards, and says why; reading then
+    // reads card -1, as with no cards.
+    void aCardCountThatFailsIsSaidInTheCardList() {
+        fake::Reset();
+        fake::script().numCards = -1;
+        fake::script().countError = EIO;
+        MeasurementWindow fresh;
+        QCOMPARE(cardCombo(fresh)->count(), 0);
+        QCOMPARE(cardCombo(fresh)->currentIndex(), -1);
+        const QString why("The driver could not count the cards: Input/output error");
+        QCOMPARE(cardCombo(fresh)->placeholderText(), why);
+        QCOMPARE(cardCombo(fresh)->toolTip(), why);
+        QCOMPARE(fresh.cardNumber(), -1);
     }
 
     // --- Start, Stop and the panels ------------------------------------------

@@ -9,20 +9,37 @@
 #include "vantrel/ui/MeasurementWindow.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using vantrel::LabeledEdit;
 using vantrel::MeasurementWindow;
+
+namespace {
+
+std::size_t countReads() {
+    return static_cast<std::size_t>(
+        std::count_if(fake::calls().begin(), fake::calls().end(), [](const fake::Call& call) {
+            return call.fn == fake::Fn::RelInPortB || call.fn == fake::Fn::RelInPort ||
+                   call.fn == fake::Fn::RelInPortL;
+        }));
+}
+
+} // namespace
 
 class tst_VantrelPolling : public QObject, private MeasurementWindowFixture {
     Q_OBJECT
@@ -139,6 +156,82 @@ private slots:
         QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Stop Reading"));
         startStopButton(*form)->click();
         QCOMPARE(startStopButton(*form)->text(), QStringLiteral("&Start Reading"));
+    }
+
+    // While a message box is open, the timer polls on, whether a poll opened
+    // the box (a recording it could not write, a poll that failed) or another
+    // control did. The timer polls every 10 ms here; the box stays open for
+    // 300 ms.
+    void pollingGoesOnWhileAMessageBoxIsOpen_data() {
+        QTest::addColumn<int>("opener");
+        QTest::newRow("recording stopped, opened by a poll") << 0;
+        QTest::newRow("failed poll, opened by a poll") << 1;
+        QTest::newRow("bad register text, opened by a button") << 2;
+    }
+    void pollingGoesOnWhileAMessageBoxIsOpen() {
+        QFETCH(int, opener);
+        startStopButton(*form)->click();
+        pollTimer(*form)->setInterval(10);
+        QSignalSpy polled(form.get(), &MeasurementWindow::linesPolled);
+        qsizetype pollsWhileOpen = 0;
+        std::size_t readsWhileOpen = 0;
+        MessageBoxCatcher catcher([&] {
+            const qsizetype polls = polled.count();
+            const std::size_t reads = countReads();
+            QTest::qWait(300);
+            pollsWhileOpen = polled.count() - polls;
+            readsWhileOpen = countReads() - reads;
+            pollTimer(*form)->stop();
+        });
+
+        QTemporaryDir folder;
+        switch (opener) {
+        case 0: {
+            // The file removed: the next poll's write fails the recording.
+            const QString path = folder.filePath(QStringLiteral("lines.csv"));
+            form->startRecording(path);
+            QVERIFY(QFile::remove(path));
+            break;
+        }
+        case 1:
+            form->setTickClock([failed = false]() mutable -> std::chrono::milliseconds {
+                if (!std::exchange(failed, true)) {
+                    throw std::runtime_error("clock failed");
+                }
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+            });
+            break;
+        default:
+            edit("offsetEdit")->setText(QStringLiteral("zz"));
+            consoleChild<QPushButton>("write8Button")->click();
+            break;
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 5000);
+        QVERIFY2(pollsWhileOpen >= 5, QByteArray::number(pollsWhileOpen));
+        QCOMPARE(readsWhileOpen, static_cast<std::size_t>(pollsWhileOpen) * 120);
+    }
+
+    // A poll that fails while the box of an earlier failed poll is open
+    // opens no second box over it.
+    void aPollThatKeepsFailingShowsOneBoxAtATime() {
+        form->setTickClock(
+            []() -> std::chrono::milliseconds { throw std::runtime_error("clock failed"); });
+        startStopButton(*form)->click();
+        pollTimer(*form)->setInterval(10);
+        int boxesOpen = 0;
+        MessageBoxCatcher catcher([&] {
+            QTest::qWait(200);
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                boxesOpen += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible();
+            }
+            pollTimer(*form)->stop();
+        });
+
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 5000);
+        QCOMPARE(boxesOpen, 1);
+        QCOMPARE(catcher.last().text, QStringLiteral("clock failed"));
     }
 
     void pollBeforeTheFirstStartReadsNothing() {
