@@ -144,8 +144,10 @@ CommandSetup setupServeCommand(CLI::App& app) {
                          ") or card numbers and ranges such as 0,2 or 0-3 (default: the --card "
                          "card); a card another server exports is refused")
         ->type_name("all|LIST");
-    serve->add_flag("--allow-writes", options->allowWrites,
-                    "Allow register writes and the pulse update (refused with -203 otherwise)");
+    serve->add_flag(
+        "--allow-writes", options->allowWrites,
+        "Allow register writes, the pulse update and OUTPut, and let *RST switch the output "
+        "off (refused with -203 otherwise)");
     serve
         ->add_option("--max-clients", options->maxClients,
                      "Connections at once on the SCPI port (default " +
