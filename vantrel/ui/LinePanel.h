@@ -31,8 +31,13 @@ public:
     // nothing.
     void showTexts(const LineTexts& texts, unsigned changed);
 
+    // The designed size, kept while the window font's labels fit beside
+    // their boxes; a larger font makes the panel as much larger as its
+    // labels need.
     static constexpr int kWidth = 166;
     static constexpr int kHeight = 123;
+    // The least room left of a reading's label: the panel's bevel.
+    static constexpr int kLabelMargin = 2;
 
 signals:
     // A double click on the panel, its readings included.
@@ -41,9 +46,17 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A new palette recolours the caption's bar; a new font places the
+    // readings again.
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateCaption();
+    void colourCaption();
+    // The readings' boxes and labels where they were designed, moved right
+    // and apart as far as labels in the panel's font need, and the panel and
+    // its caption as much larger.
+    void placeReadings();
 
     BevelFrame* bevelPanel;
     QLabel* captionLabel;
