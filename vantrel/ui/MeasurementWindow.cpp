@@ -1,7 +1,6 @@
 #include "vantrel/ui/MeasurementWindow.h"
 
 #include "card/CardRegisters.h"
-#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/ReadingsTable.h"
 #include "vantrel/ui/BevelFrame.h"
 #include "vantrel/ui/FlowLayout.h"
@@ -9,6 +8,7 @@
 #include "vantrel/ui/PortColour.h"
 #include "vantrel/ui/RecordingWindow.h"
 #include "vantrel/ui/RegisterConsole.h"
+#include "vantrel/ui/SaveFileDialog.h"
 #include "vantrel/ui/TrendWindow.h"
 #include "widgets/CardCombo.h"
 #include "widgets/ErrorBox.h"
@@ -23,7 +23,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -274,8 +273,7 @@ void MeasurementWindow::setWallClock(
 
 void MeasurementWindow::chooseRecordingFile() {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Record All Lines"), QString(),
-                                     QString::fromStdString(formatFilter(kRecordingFormats)));
+        askSaveFileName(this, QStringLiteral("Record All Lines"), kRecordingFormats);
     if (!path.isEmpty()) {
         startRecording(path);
     }
@@ -290,6 +288,8 @@ void MeasurementWindow::startRecording(const QString& path) {
     }
     recordingWindow = new RecordingWindow(path, this);
     connect(recordingWindow, &RecordingWindow::stopRequested, this, [this] { stopRecording(); });
+    // What the file holds before the first poll: CSV's header.
+    recordingWindow->showProgress({}, 0, measurement.recording()->fileSize());
     recordingWindow->show();
 }
 

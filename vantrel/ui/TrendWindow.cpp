@@ -2,10 +2,10 @@
 
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
-#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/TrendSamples.h"
 #include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendTexts.h"
+#include "vantrel/ui/SaveFileDialog.h"
 #include "vantrel/ui/TrendPlot.h"
 #include "widgets/ErrorBox.h"
 
@@ -297,9 +297,8 @@ void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
     QAction* exportDataAction = menu->addAction(QStringLiteral("Export Data…"));
     exportDataAction->setObjectName(QStringLiteral("exportDataAction"));
     connect(exportDataAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
-                const QString path = QFileDialog::getSaveFileName(
-                    this, QStringLiteral("Export Data"), QString(),
-                    QString::fromStdString(formatFilter(kTrendExportFormats)));
+                const QString path =
+                    askSaveFileName(this, QStringLiteral("Export Data"), kTrendExportFormats);
                 if (path.isEmpty()) {
                     return;
                 }

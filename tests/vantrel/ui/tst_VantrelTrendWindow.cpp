@@ -2,6 +2,7 @@
 // axis, Export Data and Save Image, and the menu that offers them.
 #include "core/Version.h"
 #include "support/LocalZone.h"
+#include "support/SaveDialogTyper.h"
 #include "vantrel/logic/TrendHistory.h"
 #include "vantrel/logic/TrendScale.h"
 #include "vantrel/ui/PlotColours.h"
@@ -265,6 +266,29 @@ private slots:
                                       "1000000,0.00008,0.0016\r"));
         QCOMPARE(rows[40], QByteArray("2024-05-01T12:00:00.000Z,1,20,C4,0,10,200,0,0,,,0.00008,"
                                       "0.0016\r"));
+    }
+
+    // Export Data... from the menu: a name typed without an ending gets the
+    // export's, CSV's.
+    void exportedFileGetsItsEnding() {
+        QTemporaryDir folder;
+        window->activateWindow();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                plot->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(plot, &event);
+        auto* menu = window->findChild<QMenu*>(QStringLiteral("trendMenu"));
+        QVERIFY(menu != nullptr);
+        {
+            SaveDialogTyper typer(folder.path(), QStringLiteral("trend"));
+            menu->findChild<QAction*>(QStringLiteral("exportDataAction"))->trigger();
+            QVERIFY(typer.typed());
+            QCOMPARE(typer.dialogTitle(), QStringLiteral("Export Data"));
+        }
+        menu->close();
+        QFile file(folder.filePath(QStringLiteral("trend.csv")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("time,card,line"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("trend"))));
     }
 
     void exportToAMissingFolderSaysWhy() {
