@@ -192,15 +192,20 @@ void LinePanel::placeReadings() {
                                             frequencyEdit};
     // The labels follow the panel's font; the boxes and the caption keep
     // their own.
-    int right = 0;
+    // How far the boxes must move right for every label to keep `margin`.
+    const auto shiftFor = [&edits](int margin) {
+        int shift = 0;
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            shift = std::max(shift, margin + edits[k]->label()->sizeHint().width() +
+                                        LabeledEdit::kLabelSpacing - kReadingPlaces[k].left());
+        }
+        return shift;
+    };
     int labelHeight = LabeledEdit::kLabelHeight;
-    for (std::size_t k = 0; k < edits.size(); ++k) {
-        const QSize label = edits[k]->label()->sizeHint();
-        right = std::max(right, kLabelMargin + label.width() + LabeledEdit::kLabelSpacing -
-                                    kReadingPlaces[k].left());
-        labelHeight = std::max(labelHeight, label.height());
+    for (const LabeledEdit* edit : edits) {
+        labelHeight = std::max(labelHeight, edit->label()->sizeHint().height());
     }
-    const int wider = std::max(right, 0);
+    const int wider = shiftFor(kLabelMargin) > 0 ? shiftFor(kGrownLabelMargin) : 0;
     const int taller = std::max(labelHeight - kReadingPlaces[0].height(), 0);
     for (std::size_t k = 0; k < edits.size(); ++k) {
         edits[k]->setBounds(kReadingPlaces[k].translated(wider, static_cast<int>(k) * taller));

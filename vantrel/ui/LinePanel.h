@@ -36,8 +36,11 @@ public:
     // labels need.
     static constexpr int kWidth = 166;
     static constexpr int kHeight = 123;
-    // The least room left of a reading's label: the panel's bevel.
+    // The least room left of a reading's label for the designed layout to
+    // stay: the panel's bevel. Once a label needs more, the panel grows to
+    // give the labels the room its other controls keep from its edge.
     static constexpr int kLabelMargin = 2;
+    static constexpr int kGrownLabelMargin = 9;
 
 signals:
     // A double click on the panel, its readings included.

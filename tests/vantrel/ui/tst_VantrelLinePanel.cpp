@@ -135,7 +135,7 @@ private slots:
             QCOMPARE(label->font().pixelSize(), pixels);
             QVERIFY2(label->width() >= label->sizeHint().width(), name);
             QVERIFY2(label->height() >= label->sizeHint().height(), name);
-            QVERIFY2(label->x() >= LinePanel::kLabelMargin, name);
+            QVERIFY2(label->x() >= LinePanel::kGrownLabelMargin, name);
             QCOMPARE(label->geometry().right(), box->x() - LabeledEdit::kLabelSpacing - 1);
             QVERIFY2(box->geometry().right() < grown->width() - 2, name);
             QVERIFY2(label->geometry().bottom() < grown->height() - 2, name);
