@@ -4,8 +4,10 @@
 // modal dialog runs a nested event loop; the typer's timer runs inside it.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QObject>
@@ -51,6 +53,12 @@ private:
         }
         nameBox->clear();
         QTest::keyClicks(nameBox, typedName);
+        // A name the folder's files start with opens the completer's list,
+        // which would take the Enter for itself: as a user who has typed on,
+        // past its offer.
+        if (nameBox->completer() != nullptr) {
+            nameBox->completer()->popup()->hide();
+        }
         QTest::keyClick(nameBox, Qt::Key_Return);
     }
 

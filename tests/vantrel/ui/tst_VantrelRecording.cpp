@@ -124,17 +124,19 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, filter);
         QFETCH(QString, file);
+        // A folder of its own: no file of an earlier row is offered.
+        QTemporaryDir own;
         {
-            SaveDialogTyper typer(folder.path(), typed, filter);
+            SaveDialogTyper typer(own.path(), typed, filter);
             form->findChild<QAction*>(QStringLiteral("recordAllLinesAction"))->trigger();
             QVERIFY(typer.typed());
             QCOMPARE(typer.dialogTitle(), QStringLiteral("Record All Lines"));
         }
         QVERIFY(form->recording() != nullptr);
-        QCOMPARE(QString::fromStdString(form->recording()->path()), folder.filePath(file));
+        QCOMPARE(QString::fromStdString(form->recording()->path()), own.filePath(file));
         form->pollLines();
         form->stopRecording();
-        const QByteArray bytes = fileBytes(folder.filePath(file));
+        const QByteArray bytes = fileBytes(own.filePath(file));
         QVERIFY(file.endsWith(QLatin1String(".jsonl")) ? bytes.startsWith("{")
                                                        : bytes.startsWith("time,card,line"));
     }
