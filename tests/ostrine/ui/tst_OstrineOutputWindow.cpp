@@ -228,7 +228,8 @@ private slots:
                                         debugLogButton};
         for (std::size_t k = 0; k < row.size(); ++k) {
             QWidget* control = row[k];
-            const char* name = qPrintable(control->objectName());
+            const QByteArray nameText = control->objectName().toUtf8();
+            const char* name = nameText.constData();
             QVERIFY2(control->width() >= control->sizeHint().width(), name);
             QVERIFY2(control->height() >= control->sizeHint().height(), name);
             QVERIFY2(buttonRow->rect().contains(control->geometry()), name);
