@@ -145,16 +145,31 @@ TimePoint roundestTime(TimePoint from, TimePoint to) {
 std::vector<TimeGridLine> timeGrid(const TrendGrid& grid, milliseconds newestTick,
                                    TimePoint newestClock, int spacingWithSeconds,
                                    int spacingWithoutSeconds) {
+    return TimeGridMaker().grid(grid, newestTick, newestClock, spacingWithSeconds,
+                                spacingWithoutSeconds);
+}
+
+std::vector<TimeGridLine> TimeGridMaker::grid(const TrendGrid& grid, milliseconds newestTick,
+                                              TimePoint newestClock, int spacingWithSeconds,
+                                              int spacingWithoutSeconds) {
     const int64_t firstColumn = grid.column(newestTick) - grid.columns + 1;
-    const milliseconds leftEdge = grid.columnStart(firstColumn);
-    const std::chrono::seconds step =
+    const TimePoint leftEdge = newestClock - (newestTick - grid.columnStart(firstColumn));
+    const std::chrono::seconds newStep =
         clockStep(grid.span, grid.columns, spacingWithSeconds, spacingWithoutSeconds);
+    if (newStep != step || leftEdge < from || newestClock > to) {
+        step = newStep;
+        from = leftEdge;
+        to = newestClock + grid.span;
+        ticks = clockTicks(from, to, step);
+    }
     std::vector<TimeGridLine> lines;
-    for (ClockTick& tick : clockTicks(newestClock - (newestTick - leftEdge), newestClock, step)) {
-        // The tick lies in the column whose clock times hold it: the one of
-        // the whole millisecond at or before it.
-        lines.push_back({newestTick + std::chrono::floor<milliseconds>(tick.time - newestClock),
-                         std::move(tick.label)});
+    for (const ClockTick& tick : ticks) {
+        if (tick.time >= leftEdge && tick.time <= newestClock) {
+            // The tick lies in the column whose clock times hold it: the one
+            // of the whole millisecond at or before it.
+            lines.push_back({newestTick + std::chrono::floor<milliseconds>(tick.time - newestClock),
+                             tick.label});
+        }
     }
     return lines;
 }

@@ -96,4 +96,22 @@ std::vector<TimeGridLine> timeGrid(const TrendGrid& grid, std::chrono::milliseco
                                    std::chrono::system_clock::time_point newestClock,
                                    int spacingWithSeconds, int spacingWithoutSeconds);
 
+// timeGrid for one plot tick after tick: the clock ticks are worked out for a
+// span ahead at a time and only placed on the history's clock each tick, so
+// the local clock's offset is looked up once a span rather than for every
+// line of every tick. The same lines as timeGrid.
+class TimeGridMaker {
+public:
+    std::vector<TimeGridLine> grid(const TrendGrid& grid, std::chrono::milliseconds newestTick,
+                                   std::chrono::system_clock::time_point newestClock,
+                                   int spacingWithSeconds, int spacingWithoutSeconds);
+
+private:
+    std::chrono::seconds step{0};
+    // The clock times the ticks were worked out for, both included.
+    std::chrono::system_clock::time_point from;
+    std::chrono::system_clock::time_point to;
+    std::vector<ClockTick> ticks;
+};
+
 } // namespace vantrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendStatistics.h"
 
 #include <QPoint>
@@ -98,6 +99,7 @@ private:
     std::function<std::chrono::system_clock::time_point()> wallClock;
     // The clock time of the newest tick shown.
     std::chrono::system_clock::time_point newestClock;
+    TimeGridMaker timeGridMaker;
     QLabel* readoutLabel;
     // The plot under the pointer, if any, and where the pointer is on it.
     const TrendPlot* pointedPlot = nullptr;

@@ -338,4 +338,29 @@ INSTANTIATE_TEST_SUITE_P(
                              milliseconds(7'200'000), kSummerTime + minutes(20), 6}),
     rowName<GridCase>);
 
+// Tick after tick, with the wall clock jittering, stepping forwards and
+// back and the span changing, the maker's grid is timeGrid's.
+TEST(TimeGridMaker, TickAfterTickAsTimeGrid) {
+    LocalZone localZone;
+    localZone.use(kCentralEurope);
+    vantrel::TimeGridMaker maker;
+    int lines = 0;
+    for (int tick = 0; tick < 4000; ++tick) {
+        SCOPED_TRACE(tick);
+        const milliseconds span = tick < 3000 ? hours(1) : minutes(1);
+        const vantrel::TrendGrid grid{span, 558, milliseconds(417)};
+        const milliseconds newestTick(1000 * tick + (tick % 7 == 0 ? 400 : 0));
+        const milliseconds stepped(tick >= 1000 && tick < 2000 ? 90'000
+                                   : tick >= 2000              ? -5'300
+                                                               : 0);
+        const TimePoint newestClock =
+            kSummerTime - minutes(30) + newestTick + stepped + milliseconds(tick % 13);
+        const std::vector<vantrel::TimeGridLine> made =
+            maker.grid(grid, newestTick, newestClock, 69, 52);
+        ASSERT_EQ(made, vantrel::timeGrid(grid, newestTick, newestClock, 69, 52));
+        lines += static_cast<int>(made.size());
+    }
+    EXPECT_GT(lines, 4000 * 4);
+}
+
 } // namespace
