@@ -69,10 +69,7 @@ void TrendPlot::setTimeLabelsShown(bool shown) {
 }
 
 int TrendPlot::timeLabelSpacing(bool withSeconds) const {
-    const QFontMetrics metrics = fontMetrics();
-    return metrics.horizontalAdvance(withSeconds ? QStringLiteral("00:00:00")
-                                                 : QStringLiteral("00:00")) +
-           kTimeLabelGap * metrics.horizontalAdvance(QLatin1Char('0'));
+    return withSeconds ? spacingWithSeconds : spacingWithoutSeconds;
 }
 
 std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>>
@@ -286,6 +283,9 @@ void TrendPlot::resizeEvent(QResizeEvent* event) {
 
 void TrendPlot::layOut() {
     const QFontMetrics metrics = fontMetrics();
+    const int gap = kTimeLabelGap * metrics.horizontalAdvance(QLatin1Char('0'));
+    spacingWithSeconds = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + gap;
+    spacingWithoutSeconds = metrics.horizontalAdvance(QStringLiteral("00:00")) + gap;
     const int left = metrics.horizontalAdvance(QStringLiteral("-0000.000")) + 8;
     const int top = metrics.height() + 6;
     const int bottom = labelsShown ? metrics.height() + 8 : 6;

@@ -127,6 +127,9 @@ private:
     PlotColours colours;
     std::vector<TimeGridLine> gridLines;
     bool labelsShown = false;
+    // timeLabelSpacing's, measured as the plot is laid out in its font.
+    int spacingWithSeconds = 0;
+    int spacingWithoutSeconds = 0;
     // The grid the trace was last brought to, which maps its columns to
     // times.
     TrendGrid shownGrid;
