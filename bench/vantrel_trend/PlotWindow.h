@@ -4,6 +4,7 @@
 
 #include "bench/vantrel_trend/TrendFeed.h"
 #include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendStatistics.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/TrendPlot.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 // A statistics label as a trend window makes it: of a fixed size, so that a
 // new text repaints the label alone and lays out nothing.
@@ -39,6 +41,7 @@ struct PlotWindow : QWidget {
     std::array<std::array<QLabel*, 5>, 2> statistics{};
     // The values the labels show: a label is set only when its value changed.
     std::array<std::array<std::optional<double>, 5>, 2> shown{};
+    vantrel::TimeGridMaker timeGridMaker;
 
     PlotWindow(int lineNumber, std::chrono::milliseconds gridOffset)
         : line(lineNumber)
@@ -55,13 +58,23 @@ struct PlotWindow : QWidget {
             }
             layout->addLayout(row);
         }
-        plots[1]->setTimeLabels({QStringLiteral("-60 min"), QStringLiteral("-45 min"),
-                                 QStringLiteral("-30 min"), QStringLiteral("-15 min"),
-                                 QStringLiteral("now")});
+        plots[1]->setTimeLabelsShown(true);
         resize(640, 520);
     }
 
     void showTick(const vantrel::TrendHistory& history) {
+        // The time grid as a trend window places it, its clock a fixed
+        // distance from the history's.
+        if (!history.isEmpty()) {
+            const std::chrono::milliseconds newest = history.time(history.size() - 1);
+            const std::vector<vantrel::TimeGridLine> grid = timeGridMaker.grid(
+                vantrel::TrendGrid{kHour, plots[0]->columnCount(), offset}, newest,
+                std::chrono::system_clock::time_point(std::chrono::hours(480'000) + newest),
+                plots[1]->timeLabelSpacing(true), plots[1]->timeLabelSpacing(false));
+            for (vantrel::TrendPlot* plot : plots) {
+                plot->setTimeGrid(grid);
+            }
+        }
         for (std::size_t q = 0; q < 2; ++q) {
             plots[q]->showTrend(history, line, kHour, offset, ".");
             const vantrel::SpanStatistics stats = plots[q]->trace().statistics();

@@ -70,7 +70,12 @@ void DebugLogWindow::appendLine(const QString& line) {
 }
 
 QString DebugLogWindow::saveAs(const QString& path) const {
-    const QByteArray text = logView != nullptr ? logView->toPlainText().toUtf8() : QByteArray();
+    QByteArray text = logView != nullptr ? logView->toPlainText().toUtf8() : QByteArray();
+    // A text file's last line ends as every other does; an empty log stays
+    // an empty file.
+    if (!text.isEmpty()) {
+        text.append('\n');
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         return file.errorString();

@@ -16,8 +16,9 @@ public:
     // Appends one line at the end of the log, shown or not.
     void appendLine(const QString& line);
 
-    // Writes the log's text as it stands to `path` as UTF-8; returns why not
-    // when it could not, else nothing. "Save As..." in the log's menu asks
+    // Writes the log's text as it stands to `path` as UTF-8, one line end
+    // after each line, the last included; returns why not when it could not,
+    // else nothing. "Save As..." in the log's menu asks
     // for the file.
     QString saveAs(const QString& path) const;
 

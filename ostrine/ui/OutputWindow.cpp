@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ostrine {
 
 namespace {
@@ -44,6 +46,16 @@ constexpr int kFlashIntervalMs = 15;
 constexpr QSize kButtonRowSize{400, 53};
 constexpr QRect kUpdateButtonPlace{160, 15, 128, 24};
 constexpr QSize kDebugLogButtonSize{96, 24};
+// The designed heights of the rows above the buttons, the check boxes'
+// size and the distance between their tops, and the status bar's height.
+constexpr int kSettingsRowHeight = 44;
+constexpr int kSliderGroupHeight = 48;
+constexpr int kCheckLeft = 56;
+constexpr QSize kCheckSize{97, 17};
+constexpr int kCheckPitch = 16;
+constexpr int kStatusBarHeight = 20;
+// Room kept between neighbouring controls of the button row as they grow.
+constexpr int kButtonRowGap = 4;
 
 QGroupBox* newGroup(const char* name, const QString& title, QWidget* parent) {
     auto* box = new QGroupBox(title, parent);
@@ -77,13 +89,11 @@ QSlider* newSlider(const char* name, int minimum, int maximum, int position, QWi
     return slider;
 }
 
-QCheckBox* newCheck(const char* name, const QString& caption, bool checked, int top,
-                    QWidget* parent) {
+QCheckBox* newCheck(const char* name, const QString& caption, bool checked, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(name);
     box->setAccessibleName(caption);
     box->setChecked(checked);
-    box->setGeometry(56, top, 97, 17);
     return box;
 }
 
@@ -131,7 +141,6 @@ OutputWindow::OutputWindow(QWidget* parent)
 
     settingsRow = new QWidget(this);
     settingsRow->setObjectName("settingsRow");
-    settingsRow->setFixedHeight(44);
     cardGroup = newGroup("cardGroup", "Card", settingsRow);
     cardCombo = newCombo("cardCombo", "Card", cardGroup);
     fillGroup(cardGroup, cardCombo);
@@ -163,13 +172,11 @@ OutputWindow::OutputWindow(QWidget* parent)
     // the sliders' values, and the captions their descriptions.
     periodGroup = newGroup("periodGroup", QString(), this);
     periodGroup->setAccessibleName("Period");
-    periodGroup->setFixedHeight(48);
     periodSlider = newSlider("periodSlider", 1, 65535, start.period, periodGroup);
     periodSlider->setAccessibleName("Period");
     fillGroup(periodGroup, periodSlider);
     countGroup = newGroup("countGroup", QString(), this);
     countGroup->setAccessibleName("Count");
-    countGroup->setFixedHeight(48);
     countSlider = newSlider("countSlider", -32767, 32767, start.count, countGroup);
     countSlider->setAccessibleName("Count");
     fillGroup(countGroup, countSlider);
@@ -178,22 +185,19 @@ OutputWindow::OutputWindow(QWidget* parent)
 
     buttonRow = new QWidget(this);
     buttonRow->setObjectName("buttonRow");
-    buttonRow->setFixedHeight(kButtonRowSize.height());
     buttonRow->installEventFilter(this);
-    directionCheck = newCheck("directionCheck", "Direction", start.direction, 0, buttonRow);
-    ctrlCheck = newCheck("ctrlCheck", "CTRL", start.ctrl, 16, buttonRow);
-    selectCheck = newCheck("selectCheck", "Select", start.select, 32, buttonRow);
+    directionCheck = newCheck("directionCheck", "Direction", start.direction, buttonRow);
+    ctrlCheck = newCheck("ctrlCheck", "CTRL", start.ctrl, buttonRow);
+    selectCheck = newCheck("selectCheck", "Select", start.select, buttonRow);
     updateButton = newButton("updateButton", "Update Motor Control", buttonRow);
     updateButton->setDefault(true);
     debugLogButton = newButton("debugLogButton", "Debug Log", buttonRow);
     // A focused button takes Enter for itself, as a dialog's buttons do.
     debugLogButton->setAutoDefault(true);
-    placeButtons();
 
     statusBar = new QStatusBar(this);
     statusBar->setObjectName("statusBar");
     statusBar->setAccessibleName("Status");
-    statusBar->setFixedHeight(20);
     statusLabel = new QLabel(statusBar);
     statusLabel->setObjectName("statusLabel");
     statusLabel->setAlignment(Qt::AlignCenter);
@@ -239,6 +243,7 @@ OutputWindow::OutputWindow(QWidget* parent)
     brenlow::openMenusFromKeyboard(this);
 
     brenlow::useDirectGroupBoxFrames(this);
+    fitToFont();
     brenlow::centreOnScreen(this);
 
     connect(periodSlider, &QSlider::valueChanged, this, &OutputWindow::showPeriod);
@@ -351,14 +356,67 @@ bool OutputWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The update button keeps its offset from the row's centre, the debug log
-// button its corner, as the window is resized.
-void OutputWindow::placeButtons() {
-    const QSize grown = buttonRow->size() - kButtonRowSize;
-    updateButton->setGeometry(kUpdateButtonPlace.translated(grown.width() / 2, grown.height() / 2));
-    debugLogButton->setGeometry(QRect(QPoint(buttonRow->width() - kDebugLogButtonSize.width(),
-                                             buttonRow->height() - kDebugLogButtonSize.height()),
-                                      kDebugLogButtonSize));
+void OutputWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The first comes as the constructor sets the window font, before the
+    // controls it would size are made; the constructor fits them itself.
+    if (event->type() == QEvent::FontChange && updateButtonSize.isValid()) {
+        fitToFont();
+    }
 }
 
+void OutputWindow::fitToFont() {
+    settingsRow->setFixedHeight(std::max({kSettingsRowHeight, cardGroup->minimumSizeHint().height(),
+                                          pinGroup->minimumSizeHint().height(),
+                                          pulseCountGroup->minimumSizeHint().height()}));
+    for (QGroupBox* group : {periodGroup, countGroup}) {
+        group->setFixedHeight(std::max(kSliderGroupHeight, group->minimumSizeHint().height()));
+    }
+    QSize check = kCheckSize;
+    for (const QCheckBox* box : {directionCheck, ctrlCheck, selectCheck}) {
+        check = check.expandedTo(box->sizeHint());
+    }
+    // As designed the boxes overlap by a row; grown, they are stacked apart.
+    const int pitch = check.height() > kCheckSize.height() ? check.height() : kCheckPitch;
+    int top = 0;
+    for (QCheckBox* box : {directionCheck, ctrlCheck, selectCheck}) {
+        box->setGeometry(QRect(QPoint(kCheckLeft, top), check));
+        top += pitch;
+    }
+    updateButtonSize = kUpdateButtonPlace.size().expandedTo(updateButton->sizeHint());
+    debugLogButtonSize = kDebugLogButtonSize.expandedTo(debugLogButton->sizeHint());
+    designedRow = QSize(kButtonRowSize.width(),
+                        std::max({kButtonRowSize.height(), top - pitch + check.height() + 4,
+                                  updateButtonSize.height() + debugLogButtonSize.height()}));
+    buttonRow->setFixedHeight(designedRow.height());
+    statusBar->setFixedHeight(std::max(kStatusBarHeight, fontMetrics().height() + 6));
+    // Wide enough that the update button, about its place right of the
+    // middle, clears the check boxes on its left and the debug log button on
+    // its right.
+    const int offset = kUpdateButtonPlace.center().x() + 1 - kButtonRowSize.width() / 2;
+    const int half = (updateButtonSize.width() + 1) / 2;
+    const int needed = std::max(2 * (offset + half + kButtonRowGap + debugLogButtonSize.width()),
+                                2 * (kCheckLeft + check.width() + kButtonRowGap + half - offset));
+    if (needed > width()) {
+        resize(needed, height());
+    }
+    placeButtons();
+}
+
+// The update button keeps its offset from the row's centre, the debug log
+// button its corner, as the window is resized; a button grown with the font
+// grows about its centre.
+void OutputWindow::placeButtons() {
+    const QSize grown = buttonRow->size() - designedRow;
+    const QSize wider = updateButtonSize - kUpdateButtonPlace.size();
+    updateButton->setGeometry(
+        QRect(kUpdateButtonPlace.topLeft() +
+                  QPoint((grown.width() - wider.width()) / 2,
+                         (grown.height() - wider.height()) / 2 +
+                             (designedRow.height() - kButtonRowSize.height()) / 2),
+              updateButtonSize));
+    debugLogButton->setGeometry(QRect(QPoint(buttonRow->width() - debugLogButtonSize.width(),
+                                             buttonRow->height() - debugLogButtonSize.height()),
+                                      debugLogButtonSize));
+}
 } // namespace ostrine

@@ -57,6 +57,8 @@ protected:
     // focused button takes it for itself.
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A new window font sizes the controls again (fitToFont).
+    void changeEvent(QEvent* event) override;
 
 private:
     void logLine(const std::string& text);
@@ -67,6 +69,10 @@ private:
     void updateMotorControl();
     void showDebugLog();
     void setStatusColour(Rgb colour);
+    // Sizes the rows, check boxes, buttons and status bar as designed, or as
+    // large as a larger window font needs so that no text is clipped, and
+    // widens the window when the button row needs it.
+    void fitToFont();
     void placeButtons();
 
     QWidget* settingsRow = nullptr;
@@ -93,6 +99,11 @@ private:
     brenlow::LiveStatus* liveStatus = nullptr;
     // Ticks the fade of the status bar's flash.
     QTimer* flashTimer = nullptr;
+    // The buttons' sizes in the window font, and the button row they are
+    // placed in at the window's starting width.
+    QSize updateButtonSize;
+    QSize debugLogButtonSize;
+    QSize designedRow;
 
     QPointer<DebugLogWindow> debugLog;
     // Holds the failure flag of the current update.

@@ -59,7 +59,10 @@ void MeasurementSession::recordPoll(std::chrono::milliseconds tick, PollReport& 
         stopRecording();
         return;
     }
-    report.recorded = RecordingProgress{tick - recordingStarted, activeRecording->samples(),
+    if (!firstRecordedTick) {
+        firstRecordedTick = tick;
+    }
+    report.recorded = RecordingProgress{tick - *firstRecordedTick, activeRecording->samples(),
                                         activeRecording->fileSize()};
 }
 
@@ -81,8 +84,8 @@ void MeasurementSession::setWallClock(WallClock newClock) {
 
 std::optional<RecordingFailure> MeasurementSession::startRecording(const std::string& path) {
     stopRecording();
-    recordingStarted = tickClock();
-    Recording::Started started = Recording::start(path, recordingFormatFor(path), recordingStarted);
+    firstRecordedTick.reset();
+    Recording::Started started = Recording::start(path, recordingFormatFor(path), tickClock());
     if (!started.recording) {
         return RecordingFailure{path, std::move(started.error)};
     }

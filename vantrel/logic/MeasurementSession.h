@@ -29,8 +29,8 @@ namespace vantrel {
 // of the texts that now differ from before; 0 for a steady line.
 using ChangedTexts = std::array<unsigned, brenlow::kLineCount>;
 
-// How far a recording has come: the time since it started on the tick clock,
-// the rows written and the file's size in bytes.
+// How far a recording has come: the time on the tick clock since its first
+// poll (0 at that poll), the rows written and the file's size in bytes.
 struct RecordingProgress {
     std::chrono::milliseconds recorded{};
     int64_t samples = 0;
@@ -151,7 +151,8 @@ private:
     TickClock tickClock;
     WallClock wallClock;
     std::unique_ptr<Recording> activeRecording;
-    std::chrono::milliseconds recordingStarted{};
+    // The tick of the recording's first poll, none before it.
+    std::optional<std::chrono::milliseconds> firstRecordedTick;
 };
 
 } // namespace vantrel

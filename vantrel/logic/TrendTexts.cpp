@@ -2,6 +2,8 @@
 
 #include "card/LinePins.h"
 #include "card/ReadingTexts.h"
+#include "core/Version.h"
+#include "records/FieldTexts.h"
 
 #include <array>
 #include <cstdio>
@@ -43,17 +45,6 @@ std::string clockTimeText(std::chrono::system_clock::time_point time, bool withS
     return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
-std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point newest,
-                                         std::chrono::milliseconds span, int count) {
-    std::vector<std::string> labels;
-    const bool withSeconds = span < std::chrono::minutes(10);
-    for (int k = 0; k < count; ++k) {
-        const auto before = count > 1 ? span * (count - 1 - k) / (count - 1) : span;
-        labels.push_back(clockTimeText(newest - before, withSeconds));
-    }
-    return labels;
-}
-
 std::string trendReadoutText(std::chrono::system_clock::time_point time,
                              const std::optional<brenlow::LineCounts>& counts,
                              std::string_view decimalSeparator) {
@@ -65,6 +56,22 @@ std::string trendReadoutText(std::chrono::system_clock::time_point time,
         dutyCycle = std::move(texts.dutyCycle);
     }
     return clockTimeText(time, true) + "\nFrequency: " + frequency + "\nDuty Cycle: " + dutyCycle;
+}
+
+std::vector<std::pair<std::string, std::string>>
+trendImageTexts(int line, int32_t card, std::chrono::system_clock::time_point from,
+                std::chrono::system_clock::time_point to) {
+    const std::string cardText = card >= 0 ? "card " + std::to_string(card) : "no card";
+    return {
+        {"Title", trendTitle(line, card)},
+        {"Description", "Frequency and duty cycle of line " + std::to_string(line) + " (" +
+                            brenlow::pinName(line) + "), " + cardText + ", from " +
+                            brenlow::isoTime(from) + " to " + brenlow::isoTime(to)},
+        {"Creation Time", brenlow::isoTime(to)},
+        {"Software", std::string("Vantrel ") + brenlow::kVersion},
+        {"Line", std::to_string(line)},
+        {"Card", std::to_string(card)},
+    };
 }
 
 } // namespace vantrel

@@ -1,7 +1,7 @@
 // Texts of trend windows: their titles, their statistics and the readout at
 // the pointer in the units, spelling and rounding of the line panels
 // (card/ReadingTexts.h), so a trend's current value reads exactly as the
-// panel beside it, and the clock times of their time axes.
+// panel beside it, and the clock times of their time axes and readouts.
 #pragma once
 
 #include "card/LineCounts.h"
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -28,18 +29,21 @@ std::string trendTitle(int line, std::optional<int32_t> card);
 // shows it: "14:05" or, with seconds, "14:05:09".
 std::string clockTimeText(std::chrono::system_clock::time_point time, bool withSeconds);
 
-// `count` labels of a time axis spread evenly over the `span` that ends at
-// `newest`, from its left edge to its right: seconds shown on spans shorter
-// than ten minutes, whose labels lie less than a minute apart.
-std::vector<std::string> clockTimeLabels(std::chrono::system_clock::time_point newest,
-                                         std::chrono::milliseconds span, int count);
-
-// The readout of the sample at clock time `time`: the time with seconds (see
+// The readout at clock time `time`: the time with seconds (see
 // clockTimeText), then the frequency and the duty cycle of `counts` as the
 // line panel shows them, one to a line, both "- -" for a gap (no counts):
 // "11:59:11\nFrequency: 1 MHz\nDuty Cycle: 50.00%".
 std::string trendReadoutText(std::chrono::system_clock::time_point time,
                              const std::optional<brenlow::LineCounts>& counts,
                              std::string_view decimalSeparator);
+
+// The texts a saved trend image carries as PNG text chunks, keyword and
+// text: its Title (trendTitle), a Description naming the line, its pin, the
+// card and the span's UTC times, the Creation Time (the newest tick's UTC
+// time), the Software, and Line and Card alone for scripts ("-1" for no
+// card).
+std::vector<std::pair<std::string, std::string>>
+trendImageTexts(int line, int32_t card, std::chrono::system_clock::time_point from,
+                std::chrono::system_clock::time_point to);
 
 } // namespace vantrel

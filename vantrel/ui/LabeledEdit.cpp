@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace vantrel {
 
 LabeledEdit::LabeledEdit(const QString& caption, QWidget* parent)
@@ -32,9 +34,10 @@ void LabeledEdit::resizeEvent(QResizeEvent* event) {
 }
 
 void LabeledEdit::placeLabel() {
-    const int width = captionLabel->sizeHint().width();
-    captionLabel->setGeometry(x() - kLabelSpacing - width, y() + (height() - kLabelHeight) / 2,
-                              width, kLabelHeight);
+    const QSize hint = captionLabel->sizeHint();
+    const int labelHeight = std::max(kLabelHeight, hint.height());
+    captionLabel->setGeometry(x() - kLabelSpacing - hint.width(),
+                              y() + (height() - labelHeight + 1) / 2, hint.width(), labelHeight);
 }
 
 } // namespace vantrel

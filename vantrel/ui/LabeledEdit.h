@@ -13,9 +13,9 @@ class LabeledEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    // The label is a sibling of the edit (same parent), kLabelHeight tall and
-    // as wide as its caption, kLabelSpacing pixels left of the edit and
-    // centred on it vertically.
+    // The label is a sibling of the edit (same parent), kLabelHeight tall
+    // (or as tall as its font needs, if more) and as wide as its caption,
+    // kLabelSpacing pixels left of the edit and centred on it vertically.
     LabeledEdit(const QString& caption, QWidget* parent);
 
     QLabel* label() const { return captionLabel; }

@@ -3,6 +3,7 @@
 #include "card/LinePins.h"
 #include "vantrel/ui/LabeledEdit.h"
 #include "vantrel/ui/MonospaceFont.h"
+#include "vantrel/ui/PortColour.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -14,6 +15,8 @@
 #include <QStylePainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace vantrel {
@@ -23,6 +26,12 @@ namespace {
 constexpr int kFontPixels = 11;
 // The focus frame lies inside the bevel and outside every control.
 constexpr int kFocusInset = 4;
+
+// The designed places of the four readings' boxes, top to bottom, and of the
+// caption.
+constexpr std::array<QRect, 4> kReadingPlaces{QRect(111, 35, 46, 19), QRect(111, 55, 46, 19),
+                                              QRect(80, 75, 77, 19), QRect(80, 95, 77, 19)};
+constexpr QRect kCaptionPlace(16, 16, 134, 13);
 
 // The caption's face is the desktop's sans-serif face, asked for by the name
 // fontconfig gives it.
@@ -73,13 +82,13 @@ LinePanel::LinePanel(QWidget* parent)
     , bevelPanel(new BevelFrame(this))
     , captionLabel(new QLabel(QStringLiteral("Bit 0  (Port A0 Pin 37)"), bevelPanel))
     , lowPulseEdit(makeReadingEdit("lowPulseEdit", QStringLiteral("Lo Pulse Duration"),
-                                   QRect(111, 35, 46, 19), bevelPanel))
+                                   kReadingPlaces[0], bevelPanel))
     , highPulseEdit(makeReadingEdit("highPulseEdit", QStringLiteral("Hi Pulse Duration"),
-                                    QRect(111, 55, 46, 19), bevelPanel))
+                                    kReadingPlaces[1], bevelPanel))
     , dutyCycleEdit(makeReadingEdit("dutyCycleEdit", QStringLiteral("Duty Cycle"),
-                                    QRect(80, 75, 77, 19), bevelPanel))
-    , frequencyEdit(makeReadingEdit("frequencyEdit", QStringLiteral("Frequency"),
-                                    QRect(80, 95, 77, 19), bevelPanel))
+                                    kReadingPlaces[2], bevelPanel))
+    , frequencyEdit(makeReadingEdit("frequencyEdit", QStringLiteral("Frequency"), kReadingPlaces[3],
+                                    bevelPanel))
     , portDirectionGroup(makeRadioGroup("portDirectionGroup",
                                         QStringLiteral("I/O Group Direction Select"),
                                         {"Input", "Output"}, QRect(9, 120, 148, 57), bevelPanel))
@@ -89,22 +98,20 @@ LinePanel::LinePanel(QWidget* parent)
                          QRect(9, 179, 148, 105), bevelPanel))
     , eventCountEdit(makeReadingEdit("eventCountEdit", QStringLiteral("Event Counter"),
                                      QRect(111, 290, 46, 19), bevelPanel)) {
-    setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
 
     bevelPanel->setObjectName(QStringLiteral("bevelPanel"));
     bevelPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     bevelPanel->setLineWidth(2);
-    bevelPanel->setGeometry(0, 0, kWidth, kHeight);
 
     captionLabel->setObjectName(QStringLiteral("captionLabel"));
-    captionLabel->setGeometry(16, 16, 134, 13);
     captionLabel->setFont(captionFont());
     captionLabel->setTextFormat(Qt::PlainText);
     captionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     captionLabel->setAutoFillBackground(true);
     captionLabel->setBackgroundRole(QPalette::Light);
+    colourCaption();
 
     // The panel's menu (see customContextMenuRequested) is offered on its
     // readings too, from the mouse or, with the panel or a reading focused,
@@ -122,6 +129,7 @@ LinePanel::LinePanel(QWidget* parent)
     portDirectionGroup->setVisible(false);
     countedEventGroup->setVisible(false);
     eventCountEdit->setVisible(false);
+    placeReadings();
 
     setAccessibleName(captionLabel->text());
     bevelPanel->setAccessibleName(captionLabel->text());
@@ -189,6 +197,53 @@ void LinePanel::paintEvent(QPaintEvent* event) {
     focusFrame.rect = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
     focusFrame.backgroundColor = color();
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focusFrame);
+}
+
+void LinePanel::changeEvent(QEvent* event) {
+    BevelFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        colourCaption();
+    } else if (event->type() == QEvent::FontChange) {
+        placeReadings();
+    }
+}
+
+void LinePanel::colourCaption() {
+    const QColor bar = captionColour(palette());
+    if (captionLabel->palette().color(QPalette::Light) != bar) {
+        QPalette colours = captionLabel->palette();
+        colours.setColor(QPalette::Light, bar);
+        captionLabel->setPalette(colours);
+    }
+}
+
+void LinePanel::placeReadings() {
+    const std::array<LabeledEdit*, 4> edits{lowPulseEdit, highPulseEdit, dutyCycleEdit,
+                                            frequencyEdit};
+    // The labels follow the panel's font; the boxes and the caption keep
+    // their own.
+    // How far the boxes must move right for every label to keep `margin`.
+    const auto shiftFor = [&edits](int margin) {
+        int shift = 0;
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            shift = std::max(shift, margin + edits[k]->label()->sizeHint().width() +
+                                        LabeledEdit::kLabelSpacing - kReadingPlaces[k].left());
+        }
+        return shift;
+    };
+    int labelHeight = LabeledEdit::kLabelHeight;
+    for (const LabeledEdit* edit : edits) {
+        labelHeight = std::max(labelHeight, edit->label()->sizeHint().height());
+    }
+    const int wider = shiftFor(kLabelMargin) > 0 ? shiftFor(kGrownLabelMargin) : 0;
+    const int taller = std::max(labelHeight - kReadingPlaces[0].height(), 0);
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        edits[k]->setBounds(kReadingPlaces[k].translated(wider, static_cast<int>(k) * taller));
+    }
+    const QSize size(kWidth + wider, kHeight + 3 * taller);
+    setFixedSize(size);
+    bevelPanel->setGeometry(QRect(QPoint(0, 0), size));
+    captionLabel->setGeometry(kCaptionPlace.adjusted(0, 0, wider, 0));
 }
 
 void LinePanel::updateCaption() {

@@ -33,8 +33,16 @@ public:
     // nothing.
     void showTexts(const LineTexts& texts, unsigned changed);
 
+    // The designed size, kept while the window font's labels fit beside
+    // their boxes; a larger font makes the panel as much larger as its
+    // labels need.
     static constexpr int kWidth = 166;
     static constexpr int kHeight = 123;
+    // The least room left of a reading's label for the designed layout to
+    // stay: the panel's bevel. Once a label needs more, the panel grows to
+    // give the labels the room its other controls keep from its edge.
+    static constexpr int kLabelMargin = 2;
+    static constexpr int kGrownLabelMargin = 9;
 
 signals:
     // A double click on the panel, its readings included, or Enter.
@@ -47,9 +55,17 @@ protected:
     // The focus frame, over the background, while the panel has the focus
     // (QWidget repaints a focusable widget as it gains and loses it).
     void paintEvent(QPaintEvent* event) override;
+    // A new palette recolours the caption's bar; a new font places the
+    // readings again.
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateCaption();
+    void colourCaption();
+    // The readings' boxes and labels where they were designed, moved right
+    // and apart as far as labels in the panel's font need, and the panel and
+    // its caption as much larger.
+    void placeReadings();
 
     BevelFrame* bevelPanel;
     QLabel* captionLabel;

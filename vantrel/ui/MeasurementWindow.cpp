@@ -11,6 +11,7 @@
 #include "vantrel/ui/PortColour.h"
 #include "vantrel/ui/RecordingWindow.h"
 #include "vantrel/ui/RegisterConsole.h"
+#include "vantrel/ui/SaveFileDialog.h"
 #include "vantrel/ui/TrendWindow.h"
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/CardCombo.h"
@@ -28,7 +29,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -343,8 +343,7 @@ void MeasurementWindow::setWallClock(
 
 void MeasurementWindow::chooseRecordingFile() {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Record All Lines"), QString(),
-                                     QString::fromStdString(formatFilter(kRecordingFormats)));
+        askSaveFileName(this, QStringLiteral("Record All Lines"), kRecordingFormats);
     if (!path.isEmpty()) {
         startRecording(path);
     }
@@ -359,6 +358,8 @@ void MeasurementWindow::startRecording(const QString& path) {
     }
     recordingWindow = new RecordingWindow(path, this);
     connect(recordingWindow, &RecordingWindow::stopRequested, this, [this] { stopRecording(); });
+    // What the file holds before the first poll: CSV's header.
+    recordingWindow->showProgress({}, 0, measurement.recording()->fileSize());
     recordingWindow->show();
     liveStatus->announce(
         QStringLiteral("Recording to \"%1\" started").arg(QDir::toNativeSeparators(path)));

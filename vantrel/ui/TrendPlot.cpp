@@ -5,6 +5,7 @@
 #include "vantrel/ui/TrendPlotAccessible.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -12,7 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <iterator>
 
 namespace vantrel {
 
@@ -21,14 +22,18 @@ namespace {
 constexpr int kMinimumTickSpacing = 28;
 // Rows between the frame and the ends of the value axis.
 constexpr int kValueRoom = 4;
-const QColor kFrequencyColor(0, 84, 166);
-const QColor kDutyCycleColor(0, 122, 61);
-const QColor kDropoutColor(220, 60, 60, 110);
-const QColor kNewCardColor(150, 80, 0);
-const QColor kGridColor(0, 0, 0, 40);
 // Translucent, so that the band reads on a light and a dark base alike.
 const QColor kLimitBandColor(0, 160, 80, 40);
 const QColor kLimitColor(0, 130, 60, 160);
+// Digits' room between two time labels.
+constexpr int kTimeLabelGap = 4;
+
+// The columns in `from` that are not in `to`, both in order.
+std::vector<int> columnsLeft(const std::vector<int>& from, const std::vector<int>& to) {
+    std::vector<int> left;
+    std::set_difference(from.begin(), from.end(), to.begin(), to.end(), std::back_inserter(left));
+    return left;
+}
 
 } // namespace
 
@@ -38,7 +43,8 @@ TrendPlot::TrendPlot(TrendQuantity plotted, QWidget* parent)
     , valueAxis(axisScale(0.0, 1.0, 4, "."))
     , separator(".")
     , heading(plotted == TrendQuantity::Frequency ? QStringLiteral("Frequency (Hz)")
-                                                  : QStringLiteral("Duty Cycle (%)")) {
+                                                  : QStringLiteral("Duty Cycle (%)"))
+    , colours(plotColours(palette())) {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(&trendPlotAccessible);
         return true;
@@ -69,29 +75,85 @@ QSize TrendPlot::minimumSizeHint() const {
     return {240, 120};
 }
 
-void TrendPlot::setTimeGrid(int places) {
-    if (places == timePlaces) {
-        return;
-    }
-    timePlaces = places;
-    paintBackground();
-    update();
+void TrendPlot::setTimeGrid(std::vector<TimeGridLine> lines) {
+    gridLines = std::move(lines);
 }
 
-void TrendPlot::setTimeLabels(const QStringList& labels) {
-    if (labels == timeLabels) {
+void TrendPlot::setTimeLabelsShown(bool shown) {
+    if (shown == labelsShown) {
         return;
     }
-    timeLabels = labels;
-    timePlaces = static_cast<int>(labels.size());
+    labelsShown = shown;
     layOut();
     update();
 }
 
+int TrendPlot::timeLabelSpacing(bool withSeconds) const {
+    return withSeconds ? spacingWithSeconds : spacingWithoutSeconds;
+}
+
+std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>>
+TrendPlot::columnTimes(int x) const {
+    const auto count = static_cast<int>(shownTrace.columns().size());
+    if (count == 0 || x < area.left() || x > area.right()) {
+        return std::nullopt;
+    }
+    const int64_t column =
+        shownGrid.column(shownTrace.start()) + std::clamp(x - traceArea.left(), 0, count - 1);
+    return std::pair(shownGrid.columnStart(column), shownGrid.columnStart(column + 1));
+}
+
+std::optional<int> TrendPlot::xOfTime(std::chrono::milliseconds time) const {
+    const auto count = static_cast<int>(shownTrace.columns().size());
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const int64_t column = shownGrid.column(time) - shownGrid.column(shownTrace.start());
+    if (column < 0 || column >= count) {
+        return std::nullopt;
+    }
+    return traceArea.left() + static_cast<int>(column);
+}
+
+std::vector<int> TrendPlot::gridColumnsNow() const {
+    std::vector<int> columns;
+    for (const TimeGridLine& line : gridLines) {
+        if (const std::optional<int> x = xOfTime(line.time)) {
+            columns.push_back(*x - traceArea.left());
+        }
+    }
+    return columns;
+}
+
+std::vector<std::pair<int, QString>> TrendPlot::timeLabelsNow() const {
+    std::vector<std::pair<int, QString>> labels;
+    if (!labelsShown) {
+        return labels;
+    }
+    for (const TimeGridLine& line : gridLines) {
+        if (const std::optional<int> x = xOfTime(line.time)) {
+            labels.emplace_back(*x, QString::fromStdString(line.label));
+        }
+    }
+    return labels;
+}
+
 void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
                           std::chrono::milliseconds offset, std::string_view decimalSep) {
-    const TrendTrace::Change change =
-        shownTrace.update(history, line, quantity, TrendGrid{span, columnCount(), offset});
+    const TrendGrid grid{span, columnCount(), offset};
+    const TrendTrace::Change change = shownTrace.update(history, line, quantity, grid);
+    shownGrid = grid;
+    // Where the picture's grid lines lie once shifted, and where they are now.
+    std::vector<int> shifted;
+    for (const int column : gridColumns) {
+        if (column >= change.moved) {
+            shifted.push_back(column - change.moved);
+        }
+    }
+    gridColumns = gridColumnsNow();
+    std::vector<std::pair<int, QString>> labels = timeLabelsNow();
+    const bool labelsMoved = labels != shownLabels;
+    shownLabels = std::move(labels);
     if (decimalSep != readingSeparator) {
         readingSeparator.assign(decimalSep);
     }
@@ -103,14 +165,16 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     if (change.all) {
         pictureStale = true;
     }
-    if (change.moved == 0 && change.first > change.last) {
+    const bool gridMoved = !change.all && shifted != gridColumns;
+    if (!pictureStale && change.moved == 0 && change.first > change.last && !gridMoved &&
+        !labelsMoved) {
         return;
     }
     // Pixels are shifted whole: on a scaled screen the picture is drawn
     // afresh.
     if (pictureStale || picture.devicePixelRatio() != 1.0) {
         pictureStale = true;
-        update(area);
+        update();
         return;
     }
     const int count = static_cast<int>(shownTrace.columns().size());
@@ -121,10 +185,22 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     if (change.moved > 0) {
         drawAfterMove(painter, change.moved);
     }
+    if (gridMoved) {
+        for (const int column : columnsLeft(shifted, gridColumns)) {
+            drawColumns(painter, column, column);
+        }
+        for (const int column : columnsLeft(gridColumns, shifted)) {
+            drawColumns(painter, column, column);
+        }
+    }
     const int from = drawChanged(painter, change.first, change.last);
-    if (change.moved > 0) {
+    if (labelsMoved) {
+        drawTimeLabels(painter);
+        update(labelStrip());
+    }
+    if (change.moved > 0 || gridMoved) {
         update(area);
-    } else {
+    } else if (change.first <= change.last) {
         update(QRect(traceArea.left() + from, area.top(), change.last - from + 1, area.height()));
     }
 }
@@ -194,13 +270,6 @@ void TrendPlot::drawAfterMove(QPainter& painter, int moved) const {
     const auto& columns = shownTrace.columns();
     const auto count = static_cast<int>(columns.size());
     drawColumns(painter, count - moved, count - 1);
-    for (int k = 1; k < timePlaces - 1; ++k) {
-        const int column = (traceArea.width() - 1) * k / (timePlaces - 1);
-        drawColumns(painter, column, column);
-        if (column >= moved) {
-            drawColumns(painter, column - moved, column - moved);
-        }
-    }
     const auto firstReading = std::find_if(columns.begin(), columns.end(),
                                            [](const TrendColumn& c) { return c.hasValue; });
     if (firstReading != columns.end()) {
@@ -214,6 +283,42 @@ void TrendPlot::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
 }
 
+QRect TrendPlot::labelStrip() const {
+    return QRect(0, area.bottom() + 1, width(), std::max(height() - area.bottom() - 1, 0));
+}
+
+void TrendPlot::drawTimeLabels(QPainter& painter) const {
+    if (!labelsShown) {
+        return;
+    }
+    const QRect strip = labelStrip();
+    painter.setClipRect(strip);
+    painter.drawPixmap(strip, background,
+                       QRectF(QPointF(strip.topLeft()) * background.devicePixelRatio(),
+                              QSizeF(strip.size()) * background.devicePixelRatio()));
+    const QFontMetrics metrics = fontMetrics();
+    painter.setPen(colours.text);
+    for (const auto& [x, label] : shownLabels) {
+        const int textWidth = metrics.horizontalAdvance(label);
+        const int textLeft = std::clamp(x - textWidth / 2, 0, std::max(width() - textWidth, 0));
+        painter.drawText(QRect(textLeft, area.bottom() + 4, textWidth, metrics.height()),
+                         Qt::AlignCenter, label);
+    }
+    painter.setClipping(false);
+}
+
+void TrendPlot::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        colours = plotColours(palette());
+        paintBackground();
+        update();
+    } else if (event->type() == QEvent::FontChange) {
+        layOut();
+        update();
+    }
+}
+
 void TrendPlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut();
@@ -221,9 +326,12 @@ void TrendPlot::resizeEvent(QResizeEvent* event) {
 
 void TrendPlot::layOut() {
     const QFontMetrics metrics = fontMetrics();
+    const int gap = kTimeLabelGap * metrics.horizontalAdvance(QLatin1Char('0'));
+    spacingWithSeconds = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + gap;
+    spacingWithoutSeconds = metrics.horizontalAdvance(QStringLiteral("00:00")) + gap;
     const int left = metrics.horizontalAdvance(QStringLiteral("-0000.000")) + 8;
     const int top = metrics.height() + 6;
-    const int bottom = timeLabels.isEmpty() ? 6 : metrics.height() + 8;
+    const int bottom = labelsShown ? metrics.height() + 8 : 6;
     area = QRect(left, top, std::max(width() - left - 12, 3),
                  std::max(height() - top - bottom, 2 * kValueRoom + 3));
     traceArea = area.adjusted(1, 1 + kValueRoom, -1, -1 - kValueRoom);
@@ -242,34 +350,16 @@ void TrendPlot::paintBackground() {
     painter.fillRect(area, palette().color(QPalette::Base));
     paintLimitBand(painter);
     const QFontMetrics metrics = fontMetrics();
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(colours.text);
     painter.drawText(QRect(0, 2, width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      heading);
     for (const AxisTick& tick : valueAxis.ticks) {
         const int y = yOf(tick.value * unitSize);
-        painter.setPen(kGridColor);
+        painter.setPen(colours.grid);
         painter.drawLine(area.left(), y, area.right(), y);
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(colours.text);
         painter.drawText(QRect(0, y - metrics.height() / 2, area.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(tick.label));
-    }
-    for (int k = 0; k < timePlaces; ++k) {
-        const int x = timePlaces > 1
-                          ? traceArea.left() + (traceArea.width() - 1) * k / (timePlaces - 1)
-                          : traceArea.left();
-        // The frame beside them marks the edges.
-        if (k > 0 && k < timePlaces - 1) {
-            painter.setPen(kGridColor);
-            painter.drawLine(x, area.top(), x, area.bottom());
-        }
-        if (k >= timeLabels.size()) {
-            continue;
-        }
-        const int textWidth = metrics.horizontalAdvance(timeLabels[k]);
-        const int textLeft = std::clamp(x - textWidth / 2, 0, width() - textWidth);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(textLeft, area.bottom() + 4, textWidth, metrics.height()),
-                         Qt::AlignCenter, timeLabels[k]);
     }
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
@@ -308,6 +398,7 @@ void TrendPlot::drawPicture() {
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, background);
     drawColumns(painter, 0, static_cast<int>(shownTrace.columns().size()) - 1);
+    drawTimeLabels(painter);
 }
 
 void TrendPlot::paintEvent(QPaintEvent* event) {
@@ -345,6 +436,11 @@ void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {
     const int firstX = std::max(drawn.left(), inside.left()) - inside.left();
     const int lastX = std::min(drawn.right(), inside.right()) - inside.left();
     const auto count = static_cast<int>(columns.size());
+    for (auto grid = std::lower_bound(gridColumns.begin(), gridColumns.end(), firstX);
+         grid != gridColumns.end() && *grid <= lastX; ++grid) {
+        painter.fillRect(QRect(inside.left() + *grid, inside.top(), 1, inside.height()),
+                         colours.grid);
+    }
 
     // A reading holds until the next poll: the trace is a step at every
     // span. Each column is one vertical run, from the lowest to the highest
@@ -352,7 +448,7 @@ void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {
     // level over the empty columns between the two; all filled as
     // one-pixel-wide rectangles, which cost far less than stroked lines.
     const QColor traceColor =
-        quantity == TrendQuantity::Frequency ? kFrequencyColor : kDutyCycleColor;
+        quantity == TrendQuantity::Frequency ? colours.frequency : colours.dutyCycle;
     std::vector<QLine> markers;
     // The reading left of the columns drawn that the first of them may join.
     int previous = firstX - 1;
@@ -367,7 +463,7 @@ void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {
             markers.emplace_back(x, inside.top(), x, inside.bottom());
         }
         if (isDrawn && column.dropout) {
-            painter.fillRect(QRect(x, inside.top(), 1, inside.height()), kDropoutColor);
+            painter.fillRect(QRect(x, inside.top(), 1, inside.height()), colours.dropout);
         }
         if (!column.hasValue) {
             continue;
@@ -390,7 +486,7 @@ void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {
         previous = c;
     }
     if (!markers.empty()) {
-        painter.setPen(QPen(kNewCardColor, 1, Qt::DashLine));
+        painter.setPen(QPen(colours.newCard, 1, Qt::DashLine));
         painter.drawLines(markers.data(), static_cast<int>(markers.size()));
     }
 }

@@ -3,23 +3,28 @@
 // Drawn by hand rather than with Qt Charts, into a picture kept between
 // ticks: a tick draws the newest column or two, and when the plot moves in
 // time its picture is shifted and only what the shift cannot carry over is
-// drawn again (the new columns, the time grid's lines, the left edge), which
-// keeps 24 open windows on the hour's span near a bare strip chart.
+// drawn again (the new columns, a grid line that moved otherwise, the left
+// edge, the time labels), which keeps 24 open windows on the hour's span near
+// a bare strip chart. The time grid's lines lie on whole clock steps and move
+// with the trace.
 #pragma once
 
 #include "vantrel/logic/LimitBand.h"
 #include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendStatistics.h"
 #include "vantrel/logic/TrendTrace.h"
+#include "vantrel/ui/PlotColours.h"
 
 #include <QPixmap>
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -40,12 +45,17 @@ public:
     void showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
                    std::chrono::milliseconds offset, std::string_view decimalSep);
 
-    // Vertical lines of the time grid at `places` places spread evenly from
-    // the plot's left edge to its right, both edges included.
-    void setTimeGrid(int places);
-    // Labels under the plot at the places of its time grid, which they set;
-    // none leaves the time axis to another plot.
-    void setTimeLabels(const QStringList& labels);
+    // The time grid (see timeGrid in TrendScale.h), drawn from the next
+    // showTrend on in the columns holding its lines' times; lines outside the
+    // plot are left out.
+    void setTimeGrid(std::vector<TimeGridLine> lines);
+    const std::vector<TimeGridLine>& timeGrid() const { return gridLines; }
+    // Labels under the plot at its grid lines; without them (the default)
+    // the plot leaves the time axis to another.
+    void setTimeLabelsShown(bool shown);
+    // The columns a time label needs from the line before: its width and
+    // four digits' room, with seconds or without.
+    int timeLabelSpacing(bool withSeconds) const;
 
     // The values the trace must keep, drawn as a band behind it, which the
     // value axis then holds too; none draws none.
@@ -60,6 +70,14 @@ public:
     // Where the trace is drawn: its left column is the span's start, its
     // right column the newest tick.
     QRect plotArea() const { return area; }
+    // The times on the history's clock of the column at `x`, from its first
+    // millisecond up to the next column's (the frame's columns count as the
+    // column beside them); none outside the plot area.
+    std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>>
+    columnTimes(int x) const;
+    // The x of the column holding `time` on the history's clock; none
+    // outside the plot.
+    std::optional<int> xOfTime(std::chrono::milliseconds time) const;
     // The heading over the axis: "Frequency (KHz)", "Duty Cycle (%)".
     const QString& title() const { return heading; }
     // The span's readings as assistive technology reads them (see
@@ -78,27 +96,37 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Tells assistive technology that the description, the readings, is new.
     void focusInEvent(QFocusEvent* event) override;
+    // A new palette recolours the plot, a new font lays it out again.
+    void changeEvent(QEvent* event) override;
 
 private:
     // Takes the axis for the values shown; true when it changed.
     bool fitAxis(std::string_view decimalSep);
     void layOut();
-    // The frame, grid, axis labels and heading, drawn once per axis or size;
-    // the trace is then drawn afresh over them.
+    // The frame, the value axis with its grid and labels, and the heading,
+    // drawn once per axis, size or palette; the time grid, the trace and the
+    // time labels are then drawn afresh over them.
     void paintBackground();
     // The limit band and its bounds, over the plot's base and under its grid.
     void paintLimitBand(QPainter& painter) const;
     int yOf(double value) const;
-    // Draws columns first to last of the trace, over the background.
+    // The columns of the trace holding the grid lines' times, in order.
+    std::vector<int> gridColumnsNow() const;
+    // The grid lines' labels and the x each is centred on.
+    std::vector<std::pair<int, QString>> timeLabelsNow() const;
+    // Under the plot area, where the time labels go.
+    QRect labelStrip() const;
+    // Draws columns first to last of the trace, their grid lines included,
+    // over the background.
     void drawColumns(QPainter& painter, int first, int last) const;
     // Draws the columns that changed and the reading they join to; returns
     // the first column drawn.
     int drawChanged(QPainter& painter, int first, int last) const;
     // Draws what shifting the picture `moved` columns to the left did not
-    // carry over: the new columns, the time grid's lines where they were and
-    // are, and the left edge up to the first reading, which no longer joins
-    // one before it.
+    // carry over: the new columns and the left edge up to the first reading,
+    // which no longer joins one before it.
     void drawAfterMove(QPainter& painter, int moved) const;
+    void drawTimeLabels(QPainter& painter) const;
     void drawPicture();
 
     TrendQuantity quantity;
@@ -117,8 +145,19 @@ private:
     double unitSize = 1.0;
     QString heading;
     std::optional<LimitBand> shownBand;
-    int timePlaces = 0;
-    QStringList timeLabels;
+    PlotColours colours;
+    std::vector<TimeGridLine> gridLines;
+    bool labelsShown = false;
+    // timeLabelSpacing's, measured as the plot is laid out in its font.
+    int spacingWithSeconds = 0;
+    int spacingWithoutSeconds = 0;
+    // The grid the trace was last brought to, which maps its columns to
+    // times.
+    TrendGrid shownGrid;
+    // What the picture shows of the time axis: the columns of its grid lines
+    // and its labels.
+    std::vector<int> gridColumns;
+    std::vector<std::pair<int, QString>> shownLabels;
     // The framed rectangle, and inside it the columns and rows that values
     // are drawn on: never the frame, so that a reading on an end of the axis
     // and a gap in it stay visible.

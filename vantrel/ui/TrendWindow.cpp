@@ -2,12 +2,13 @@
 
 #include "card/CardRegisters.h"
 #include "card/ReadingTexts.h"
-#include "vantrel/logic/FormatFilter.h"
 #include "vantrel/logic/LimitsModel.h"
 #include "vantrel/logic/TrendDescription.h"
 #include "vantrel/logic/TrendSamples.h"
+#include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendTexts.h"
 #include "vantrel/ui/HeadedLabel.h"
+#include "vantrel/ui/SaveFileDialog.h"
 #include "vantrel/ui/TrendPlot.h"
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
@@ -20,6 +21,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -32,21 +34,6 @@
 namespace vantrel {
 
 namespace {
-
-// The labels under the time axis of each span, from its left edge to now.
-QStringList timeLabels(int spanIndex) {
-    switch (spanIndex) {
-    case 0:
-        return {QStringLiteral("-60 s"), QStringLiteral("-45 s"), QStringLiteral("-30 s"),
-                QStringLiteral("-15 s"), QStringLiteral("now")};
-    case 1:
-        return {QStringLiteral("-10 min"), QStringLiteral("-8 min"), QStringLiteral("-6 min"),
-                QStringLiteral("-4 min"),  QStringLiteral("-2 min"), QStringLiteral("now")};
-    default:
-        return {QStringLiteral("-60 min"), QStringLiteral("-45 min"), QStringLiteral("-30 min"),
-                QStringLiteral("-15 min"), QStringLiteral("now")};
-    }
-}
 
 // The widest text a statistic can take ("- -", "100.00%", "999.999 KHz").
 const QString kWidestStatistic = QStringLiteral("999.999 KHz");
@@ -80,8 +67,7 @@ TrendWindow::TrendWindow(int lineNumber, QWidget* parent)
     plots[0]->setObjectName(QStringLiteral("frequencyPlot"));
     plots[1]->setObjectName(QStringLiteral("dutyCyclePlot"));
     // One time axis, under the lower plot, serves both.
-    plots[0]->setTimeGrid(static_cast<int>(timeLabels(kDefaultSpanIndex).size()));
-    plots[1]->setTimeLabels(timeLabels(kDefaultSpanIndex));
+    plots[1]->setTimeLabelsShown(true);
 
     // The statistics: one row per quantity, its labels of a fixed size, so
     // that a new text repaints the label alone and lays out nothing.
@@ -188,12 +174,24 @@ void TrendWindow::showHistory(const TrendHistory& history, std::string_view deci
     const int columns = plots[0]->columnCount();
     const std::chrono::milliseconds offset(visible.count() * shownLine /
                                            (int64_t{brenlow::kLineCount} * columns));
+    if (!history.isEmpty()) {
+        newestClock = wallClock();
+        const std::vector<TimeGridLine> grid = timeGridMaker.grid(
+            TrendGrid{visible, columns, offset}, history.time(history.size() - 1), newestClock,
+            plots[1]->timeLabelSpacing(true), plots[1]->timeLabelSpacing(false));
+        for (TrendPlot* plot : plots) {
+            plot->setTimeGrid(grid);
+        }
+    }
     for (std::size_t row = 0; row < plots.size(); ++row) {
         plots[row]->showTrend(history, shownLine, visible, offset, decimalSeparator);
         showStatistics(row, plots[row]->trace().statistics());
     }
     valuesShown = true;
-    showClockTimeLabels();
+    // A pointer at rest over a plot reads what has moved under it.
+    if (pointedPlot != nullptr) {
+        moveReadout(pointedPlot, pointedAt);
+    }
 }
 
 void TrendWindow::showStatistics(std::size_t row, const SpanStatistics& statistics) {
@@ -215,9 +213,6 @@ void TrendWindow::showStatistics(std::size_t row, const SpanStatistics& statisti
 
 void TrendWindow::changeSpan() {
     namePlots();
-    const QStringList labels = timeLabels(spanCombo->currentIndex());
-    plots[0]->setTimeGrid(static_cast<int>(labels.size()));
-    plots[1]->setTimeLabels(labels);
     readoutLabel->hide();
     if (shownHistory != nullptr) {
         showHistory(*shownHistory, separator);
@@ -227,19 +222,6 @@ void TrendWindow::changeSpan() {
 
 void TrendWindow::setWallClock(std::function<std::chrono::system_clock::time_point()> newClock) {
     wallClock = std::move(newClock);
-}
-
-void TrendWindow::showClockTimeLabels() {
-    if (shownHistory == nullptr || shownHistory->isEmpty()) {
-        return;
-    }
-    newestClock = wallClock();
-    const auto count = static_cast<int>(timeLabels(spanCombo->currentIndex()).size());
-    QStringList labels;
-    for (const std::string& label : clockTimeLabels(newestClock, span(), count)) {
-        labels.append(QString::fromStdString(label));
-    }
-    plots[1]->setTimeLabels(labels);
 }
 
 void TrendWindow::showLimitBands(const LimitsModel& limits) {
@@ -269,7 +251,14 @@ QString TrendWindow::exportData(const QString& path) const {
 
 QString TrendWindow::saveImage(const QString& path) {
     readoutLabel->hide();
-    const QPixmap image = grab(plots[0]->geometry().united(plots[1]->geometry()));
+    QImage image = grab(plots[0]->geometry().united(plots[1]->geometry())).toImage();
+    if (shownHistory != nullptr && !shownHistory->isEmpty()) {
+        const auto texts = trendImageTexts(shownLine, shownHistory->card(shownHistory->size() - 1),
+                                           newestClock - span(), newestClock);
+        for (const auto& [key, text] : texts) {
+            image.setText(QString::fromStdString(key), QString::fromStdString(text));
+        }
+    }
     if (!image.save(path, "PNG")) {
         return QStringLiteral("the image could not be written");
     }
@@ -277,21 +266,27 @@ QString TrendWindow::saveImage(const QString& path) {
 }
 
 QString TrendWindow::readoutText(const TrendPlot* plot, QPoint at) const {
-    const QRect area = plot->plotArea();
-    if (shownHistory == nullptr || shownHistory->isEmpty() || at.x() < area.left() ||
-        at.x() > area.right() || area.width() < 2) {
+    const auto times = plot->columnTimes(at.x());
+    if (shownHistory == nullptr || shownHistory->isEmpty() || !times) {
         return {};
     }
+    // The column reads at its roundest clock time up to the newest tick: on
+    // a grid line, the time of its label.
     const std::chrono::milliseconds newest = shownHistory->time(shownHistory->size() - 1);
-    const std::chrono::milliseconds visible = span();
-    const std::chrono::milliseconds time =
-        newest - visible + visible * (at.x() - area.left()) / (area.width() - 1);
-    const std::optional<TrendReadout> readout = trendReadoutAt(*shownHistory, shownLine, time);
+    const std::chrono::milliseconds end =
+        std::min(times->second, newest + std::chrono::milliseconds(1));
+    if (times->first >= end) {
+        return {};
+    }
+    const std::chrono::system_clock::time_point readAt = roundestTime(
+        clockTimeOf(times->first, newest, newestClock), clockTimeOf(end, newest, newestClock));
+    const std::optional<TrendReadout> readout = trendReadoutAt(
+        *shownHistory, shownLine,
+        newest + std::chrono::floor<std::chrono::milliseconds>(readAt - newestClock));
     if (!readout) {
         return {};
     }
-    return QString::fromStdString(trendReadoutText(clockTimeOf(readout->time, newest, newestClock),
-                                                   readout->counts, separator));
+    return QString::fromStdString(trendReadoutText(readAt, readout->counts, separator));
 }
 
 void TrendWindow::moveReadout(const TrendPlot* plot, QPoint at) {
@@ -317,8 +312,11 @@ bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
             continue;
         }
         if (event->type() == QEvent::MouseMove) {
-            moveReadout(plot, static_cast<QMouseEvent*>(event)->position().toPoint());
+            pointedPlot = plot;
+            pointedAt = static_cast<QMouseEvent*>(event)->position().toPoint();
+            moveReadout(plot, pointedAt);
         } else if (event->type() == QEvent::Leave) {
+            pointedPlot = nullptr;
             readoutLabel->hide();
         }
     }
@@ -332,9 +330,8 @@ void TrendWindow::contextMenuEvent(QContextMenuEvent* event) {
     QAction* exportDataAction = menu->addAction(QStringLiteral("&Export Data…"));
     exportDataAction->setObjectName(QStringLiteral("exportDataAction"));
     connect(exportDataAction, &QAction::triggered, this, brenlow::guarded(this, [this] {
-                const QString path = QFileDialog::getSaveFileName(
-                    this, QStringLiteral("Export Data"), QString(),
-                    QString::fromStdString(formatFilter(kTrendExportFormats)));
+                const QString path =
+                    askSaveFileName(this, QStringLiteral("Export Data"), kTrendExportFormats);
                 if (path.isEmpty()) {
                     return;
                 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendScale.h"
 #include "vantrel/logic/TrendStatistics.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -55,11 +57,14 @@ public:
     // Writes the span's samples as CSV (UTC time, card, line, raw counts and
     // values) to `path`; returns why not when it could not, else nothing.
     QString exportData(const QString& path) const;
-    // Writes both plots as shown as a PNG image to `path`; returns why not
-    // when it could not, else nothing.
+    // Writes both plots as shown as a PNG image to `path`, with the line,
+    // card and span's times as its text chunks (trendImageTexts); returns
+    // why not when it could not, else nothing.
     QString saveImage(const QString& path);
-    // The readout at point `at` of `plot`: the clock time and both values of
-    // the sample there, "- -" in a gap; nothing outside the data.
+    // The readout at point `at` of `plot`: the clock time its column reads
+    // at, the roundest there (on a grid line the time of its label), and both
+    // values of the sample nearest that time, "- -" in a gap; nothing
+    // outside the data.
     QString readoutText(const TrendPlot* plot, QPoint at) const;
 
     // The spans offered, in the order of the span list.
@@ -72,7 +77,8 @@ protected:
     // window or from the keyboard (Shift+F10, the Menu key) on a plot or the
     // span list.
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The readout follows the pointer over either plot.
+    // The readout follows the pointer over either plot, and the plot under
+    // a pointer at rest.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -88,8 +94,6 @@ private:
     void changeSpan();
     // The plots' accessible names tell the line and the span shown.
     void namePlots();
-    // Labels the time axis with the clock times of the span's ticks.
-    void showClockTimeLabels();
     void moveReadout(const TrendPlot* plot, QPoint at);
     void showStatistics(std::size_t row, const SpanStatistics& statistics);
 
@@ -105,7 +109,11 @@ private:
     std::function<std::chrono::system_clock::time_point()> wallClock;
     // The clock time of the newest tick shown.
     std::chrono::system_clock::time_point newestClock;
+    TimeGridMaker timeGridMaker;
     QLabel* readoutLabel;
+    // The plot under the pointer, if any, and where the pointer is on it.
+    const TrendPlot* pointedPlot = nullptr;
+    QPoint pointedAt;
 };
 
 } // namespace vantrel

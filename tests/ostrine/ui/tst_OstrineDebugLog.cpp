@@ -96,8 +96,10 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
-        QCOMPARE(saved, logView()->toPlainText().toUtf8());
-        QVERIFY(saved.endsWith(QString::fromUtf8("1250 \u00b5s").toUtf8()));
+        // Every line, the last too, ends with a line end.
+        QCOMPARE(saved, logView()->toPlainText().toUtf8() + '\n');
+        QVERIFY(saved.endsWith(QString::fromUtf8("1250 \u00b5s\n").toUtf8()));
+        QCOMPARE(saved.count('\n'), logLines().size());
         QVERIFY(!debugLog->saveAs("/nonexistent-folder/log.txt").isEmpty());
     }
 

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <vector>
 
 using brenlow::kStartingSettings;
 
@@ -213,6 +214,50 @@ private slots:
         QTRY_COMPARE(buttonRow->width(), width);
         QCOMPARE(updateButton->geometry(), updatePlace);
         QCOMPARE(debugLogButton->geometry(), debugLogPlace);
+    }
+
+    // A larger desktop message font: every text keeps its room, the rows
+    // grow as tall as their controls need, and nothing in the button row
+    // covers anything else.
+    void largerDesktopFontGrowsInsteadOfClipping_data() {
+        QTest::addColumn<int>("messagePixels");
+        QTest::newRow("message font 21 px: window font 16 px") << 21;
+        QTest::newRow("message font 28 px: window font 21 px") << 28;
+    }
+    void largerDesktopFontGrowsInsteadOfClipping() {
+        QFETCH(int, messagePixels);
+        const QFont designed = QApplication::font("QMessageBoxLabel");
+        QFont large = designed;
+        large.setPixelSize(messagePixels);
+        QApplication::setFont(large, "QMessageBoxLabel");
+        destroy();
+        const bool made = createOnOneCard();
+        QApplication::setFont(designed, "QMessageBoxLabel");
+        QVERIFY(made);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        const std::vector<QWidget*> row{directionCheck, ctrlCheck, selectCheck, updateButton,
+                                        debugLogButton};
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            QWidget* control = row[k];
+            const QByteArray nameText = control->objectName().toUtf8();
+            const char* name = nameText.constData();
+            QVERIFY2(control->width() >= control->sizeHint().width(), name);
+            QVERIFY2(control->height() >= control->sizeHint().height(), name);
+            QVERIFY2(buttonRow->rect().contains(control->geometry()), name);
+            for (std::size_t other = k + 1; other < row.size(); ++other) {
+                QVERIFY2(!control->geometry().intersects(row[other]->geometry()),
+                         qPrintable(name + QStringLiteral(", ") + row[other]->objectName()));
+            }
+        }
+        QVERIFY(updateButton->width() > 128);
+        for (const char* name :
+             {"cardGroup", "pinGroup", "pulseCountGroup", "periodGroup", "countGroup"}) {
+            const auto* group = window->findChild<QGroupBox*>(name);
+            QVERIFY2(group->height() >= group->minimumSizeHint().height(), name);
+        }
+        QVERIFY(statusBar->height() > statusLabel->fontMetrics().height());
     }
 };
 

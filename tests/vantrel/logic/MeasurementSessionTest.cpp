@@ -237,7 +237,8 @@ TEST(MeasurementSessionClock, EachPollIsStampedWithTheClockOnce) {
         for (std::size_t tick = 0; tick < session.history().size(); ++tick) {
             SCOPED_TRACE(tick);
             EXPECT_EQ(session.history().time(tick), milliseconds(row.clock[tick + 1]));
-            EXPECT_EQ(recorded[tick], milliseconds(row.clock[tick + 1] - row.clock[0]));
+            // Counted from the first poll, not from the file's opening.
+            EXPECT_EQ(recorded[tick], milliseconds(row.clock[tick + 1] - row.clock[1]));
             EXPECT_EQ(callsBeforeRead[tick + 1], tick * 120);
         }
     }
@@ -293,9 +294,9 @@ TEST_F(MeasurementSessionRecordingTest, EveryPollUntilTheStop) {
     EXPECT_FALSE(after.recorded);
     EXPECT_FALSE(after.recordingFailed);
     ASSERT_EQ(progress.size(), 2u);
-    EXPECT_EQ(progress[0].recorded, milliseconds(1000));
+    EXPECT_EQ(progress[0].recorded, milliseconds(0));
     EXPECT_EQ(progress[0].samples, 24);
-    EXPECT_EQ(progress[1].recorded, milliseconds(2000));
+    EXPECT_EQ(progress[1].recorded, milliseconds(1000));
     EXPECT_EQ(progress[1].samples, 48);
     EXPECT_EQ(progress[1].bytes, static_cast<int64_t>(fs::file_size(path)));
     EXPECT_EQ(lineEnds(path), 48u);

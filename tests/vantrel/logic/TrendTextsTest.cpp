@@ -1,5 +1,6 @@
 #include "vantrel/logic/TrendTexts.h"
 
+#include "core/Version.h"
 #include "support/LocalZone.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,42 +50,40 @@ TEST(TrendReadoutText, TimeAndValuesAsThePanelShowsThem) {
     }
 }
 
-TEST(ClockTimeLabels, OfEachSpanInTheLocalZone) {
+TEST(TrendImageTexts, LineCardAndSpanForPeopleAndScripts) {
     struct Row {
         const char* name;
-        const char* zone;
-        milliseconds span;
-        int count;
-        std::vector<std::string> labels;
+        int line;
+        int32_t card;
+        std::vector<std::pair<std::string, std::string>> texts;
     };
-    LocalZone localZone;
-    const auto newest = kNoon + milliseconds(7400);
     const Row rows[] = {
-        {"one minute, with seconds",
-         "UTC",
-         std::chrono::minutes(1),
-         5,
-         {"11:59:07", "11:59:22", "11:59:37", "11:59:52", "12:00:07"}},
-        {"ten minutes",
-         "UTC",
-         std::chrono::minutes(10),
-         6,
-         {"11:50", "11:52", "11:54", "11:56", "11:58", "12:00"}},
-        {"one hour",
-         "UTC",
-         std::chrono::hours(1),
-         5,
-         {"11:00", "11:15", "11:30", "11:45", "12:00"}},
-        {"another zone",
-         "CET-1CEST,M3.5.0,M10.5.0/3",
-         std::chrono::hours(1),
-         5,
-         {"13:00", "13:15", "13:30", "13:45", "14:00"}},
+        {"a card",
+         20,
+         0,
+         {{"Title", "Bit 20 (Port C4) Trend, Card 0"},
+          {"Description", "Frequency and duty cycle of line 20 (C4), card 0, from "
+                          "2024-05-01T11:50:00.000Z to 2024-05-01T12:00:00.000Z"},
+          {"Creation Time", "2024-05-01T12:00:00.000Z"},
+          {"Software", std::string("Vantrel ") + brenlow::kVersion},
+          {"Line", "20"},
+          {"Card", "0"}}},
+        {"no card selected",
+         9,
+         -1,
+         {{"Title", "Bit 9 (Port B1) Trend, No Card"},
+          {"Description", "Frequency and duty cycle of line 9 (B1), no card, from "
+                          "2024-05-01T11:50:00.000Z to 2024-05-01T12:00:00.000Z"},
+          {"Creation Time", "2024-05-01T12:00:00.000Z"},
+          {"Software", std::string("Vantrel ") + brenlow::kVersion},
+          {"Line", "9"},
+          {"Card", "-1"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        localZone.use(row.zone);
-        EXPECT_EQ(vantrel::clockTimeLabels(newest, row.span, row.count), row.labels);
+        EXPECT_EQ(
+            vantrel::trendImageTexts(row.line, row.card, kNoon - std::chrono::minutes(10), kNoon),
+            row.texts);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -94,11 +95,77 @@ private slots:
         QCOMPARE(label->buddy(), edit);
         QCOMPARE(edit->accessibleName(), caption);
         QVERIFY(label->isVisible());
-        QCOMPARE(label->height(), 13);
+        // As designed, or as tall as its text where that is taller.
+        QCOMPARE(label->height(), std::max(13, label->sizeHint().height()));
         QCOMPARE(label->geometry().right(), place.left() - LabeledEdit::kLabelSpacing - 1);
         QCOMPARE(label->geometry().center().y(), place.center().y());
         // The caption fits inside the panel, left of its box.
         QVERIFY(label->x() >= 2);
+    }
+
+    // A larger window font: the labels keep their text whole, inside the
+    // bevel and clear of their boxes and of each other, and the panel grows
+    // as far as they need, made in that font or given it later.
+    void largerFontGrowsThePanel_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("16 px: wider") << 16 << false;
+        QTest::newRow("16 px given later") << 16 << true;
+        QTest::newRow("24 px: wider and taller") << 24 << false;
+    }
+    void largerFontGrowsThePanel() {
+        QFETCH(int, pixels);
+        QFETCH(bool, later);
+        QFont font;
+        font.setPixelSize(pixels);
+        QWidget window;
+        if (!later) {
+            window.setFont(font);
+        }
+        auto* grown = new LinePanel(&window);
+        if (later) {
+            window.setFont(font);
+        }
+
+        std::vector<QRect> taken;
+        for (const char* name :
+             {"lowPulseEdit", "highPulseEdit", "dutyCycleEdit", "frequencyEdit"}) {
+            const LabeledEdit* box = grown->findChild<LabeledEdit*>(QLatin1String(name));
+            const QLabel* label = box->label();
+            QCOMPARE(label->font().pixelSize(), pixels);
+            QVERIFY2(label->width() >= label->sizeHint().width(), name);
+            QVERIFY2(label->height() >= label->sizeHint().height(), name);
+            QVERIFY2(label->x() >= LinePanel::kGrownLabelMargin, name);
+            QCOMPARE(label->geometry().right(), box->x() - LabeledEdit::kLabelSpacing - 1);
+            QVERIFY2(box->geometry().right() < grown->width() - 2, name);
+            QVERIFY2(label->geometry().bottom() < grown->height() - 2, name);
+            for (const QRect& other : taken) {
+                QVERIFY2(!other.intersects(label->geometry()) && !other.intersects(box->geometry()),
+                         name);
+            }
+            taken.push_back(label->geometry());
+            taken.push_back(box->geometry());
+        }
+        QVERIFY(grown->width() > LinePanel::kWidth);
+        QCOMPARE(grown->findChild<QLabel*>(QStringLiteral("captionLabel"))->width(),
+                 134 + grown->width() - LinePanel::kWidth);
+        QCOMPARE(grown->findChild<QFrame*>(QStringLiteral("bevelPanel"))->geometry(),
+                 grown->rect());
+    }
+
+    // A dark scheme's Light colour under white text has 2.9:1: the caption's
+    // bar takes a darker one with 4.5:1; the light scheme keeps its own.
+    void captionBarKeepsItsTextReadable() {
+        QCOMPARE(caption()->palette().color(QPalette::Light),
+                 panel->palette().color(QPalette::Light));
+        QPalette dark = panel->palette();
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Light, QColor(0x97, 0x97, 0x97));
+        dark.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+        panel->setPalette(dark);
+        const QColor bar = caption()->palette().color(QPalette::Light);
+        QCOMPARE(bar, QColor(118, 118, 119));
+        QCOMPARE(caption()->palette().color(QPalette::WindowText), QColor(Qt::white));
     }
 
     void captionLabelAndBevel() {

@@ -3,11 +3,13 @@
 // written.
 #include "fake/FakeKestly.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/SaveDialogTyper.h"
 #include "support/ScriptedLine.h"
 #include "vantrel/logic/Recording.h"
 #include "vantrel/ui/MeasurementWindow.h"
 #include "vantrel/ui/RecordingWindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -77,10 +79,66 @@ private slots:
         QVERIFY(rows[73].startsWith("2024-05-01T12:00:00.000Z,1,0,A0,"));
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("samplesLabel"))->text(),
                  QStringLiteral("96"));
+        // From the first poll, a second after the start, to the last.
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("timeLabel"))->text(),
-                 QStringLiteral("0:01:04"));
+                 QStringLiteral("0:01:03"));
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("sizeLabel"))->text(),
                  RecordingWindow::sizeText(QFileInfo(path).size()));
+    }
+
+    // Before the first poll the file holds its header: the window counts it,
+    // and its clock starts with the first poll.
+    void windowShowsTheHeaderBeforeTheFirstPoll() {
+        form->startRecording(path);
+        auto* window = form->findChild<RecordingWindow*>(QStringLiteral("recordingWindow"));
+        QVERIFY(window != nullptr);
+        const qint64 header = QFileInfo(path).size();
+        QVERIFY(header > 0);
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("sizeLabel"))->text(),
+                 RecordingWindow::sizeText(header));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("samplesLabel"))->text(),
+                 QStringLiteral("0"));
+
+        now += std::chrono::milliseconds(700);
+        form->pollLines();
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("timeLabel"))->text(),
+                 QStringLiteral("0:00:00"));
+        now += std::chrono::milliseconds(1000);
+        form->pollLines();
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("timeLabel"))->text(),
+                 QStringLiteral("0:00:01"));
+    }
+
+    // "Record All Lines..." asks for the file; a name typed without an
+    // ending gets the chosen format's.
+    void typedNameGetsTheFormatsEnding_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no ending: CSV") << "typed" << QString() << "typed.csv";
+        QTest::newRow("no ending, JSON Lines chosen")
+            << "typed" << QStringLiteral("JSON Lines (*.jsonl)") << "typed.jsonl";
+        QTest::newRow("its own ending") << "typed.CSV" << QString() << "typed.CSV";
+    }
+    void typedNameGetsTheFormatsEnding() {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, file);
+        // A folder of its own: no file of an earlier row is offered.
+        QTemporaryDir own;
+        {
+            SaveDialogTyper typer(own.path(), typed, filter);
+            form->findChild<QAction*>(QStringLiteral("recordAllLinesAction"))->trigger();
+            QVERIFY(typer.typed());
+            QCOMPARE(typer.dialogTitle(), QStringLiteral("Record All Lines"));
+        }
+        QVERIFY(form->recording() != nullptr);
+        QCOMPARE(QString::fromStdString(form->recording()->path()), own.filePath(file));
+        form->pollLines();
+        form->stopRecording();
+        const QByteArray bytes = fileBytes(own.filePath(file));
+        QVERIFY(file.endsWith(QLatin1String(".jsonl")) ? bytes.startsWith("{")
+                                                       : bytes.startsWith("time,card,line"));
     }
 
     void eachWayOfStoppingLeavesACompleteFile_data() {

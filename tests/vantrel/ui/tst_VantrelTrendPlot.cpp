@@ -1,4 +1,5 @@
 #include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendScale.h"
 #include "vantrel/ui/TrendPlot.h"
 
 #include <QImage>
@@ -147,8 +148,9 @@ void recordScript(TrendHistory& history, const PollScript& script) {
 // A scripted stretch of polls of line 20 that makes a plot do all it can:
 // wander a little every tick, drop out now and then, leap tenfold for a few
 // ticks (the axis changes, and changes back once the leap leaves the plot),
-// pause, move to another card, come late; and the window around it relabels
-// its time axis every minute, resizes and changes its span.
+// pause, move to another card, come late; and the window around it moves its
+// time grid with every tick (and once with a step of the wall clock), resizes
+// and changes its span.
 struct ScriptedHour {
     int ticks = 0;
     milliseconds span{0};
@@ -159,12 +161,13 @@ struct ScriptedHour {
     int pauseAt() const { return 2 * ticks / 5; }
     int cardChangeAt() const { return ticks / 2; }
     int resizeAt() const { return 3 * ticks / 5; }
+    int clockStepAt() const { return 7 * ticks / 10; }
     int spanChangeAt() const { return 4 * ticks / 5; }
     milliseconds spanAt(int tick) const { return tick < spanChangeAt() ? span : otherSpan; }
     // Around the events every tick is compared, elsewhere every 29th.
     bool compared(int tick) const {
         for (const int event : {0, leapAt(), leapAt() + 3, pauseAt(), pauseAt() + 20,
-                                cardChangeAt(), resizeAt(), spanChangeAt()}) {
+                                cardChangeAt(), resizeAt(), clockStepAt(), spanChangeAt()}) {
             if (tick >= event && tick < event + 60) {
                 return true;
             }
@@ -199,13 +202,19 @@ Q_DECLARE_METATYPE(ScriptedHour)
 
 namespace {
 
-// The time axis labels of the minute `tick` lies in.
-QStringList labelsAt(int tick) {
-    QStringList labels;
-    for (int k = 0; k < 5; ++k) {
-        labels.append(QStringLiteral("%1:%2").arg(tick / 60).arg(k * 15));
-    }
-    return labels;
+// The time grid of `plot` at the newest tick of `history`, as a trend window
+// places it, from a wall clock that runs with the history's but for a few
+// milliseconds of jitter and, from `stepAt` on, a step of 1.3 s (the system
+// clock set): lines that move other than with the trace.
+std::vector<vantrel::TimeGridLine> gridAt(const TrendPlot& plot, const TrendHistory& history,
+                                          milliseconds span, milliseconds offset, int tick,
+                                          int stepAt) {
+    const milliseconds newest = history.time(history.size() - 1);
+    const std::chrono::system_clock::time_point clock{std::chrono::hours(480'000) + newest +
+                                                      milliseconds(tick % 11) +
+                                                      milliseconds(tick >= stepAt ? 1300 : 0)};
+    return vantrel::timeGrid(vantrel::TrendGrid{span, plot.columnCount(), offset}, newest, clock,
+                             plot.timeLabelSpacing(true), plot.timeLabelSpacing(false));
 }
 
 } // namespace
@@ -388,6 +397,7 @@ private slots:
         // Shown: a hidden widget is told its size again at every grab, which
         // would draw its picture afresh.
         TrendPlot kept(quantity, nullptr);
+        kept.setTimeLabelsShown(true);
         kept.resize(420, 180);
         kept.show();
         QVERIFY(QTest::qWaitForWindowExposed(&kept));
@@ -397,16 +407,17 @@ private slots:
             if (tick == script.resizeAt()) {
                 kept.resize(397, 203);
             }
-            if (tick % 60 == 0) {
-                kept.setTimeLabels(labelsAt(tick));
-            }
+            const std::vector<vantrel::TimeGridLine> grid = gridAt(
+                kept, history, script.spanAt(tick), script.offset, tick, script.clockStepAt());
+            kept.setTimeGrid(grid);
             kept.showTrend(history, kLine, script.spanAt(tick), script.offset, ".");
             if (!script.compared(tick)) {
                 continue;
             }
             TrendPlot whole(quantity, nullptr);
             whole.resize(kept.size());
-            whole.setTimeLabels(labelsAt(tick));
+            whole.setTimeLabelsShown(true);
+            whole.setTimeGrid(grid);
             whole.showTrend(history, kLine, script.spanAt(tick), script.offset, ".");
             const QImage keptImage = kept.grab().toImage();
             const QImage wholeImage = whole.grab().toImage();

@@ -1,6 +1,11 @@
 // A trend window's record: the readout under the pointer, the clock-time
 // axis, Export Data and Save Image, and the menu that offers them.
+#include "core/Version.h"
+#include "support/LocalZone.h"
+#include "support/SaveDialogTyper.h"
 #include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendScale.h"
+#include "vantrel/ui/PlotColours.h"
 #include "vantrel/ui/TrendPlot.h"
 #include "vantrel/ui/TrendWindow.h"
 
@@ -15,9 +20,11 @@
 #include <QtTest>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 using std::chrono::milliseconds;
 using vantrel::TrendHistory;
@@ -47,7 +54,33 @@ void fillHistory(TrendHistory& history) {
     }
 }
 
+// A line polled once a second as the poll timer does it, over `seconds`
+// seconds: each tick `phase` after a whole second of the history's clock,
+// every seventh 400 ms late, every 97th reading "- -".
+void pollLine(TrendHistory& history, int seconds, milliseconds phase) {
+    for (int tick = 1; tick <= seconds; ++tick) {
+        vantrel::TickSamples lines{};
+        if (tick % 97 != 5) {
+            lines[kLine] =
+                brenlow::LineCounts{static_cast<uint32_t>(1225 + tick % 50), 10, 200, 600, 650};
+        }
+        history.record(milliseconds(1000) * tick + phase + milliseconds(tick % 7 == 0 ? 400 : 0), 0,
+                       lines);
+    }
+}
+
+struct AxisScript {
+    int spanIndex = 0;
+    // The phase of the ticks on the history's clock, and the wall clock of
+    // the newest: neither on a whole second.
+    milliseconds phase{0};
+    std::chrono::nanoseconds clockAfterNoon{0};
+    const char* zone = "UTC";
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(AxisScript)
 
 class tst_VantrelTrendWindow : public QObject {
     Q_OBJECT
@@ -72,10 +105,11 @@ private slots:
     }
     void cleanup() { window.reset(); }
 
-    // x of the time `second` s in the minute ending at the newest tick (59 s).
+    // x of the column holding the time `second` s of the history's clock.
     int xOf(double second) const {
-        const QRect area = plot->plotArea();
-        return area.left() + static_cast<int>((second + 1) / 60.0 * (area.width() - 1) + 0.5);
+        const std::optional<int> x =
+            plot->xOfTime(milliseconds(static_cast<int64_t>(std::lround(second * 1000))));
+        return x ? *x : -1;
     }
 
     void readoutAtAPoint_data() {
@@ -88,13 +122,14 @@ private slots:
                                                       "Cycle: - -");
         QTest::newRow("no signal on the other card")
             << 55.0 << QStringLiteral("11:59:56\nFrequency: - -\nDuty Cycle: - -");
-        QTest::newRow("before the data") << -2.0 << QString();
+        QTest::newRow("before the data, in the plot") << -0.9 << QString();
     }
     void readoutAtAPoint() {
         QFETCH(double, second);
         QFETCH(QString, text);
         // The oldest tick is 0 s; the span starts at -1 s.
         const QPoint at(xOf(second), plot->plotArea().center().y());
+        QVERIFY(at.x() >= 0);
 
         QCOMPARE(window->readoutText(plot, at), text);
 
@@ -127,6 +162,92 @@ private slots:
             QStringLiteral("11:59:41"));
     }
 
+    // On every grid line the readout says the time its label says, to the
+    // second, and the line is drawn in the column the label stands under:
+    // lines lie on whole clock steps, never at arbitrary seconds.
+    void labelsEqualTheReadoutAtEveryGridLine_data() {
+        QTest::addColumn<AxisScript>("script");
+        QTest::newRow("1 min") << AxisScript{0, milliseconds(0), std::chrono::seconds(0), "UTC"};
+        QTest::newRow("1 min, ticks and clock between seconds")
+            << AxisScript{0, milliseconds(437), std::chrono::nanoseconds(7'400'123'456), "UTC"};
+        QTest::newRow("10 min, at 13 s past")
+            << AxisScript{1, milliseconds(208), std::chrono::nanoseconds(13'777'000'001), "UTC"};
+        QTest::newRow("1 h") << AxisScript{2, milliseconds(730),
+                                           std::chrono::nanoseconds(59'999'000'000), "UTC"};
+        QTest::newRow("1 h, a zone half an hour off UTC") << AxisScript{
+            2, milliseconds(3), std::chrono::nanoseconds(1'650'000'000'000), "IST-5:30"};
+    }
+    void labelsEqualTheReadoutAtEveryGridLine() {
+        QFETCH(AxisScript, script);
+        LocalZone localZone;
+        localZone.use(script.zone);
+        TrendHistory polled(3700);
+        pollLine(polled, 3650, script.phase);
+        window->setWallClock([&script] { return kNoon + script.clockAfterNoon; });
+        window->findChild<QComboBox*>(QStringLiteral("spanCombo"))
+            ->setCurrentIndex(script.spanIndex);
+        window->showHistory(polled, ".");
+
+        const QColor gridColour = vantrel::plotColours(plot->palette()).grid;
+        const bool seconds = vantrel::stepShowsSeconds(
+            vantrel::clockStep(window->span(), plot->columnCount(), plot->timeLabelSpacing(true),
+                               plot->timeLabelSpacing(false)));
+        const QImage image = plot->grab().toImage();
+        int compared = 0;
+        for (const vantrel::TimeGridLine& line : plot->timeGrid()) {
+            const std::optional<int> x = plot->xOfTime(line.time);
+            if (!x) {
+                continue;
+            }
+            const QString label = QString::fromStdString(line.label);
+            QCOMPARE(label.size(), seconds ? 8 : 5);
+            // Above the trace's rows, where only the grid is drawn (a gap's
+            // tint aside).
+            if (!plot->trace()
+                     .columns()[static_cast<std::size_t>(*x - plot->plotArea().left() - 1)]
+                     .dropout) {
+                QCOMPARE(image.pixelColor(*x, plot->plotArea().top() + 2), gridColour);
+            }
+            const QString readout =
+                window->readoutText(plot, QPoint(*x, plot->plotArea().center().y()));
+            QVERIFY2(!readout.isEmpty(), qPrintable(label));
+            QCOMPARE(readout.section(QLatin1Char('\n'), 0, 0),
+                     seconds ? label : label + QStringLiteral(":00"));
+            ++compared;
+        }
+        QVERIFY2(compared >= 4, qPrintable(QString::number(compared)));
+    }
+
+    // A pointer at rest over a plot: the plot moves on under it, and the
+    // readout with it, until the pointer leaves.
+    void readoutFollowsThePlotUnderAStillPointer() {
+        const QPoint at(xOf(45.0), plot->plotArea().center().y());
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), plot->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+        auto* readout = window->findChild<QLabel*>(QStringLiteral("readoutLabel"));
+        QVERIFY(readout->isVisible());
+        QCOMPARE(readout->text().left(8), QStringLiteral("11:59:46"));
+
+        // Two more ticks: the minute's plot moves on two seconds, and the
+        // pointer is over a sample two seconds later.
+        for (const int64_t second : {60, 61}) {
+            vantrel::TickSamples lines{};
+            lines[kLine] = brenlow::LineCounts{0, 10, 200, 0, 0};
+            history->record(milliseconds(second * 1000), 1, lines);
+        }
+        window->setWallClock([] { return kNoon + std::chrono::seconds(2); });
+        window->showHistory(*history, ".");
+        QVERIFY(readout->isVisible());
+        QCOMPARE(readout->text().left(8), QStringLiteral("11:59:48"));
+        QCOMPARE(readout->text(), window->readoutText(plot, at));
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(plot, &leave);
+        window->showHistory(*history, ".");
+        QVERIFY(!readout->isVisible());
+    }
+
     void exportDataWritesTheSpan() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("trend.csv"));
@@ -147,6 +268,29 @@ private slots:
                                       "0.0016\r"));
     }
 
+    // Export Data... from the menu: a name typed without an ending gets the
+    // export's, CSV's.
+    void exportedFileGetsItsEnding() {
+        QTemporaryDir folder;
+        window->activateWindow();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                plot->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(plot, &event);
+        auto* menu = window->findChild<QMenu*>(QStringLiteral("trendMenu"));
+        QVERIFY(menu != nullptr);
+        {
+            SaveDialogTyper typer(folder.path(), QStringLiteral("trend"));
+            menu->findChild<QAction*>(QStringLiteral("exportDataAction"))->trigger();
+            QVERIFY(typer.typed());
+            QCOMPARE(typer.dialogTitle(), QStringLiteral("Export Data"));
+        }
+        menu->close();
+        QFile file(folder.filePath(QStringLiteral("trend.csv")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("time,card,line"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("trend"))));
+    }
+
     void exportToAMissingFolderSaysWhy() {
         QVERIFY(!window->exportData(QStringLiteral("/nonexistent-folder/trend.csv")).isEmpty());
     }
@@ -159,6 +303,18 @@ private slots:
 
         QImage image(path);
         QVERIFY(!image.isNull());
+        // The line, card and time travel with the picture as PNG text.
+        QCOMPARE(image.text(QStringLiteral("Title")),
+                 QStringLiteral("Bit 20 (Port C4) Trend, Card 1"));
+        QCOMPARE(image.text(QStringLiteral("Description")),
+                 QStringLiteral("Frequency and duty cycle of line 20 (C4), card 1, from "
+                                "2024-05-01T11:59:00.000Z to 2024-05-01T12:00:00.000Z"));
+        QCOMPARE(image.text(QStringLiteral("Creation Time")),
+                 QStringLiteral("2024-05-01T12:00:00.000Z"));
+        QCOMPARE(image.text(QStringLiteral("Software")),
+                 QStringLiteral("Vantrel %1").arg(QLatin1String(brenlow::kVersion)));
+        QCOMPARE(image.text(QStringLiteral("Line")), QStringLiteral("20"));
+        QCOMPARE(image.text(QStringLiteral("Card")), QStringLiteral("1"));
         const QRect plots = window->findChild<TrendPlot*>(QStringLiteral("frequencyPlot"))
                                 ->geometry()
                                 .united(plot->geometry());

@@ -4,8 +4,10 @@
 #include "fake/FakeKestly.h"
 #include "support/ScriptedLine.h"
 #include "vantrel/logic/TrendHistory.h"
+#include "vantrel/logic/TrendScale.h"
 #include "vantrel/ui/LinePanel.h"
 #include "vantrel/ui/MeasurementWindow.h"
+#include "vantrel/ui/TrendPlot.h"
 #include "vantrel/ui/TrendWindow.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +33,7 @@ using brenlow::LineCounts;
 using vantrel::LinePanel;
 using vantrel::MeasurementWindow;
 using vantrel::TickJoin;
+using vantrel::TrendPlot;
 using vantrel::TrendWindow;
 
 constexpr int kLine = 20;
@@ -226,29 +230,35 @@ private slots:
                  std::chrono::milliseconds(std::chrono::minutes(1)));
     }
 
-    // Both plots have the time grid of the span, at the same places.
+    // Both plots have the time grid of the span, at the same places: the
+    // columns of its lines' times, every one inside the plot.
     void bothPlotsHaveTheTimeGrid_data() {
         QTest::addColumn<int>("spanIndex");
-        QTest::addColumn<int>("lines");
-        QTest::newRow("1 min: every 15 s") << 0 << 3;
-        QTest::newRow("10 min: every 2 min") << 1 << 4;
-        QTest::newRow("1 h: every 15 min") << 2 << 3;
+        QTest::newRow("1 min") << 0;
+        QTest::newRow("10 min") << 1;
+        QTest::newRow("1 h") << 2;
     }
     void bothPlotsHaveTheTimeGrid() {
         QFETCH(int, spanIndex);
-        QFETCH(int, lines);
+        form->setWallClock([] {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(1714564807400));
+        });
         start();
         TrendWindow* trend = form->showTrend(kLine);
         QVERIFY(QTest::qWaitForWindowExposed(trend));
         child<QComboBox>(*trend, "spanCombo")->setCurrentIndex(spanIndex);
         form->pollLines();
 
-        const std::vector<int> frequencyGrid =
-            verticalGridLines(*child<QWidget>(*trend, "frequencyPlot"));
-        const std::vector<int> dutyCycleGrid =
-            verticalGridLines(*child<QWidget>(*trend, "dutyCyclePlot"));
-        QCOMPARE(frequencyGrid.size(), static_cast<std::size_t>(lines));
-        QCOMPARE(frequencyGrid, dutyCycleGrid);
+        auto* dutyCyclePlot = child<TrendPlot>(*trend, "dutyCyclePlot");
+        std::vector<int> expected;
+        for (const vantrel::TimeGridLine& line : dutyCyclePlot->timeGrid()) {
+            if (const std::optional<int> x = dutyCyclePlot->xOfTime(line.time)) {
+                expected.push_back(*x);
+            }
+        }
+        QVERIFY2(expected.size() >= 3, qPrintable(QString::number(expected.size())));
+        QCOMPARE(verticalGridLines(*dutyCyclePlot), expected);
+        QCOMPARE(verticalGridLines(*child<QWidget>(*trend, "frequencyPlot")), expected);
     }
 
     void noTrendWindowBeforeTheFirstStart() { QVERIFY(form->showTrend(kLine) == nullptr); }

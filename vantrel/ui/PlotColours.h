@@ -1,0 +1,31 @@
+// The colours of a trend plot, taken from the palette: the traces, marks and
+// grid keep a contrast of at least 3:1 against the plot's Base colour and its
+// texts 4.5:1 against the Window colour (vantrel/logic/Contrast.h). Each
+// trace keeps its own hue where the scheme allows it (blue for frequency,
+// green for duty cycle, brown for a card change) and is moved towards the
+// palette's Text colour only as far as its contrast needs, so the light
+// scheme shows them as they are, a dark one lighter.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace vantrel {
+
+struct PlotColours {
+    QColor frequency;
+    QColor dutyCycle;
+    // The dashed line where another card's history starts.
+    QColor newCard;
+    // The tint over a "- -" reading: a band behind the gap in the trace,
+    // which itself shows the gap.
+    QColor dropout;
+    // The value and time grids' lines.
+    QColor grid;
+    // The heading and the axes' labels, on the Window colour.
+    QColor text;
+};
+
+PlotColours plotColours(const QPalette& palette);
+
+} // namespace vantrel
