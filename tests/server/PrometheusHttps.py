@@ -13,67 +13,20 @@ half-sent requests are held open.
 """
 import base64
 import ctypes
-import json
-import os
 import re
-import signal
 import socket
 import ssl
 import subprocess
 import sys
 import time
-import urllib.parse
+import urllib.error
 import urllib.request
 
-from server_test_support import check, failures, shared_card_environment
+from prometheus_test_support import PrometheusRun, promtool_check, query, wait_for_value
+from server_test_support import check, read_log, wait_for_log
 
 brenlow, scratch = sys.argv[1:3]
-PROMETHEUS = "/usr/bin/prometheus"
-PROMTOOL = "/usr/bin/promtool"
 PASSWORD = "s3cret"
-
-env = shared_card_environment(scratch)
-processes = []
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def start(arguments, log_path):
-    log = open(log_path, "w")
-    process = subprocess.Popen(arguments, env=env, stdout=log, stderr=subprocess.STDOUT)
-    processes.append(process)
-    return process
-
-
-def stop_all():
-    for process in processes:
-        if process.poll() is None:
-            process.send_signal(signal.SIGTERM)
-    for process in processes:
-        try:
-            process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def read(path):
-    with open(path) as text:
-        return text.read()
-
-
-def wait_for_log(path, pattern, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = re.search(pattern, read(path))
-        if found:
-            return found
-        time.sleep(0.05)
-    return None
 
 
 def bcrypt(password):
@@ -102,39 +55,16 @@ def https_get(port, path, context, user=None, password=None, timeout=5):
         return reply.status, reply.read()
 
 
-def query(api, expression):
-    url = api + "/api/v1/query?" + urllib.parse.urlencode({"query": expression})
-    with urllib.request.urlopen(url, timeout=5) as reply:
-        answer = json.load(reply)
-    return [(sample["metric"], float(sample["value"][1])) for sample in answer["data"]["result"]]
-
-
-def wait_for_value(api, expression, expected, seconds=60):
-    deadline = time.monotonic() + seconds
-    seen = None
-    while time.monotonic() < deadline:
-        try:
-            result = query(api, expression)
-        except OSError:
-            result = []
-        if len(result) == 1:
-            seen = result[0][1]
-            if seen == expected:
-                return seen
-        time.sleep(0.25)
-    return seen
-
-
-try:
-    certificate = os.path.join(scratch, "server.crt")
-    key = os.path.join(scratch, "server.key")
+with PrometheusRun(brenlow, scratch) as run:
+    certificate = run.path("server.crt")
+    key = run.path("server.key")
     made = subprocess.run(
         ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
          "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
          "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate],
         capture_output=True, text=True)
     check("openssl makes the test's certificate", made.returncode == 0, made.stderr)
-    config = os.path.join(scratch, "web.yml")
+    config = run.path("web.yml")
     with open(config, "w") as out:
         # The files relative to the configuration's folder, as the
         # exporters read them.
@@ -145,21 +75,16 @@ basic_auth_users:
   prometheus: {bcrypt(PASSWORD)}
 """)
 
-    serve_log = os.path.join(scratch, "serve.log")
-    start([brenlow, "serve", "--listen", "off", "--metrics", "127.0.0.1:0",
-           "--web.config.file", config], serve_log)
-    found = wait_for_log(serve_log, r"metrics on https://127\.0\.0\.1:(\d+)/metrics .*"
-                                    r"basic authentication, 1 user\n")
-    if found is None:
-        raise SystemExit("FAIL: brenlow serve did not start:\n" + read(serve_log))
+    serve_log = run.path("serve.log")
+    found = run.serve(["--listen", "off", "--metrics", "127.0.0.1:0", "--web.config.file", config],
+                      r"metrics on https://127\.0\.0\.1:(\d+)/metrics .*"
+                      r"basic authentication, 1 user\n")
     port = int(found.group(1))
     context = tls_context(certificate)
 
     status, scrape = https_get(port, "/metrics", context, "prometheus", PASSWORD)
     check("an HTTPS scrape with the password answers 200", status == 200, f"({status})")
-    checked = subprocess.run([PROMTOOL, "check", "metrics"], input=scrape, capture_output=True)
-    check("promtool check metrics passes on it", checked.returncode == 0,
-          (checked.stdout + checked.stderr).decode(errors="replace"))
+    promtool_check("promtool check metrics passes on it", scrape)
     status, page = https_get(port, "/", context, "prometheus", PASSWORD)
     check("the landing page links to the metrics", status == 200 and b'href="metrics"' in page)
     try:
@@ -184,7 +109,7 @@ basic_auth_users:
           wait_for_log(serve_log, rf"127\.0\.0\.1:{plain_port}: metrics: refused a connection "
                                   r"without TLS \(a plain HTTP request to the HTTPS port, or "
                                   r"nothing sent\)\n",
-                       5) is not None, read(serve_log))
+                       5) is not None, read_log(serve_log))
     # A TLS client that completes its handshake and leaves is no refusal.
     with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
         probe_port = raw.getsockname()[1]
@@ -208,15 +133,9 @@ basic_auth_users:
     for connection in held:
         connection.close()
     check("the TLS client that left without a request is not logged",
-          f"127.0.0.1:{probe_port}:" not in read(serve_log), read(serve_log))
+          f"127.0.0.1:{probe_port}:" not in read_log(serve_log), read_log(serve_log))
 
-    prometheus_config = os.path.join(scratch, "prometheus.yml")
-    with open(prometheus_config, "w") as out:
-        out.write(f"""global:
-  scrape_interval: 1s
-  scrape_timeout: 1s
-scrape_configs:
-  - job_name: bench
+    api = run.prometheus(f"""  - job_name: bench
     scheme: https
     tls_config:
       ca_file: {certificate}
@@ -235,12 +154,6 @@ scrape_configs:
     static_configs:
       - targets: ["127.0.0.1:{port}"]
 """)
-    prometheus_port = free_port()
-    api = f"http://127.0.0.1:{prometheus_port}"
-    prometheus_log = os.path.join(scratch, "prometheus.log")
-    start([PROMETHEUS, "--config.file=" + prometheus_config,
-           "--storage.tsdb.path=" + os.path.join(scratch, "tsdb"),
-           "--web.listen-address=127.0.0.1:" + str(prometheus_port)], prometheus_log)
 
     check("Prometheus scrapes over HTTPS with the password: up is 1",
           wait_for_value(api, 'up{job="bench"}', 1.0) == 1.0)
@@ -251,16 +164,6 @@ scrape_configs:
           query(api, 'brenlow_up{job="wrong_password"}') == [])
     check("the wrong password is logged with its peer",
           re.search(r"127\.0\.0\.1:\d+: metrics: GET /metrics refused \(401: wrong password for "
-                    r"user 'prometheus'\)\n", read(serve_log)) is not None)
-finally:
-    stop_all()
+                    r"user 'prometheus'\)\n", read_log(serve_log)) is not None)
 
-for process in processes:
-    check(f"{os.path.basename(process.args[0])} stopped on SIGTERM",
-          process.returncode == 0, f"(exit {process.returncode})")
-if failures:
-    for name in ("serve.log", "prometheus.log"):
-        path = os.path.join(scratch, name)
-        if os.path.exists(path):
-            print(f"--- {name}\n" + read(path)[-4000:])
-    sys.exit(1)
+run.report()

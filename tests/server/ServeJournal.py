@@ -15,29 +15,13 @@ import signal
 import socket
 import subprocess
 import sys
-import time
 
-from server_test_support import check, failures, shared_card_environment
+from server_test_support import check, failures, read_log, shared_card_environment, wait_for_log
 
 brenlow, scratch = sys.argv[1:3]
 env = shared_card_environment(scratch)
 # The card's state files made first, so that the driver has nothing to say.
 subprocess.run([brenlow, "cards"], env=env, capture_output=True, check=True)
-
-
-def read(path):
-    with open(path, "rb") as log:
-        return log.read()
-
-
-def wait_for(path, pattern, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = re.search(pattern, read(path))
-        if found:
-            return found
-        time.sleep(0.05)
-    return None
 
 
 def serve(name, journal):
@@ -56,10 +40,10 @@ def serve(name, journal):
              "--allow-writes"],
             env=run_env, stdout=subprocess.DEVNULL, stderr=log)
     try:
-        scpi = wait_for(path, rb"listening on 127\.0\.0\.1:(\d+) ")
-        metrics = wait_for(path, rb"metrics on http://127\.0\.0\.1:(\d+)/metrics ")
+        scpi = wait_for_log(path, rb"listening on 127\.0\.0\.1:(\d+) ")
+        metrics = wait_for_log(path, rb"metrics on http://127\.0\.0\.1:(\d+)/metrics ")
         if scpi is None or metrics is None:
-            raise SystemExit("FAIL: brenlow serve did not start:\n" + read(path).decode())
+            raise SystemExit("FAIL: brenlow serve did not start:\n" + read_log(path))
         with socket.create_connection(("127.0.0.1", int(scpi.group(1))), timeout=5) as client:
             client.sendall(b"DIAG:REG:MEM 64,1;*OPC?\n")
             client.recv(64)
@@ -69,13 +53,13 @@ def serve(name, journal):
             client.sendall(b"GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
             while client.recv(4096):
                 pass
-        wait_for(path, rb"connection closed")
+        wait_for_log(path, rb"connection closed")
     finally:
         process.send_signal(signal.SIGTERM)
         process.wait(timeout=15)
     check(f"{name}: brenlow serve stopped on SIGTERM", process.returncode == 0,
           f"(exit {process.returncode})")
-    return re.sub(rb"127\.0\.0\.1:\d+", rb"127.0.0.1:P", read(path))
+    return re.sub(rb"127\.0\.0\.1:\d+", rb"127.0.0.1:P", read_log(path, binary=True))
 
 
 journal = serve("journal.log", journal=True)
