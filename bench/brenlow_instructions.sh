@@ -8,21 +8,15 @@
 #   bench/brenlow_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 export KESTLY_SIM_PRIVATE=1
 
-# Total instructions of one callgrind output file.
-total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1" | head -n 1; }
-
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$build/bench/brenlow_bench" --benchmark_filter=Sweep >/dev/null 2>"$out/bench.log"
+callgrind_run "$build/bench/brenlow_bench" --benchmark_filter=Sweep
 iterations=2000
 declare -A sweep
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] && sweep[$name]=$(($(total "$file") / iterations))
-done
+while read -r name total; do
+    sweep[$name]=$((total / iterations))
+done < <(callgrind_dumps)
 floor=${sweep[sweep_floor]}
 for name in sweep_brenlow_changing sweep_brenlow_steady; do
     awk -v n="$name" -v b="${sweep[$name]}" -v f="$floor" \
@@ -33,7 +27,7 @@ valgrind --tool=callgrind --callgrind-out-file="$out/floor" \
     "$build/bench/brenlow_bench_driver_calls" 2>/dev/null
 valgrind --tool=callgrind --callgrind-out-file="$out/measure" \
     "$build/cli/brenlow" measure --count 1 --format csv >/dev/null 2>&1
-floor=$(total "$out/floor")
-measure=$(total "$out/measure")
+floor=$(callgrind_total "$out/floor")
+measure=$(callgrind_total "$out/measure")
 awk -v b="$measure" -v f="$floor" \
     'BEGIN { printf "%-24s %9d instructions, %.2fx the C program (%d)\n", "measure --count 1", b, b / f, f }'

@@ -8,19 +8,11 @@
 #   bench/kestly_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$build/bench/kestly_bench" --benchmark_min_time=0.05 >/dev/null 2>"$out/bench.log"
+callgrind_run "$build/bench/kestly_bench" --benchmark_min_time=0.05
 
-# "<case> <instructions per iteration>" of the longest run of each case.
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] || continue
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file" | head -n 1)
-    echo "${name%/*} ${name##*/} $total"
-done | sort -k1,1 -k2,2n | awk '
+callgrind_longest | awk '
     { per[$1] = $3 / $2; runs[$1] = $2 }
     END {
         trivial = per["exported_trivial_call"]; load = per["mapped_load"]

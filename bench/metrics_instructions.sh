@@ -13,8 +13,7 @@
 set -euo pipefail
 build=${1:-build}
 bench=$build/bench/metrics_bench
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 cases='BM_Scrape(Floor)?/'
 
 "$bench" --benchmark_filter="$cases" --benchmark_repetitions=9 \
@@ -23,17 +22,9 @@ cases='BM_Scrape(Floor)?/'
     sed -n 's/^"\(BM_[A-Za-z]*\)\/cards:\([0-9]*\)\/real_time_median",[^,]*,\([0-9.e+]*\),.*/\1 \2 \3/p' \
         >"$out/wall"
 
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$bench" --benchmark_filter="$cases" --benchmark_min_time=0.2 >/dev/null 2>"$out/bench.log"
+callgrind_run "$bench" --benchmark_filter="$cases" --benchmark_min_time=0.2
 # "<case> <cards> <instructions per scrape>" of the longest run of each case.
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] || continue
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file" | head -n 1)
-    IFS=/ read -r what cards iterations <<<"$name"
-    echo "$what $cards $iterations $total"
-done | sort -k1,1 -k2,2n -k3,3n | awk '{ per[$1 " " $2] = $4 / $3 } END { for (k in per) print k, per[k] }' \
-    >"$out/instructions"
+callgrind_longest | awk '{ split($1, c, "/"); print c[1], c[2], $3 / $2 }' >"$out/instructions"
 
 awk '
     FILENAME ~ /wall$/ { wall[($1 == "BM_Scrape" ? "scrape" : "scrape_floor") " " $2] = $3; next }

@@ -14,8 +14,7 @@
 set -euo pipefail
 build=${1:-build}
 bench=$build/bench/metrics_bench
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 cases='BM_ScrapeTls(Floor|Authenticated)?/'
 
 "$bench" --benchmark_filter="$cases" --benchmark_repetitions=9 \
@@ -25,16 +24,9 @@ cases='BM_ScrapeTls(Floor|Authenticated)?/'
     sed 's/^tls_ /tls_scrape /; s/^tls_Floor/tls_floor/; s/^tls_Authenticated/tls_authenticated/' \
         >"$out/wall"
 
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$bench" --benchmark_filter="$cases" --benchmark_min_time=0.2 >/dev/null 2>"$out/bench.log"
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] || continue
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file" | head -n 1)
-    IFS=/ read -r what kept iterations <<<"$name"
-    echo "$what $kept $iterations $total"
-done | sort -k1,1 -k2,2n -k3,3n |
-    awk '{ per[$1 " " $2] = $4 / $3 } END { for (k in per) print k, per[k] }' >"$out/instructions"
+callgrind_run "$bench" --benchmark_filter="$cases" --benchmark_min_time=0.2
+# "<case> <kept> <instructions per scrape>" of the longest run of each case.
+callgrind_longest | awk '{ split($1, c, "/"); print c[1], c[2], $3 / $2 }' >"$out/instructions"
 
 awk '
     FILENAME ~ /wall$/ { wall[$1 " " $2] = $3; next }

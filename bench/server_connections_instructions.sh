@@ -10,21 +10,13 @@
 #   bench/server_connections_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 queries_per_client=1000
 
-KESTLY_SIM_PRIVATE=1 valgrind --tool=callgrind --instr-atstart=no \
-    --callgrind-out-file="$out/bench.%p" "$build/bench/server_bench" \
-    --benchmark_filter='^Connections/Throughput' --benchmark_min_time=0.05 \
-    >/dev/null 2>"$out/bench.log"
+KESTLY_SIM_PRIVATE=1 callgrind_run "$build/bench/server_bench" \
+    --benchmark_filter='^Connections/Throughput' --benchmark_min_time=0.05
 
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] || continue
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file" | head -n 1)
-    echo "${name%/*} ${name##*/} $total"
-done | sort -k1,1 -k2,2n | awk -v per_client="$queries_per_client" '
+callgrind_longest | awk -v per_client="$queries_per_client" '
     {
         split($1, parts, "_"); clients = parts[2]
         per[$1] = $3 / ($2 * clients * per_client)

@@ -10,20 +10,14 @@
 #   bench/server_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 export KESTLY_SIM_PRIVATE=1
 
-# Total instructions of one callgrind output file.
-total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1" | head -n 1; }
-
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$build/bench/server_bench" --benchmark_filter=Instructions >/dev/null 2>"$out/bench.log"
+callgrind_run "$build/bench/server_bench" --benchmark_filter=Instructions
 declare -A count
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] && count[$name]=$(total "$file")
-done
+while read -r name total; do
+    count[$name]=$total
+done < <(callgrind_dumps)
 requests=("MEAS:FREQ? (@20)" "MEAS:FREQ? (@0:23)" "READ? (@0:23)")
 for n in 0 1 2; do
     for kind in execute round_trip; do

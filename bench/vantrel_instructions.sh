@@ -9,20 +9,12 @@
 #   bench/vantrel_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$build/bench/vantrel_bench" --benchmark_min_time=0.05 \
-    --benchmark_filter='BM_VantrelPoll(UnchangedPainted|UnchangedLimits|AllChanged)' \
-    >/dev/null 2>"$out/bench.log"
+callgrind_run "$build/bench/vantrel_bench" --benchmark_min_time=0.05 \
+    --benchmark_filter='BM_VantrelPoll(UnchangedPainted|UnchangedLimits|AllChanged)'
 
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] || continue
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file" | head -n 1)
-    echo "${name%/*} ${name##*/} $total"
-done | sort -k1,1 -k2,2n | awk '
+callgrind_longest | awk '
     { per[$1] = $3 / $2 }
     END {
         steady = per["poll_unchanged_painted"]; changing = per["poll_all_changed"]
