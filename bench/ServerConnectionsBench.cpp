@@ -10,12 +10,11 @@
 //    at once, half-close and read every reply, their input left waiting by
 //    the server while their replies pile up.
 #include "card/LineCounts.h"
-#include "server/CardCommands.h"
-#include "server/ScpiServer.h"
 
 #include "bench/CountedLoop.h"
 #include "bench/LoopbackSocket.h"
 #include "bench/ResidentMemory.h"
+#include "bench/server/BenchServer.h"
 
 #include <asio/post.hpp>
 #include <asio/write.hpp>
@@ -39,57 +38,6 @@ constexpr int kQueriesPerRound = 100;
 constexpr int kRounds = 10;
 constexpr long kBatch = 1000;
 const std::string kQuery = "MEAS:FREQ? (@20)\n";
-
-// Reads until `lines` LFs have come; the bytes read.
-std::size_t receiveReplies(int fd, std::size_t lines) {
-    std::size_t total = 0;
-    std::array<char, 65536> buffer{};
-    while (lines > 0) {
-        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (got <= 0) {
-            std::abort();
-        }
-        total += static_cast<std::size_t>(got);
-        lines -= static_cast<std::size_t>(std::count(buffer.begin(), buffer.begin() + got, '\n'));
-    }
-    return total;
-}
-
-// The server on 127.0.0.1 and a port the system chose, room for every
-// client here.
-class ConnectionsServer {
-public:
-    ConnectionsServer()
-        : instrument(0, false, "bench", [](const std::string&) {})
-        , server(io, commands, instrument, limits()) {
-        port = server.listen({asio::ip::make_address("127.0.0.1"), 0}).port();
-        loop = std::thread([this] { io.run(); });
-    }
-    ~ConnectionsServer() {
-        asio::post(io, [this] { server.stop(); });
-        loop.join();
-    }
-
-    static brenlow::server::ServerLimits limits() {
-        brenlow::server::ServerLimits bounds;
-        bounds.maxClients = 16;
-        return bounds;
-    }
-
-    uint16_t port = 0;
-
-private:
-    asio::io_context io;
-    const brenlow::server::CommandTree commands = brenlow::server::cardCommandTree();
-    brenlow::server::Instrument instrument;
-    brenlow::server::ScpiServer server;
-    std::thread loop;
-};
-
-ConnectionsServer& connectionsServer() {
-    static ConnectionsServer instance;
-    return instance;
-}
 
 // The floor: one thread, one read at a time per connection, the driver call
 // of each line's query and a reply of the real reply's length.
@@ -182,7 +130,7 @@ void throughput(benchmark::State& state, uint16_t port, const std::string& kind)
                 running.emplace_back([fd, &round] {
                     for (int r = 0; r < kRounds; ++r) {
                         sendAll(fd, round);
-                        receiveReplies(fd, kQueriesPerRound);
+                        receiveLines(fd, kQueriesPerRound);
                     }
                 });
             }
@@ -198,35 +146,24 @@ void throughput(benchmark::State& state, uint16_t port, const std::string& kind)
 }
 
 void BM_Throughput(benchmark::State& state) {
-    throughput(state, connectionsServer().port, "server");
+    throughput(state, benchServer().port, "server");
 }
 BENCHMARK(BM_Throughput)
     ->Name("Connections/Throughput")
     ->ArgName("clients")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)
     ->UseRealTime();
 
 void BM_ThroughputFloor(benchmark::State& state) {
-    std::size_t replyBytes = 0;
-    {
-        const int fd = connectTo(connectionsServer().port);
-        sendAll(fd, kQuery);
-        replyBytes = receiveReplies(fd, 1);
-        ::close(fd);
-    }
-    FloorServer floor(replyBytes);
+    FloorServer floor(benchServer().replyBytes(kQuery));
     throughput(state, floor.port, "floor");
 }
 BENCHMARK(BM_ThroughputFloor)
     ->Name("Connections/ThroughputFloor")
     ->ArgName("clients")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)
     ->UseRealTime();
 
 // Each client writes its share on a thread of its own (the server stops
@@ -263,7 +200,7 @@ void halfClosingClient(uint16_t port, long queries) {
 void BM_HalfClosedMemory(benchmark::State& state) {
     constexpr int kClients = 8;
     const long queries = state.range(0);
-    const uint16_t port = connectionsServer().port;
+    const uint16_t port = benchServer().port;
     long before = 0;
     long after = 0;
     for (auto _ : state) {

@@ -35,9 +35,6 @@
 #include <benchmark/benchmark.h>
 #include <crypt.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,58 +141,71 @@ void BM_Scrape(benchmark::State& state) {
 }
 BENCHMARK(BM_Scrape)->ArgName("cards")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
+// A floor's server: each connection accepted in turn on a thread of its own
+// and handed to serve(fd), until serve returns false. The connection the
+// destructor opens and closes at once, with no request and no handshake, is
+// the one that ends it.
+template <class Serve> class FloorServer {
+public:
+    explicit FloorServer(Serve serveConnection)
+        : serve(std::move(serveConnection))
+        , loop([this] {
+            for (;;) {
+                const int fd = ::accept(listener.fd, nullptr, nullptr);
+                if (fd < 0 || !serve(fd)) {
+                    return;
+                }
+            }
+        }) {}
+    ~FloorServer() {
+        ::close(connectTo(port()));
+        loop.join();
+    }
+    FloorServer(const FloorServer&) = delete;
+    FloorServer& operator=(const FloorServer&) = delete;
+
+    uint16_t port() const { return listener.port; }
+
+private:
+    const LoopbackListener listener;
+    Serve serve;
+    std::thread loop;
+};
+
 // The floor: a loopback server that reads the request, sweeps the cards'
 // lines with their texts and answers the real scrape's bytes, closing after
 // each.
 void BM_ScrapeFloor(benchmark::State& state) {
     const int64_t cards = state.range(0);
     const std::string answer = scrape(server(cards).port);
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 16);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread floor([&] {
-        for (;;) {
-            const int fd = ::accept(listener, nullptr, nullptr);
-            if (fd < 0) {
-                return;
+    const FloorServer floor([&](int fd) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
             }
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-                if (got <= 0) {
-                    break;
-                }
-                request.append(buffer, static_cast<std::size_t>(got));
-            }
-            if (request.empty()) {
-                ::close(fd);
-                return;
-            }
-            sweepWithTexts(cards);
-            sendAll(fd, answer);
-            ::close(fd);
+            request.append(buffer, static_cast<std::size_t>(got));
         }
+        if (request.empty()) {
+            ::close(fd);
+            return false;
+        }
+        sweepWithTexts(cards);
+        sendAll(fd, answer);
+        ::close(fd);
+        return true;
     });
-    const uint16_t port = ntohs(address.sin_port);
     std::size_t bytes = 0;
     {
         const CountedLoop counted(caseName("scrape_floor", state));
         for (auto _ : state) {
-            bytes += scrape(port).size();
+            bytes += scrape(floor.port()).size();
         }
     }
     state.counters["answer_bytes"] =
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
-    // An empty connection ends the floor's loop.
-    ::close(connectTo(port));
-    floor.join();
-    ::close(listener);
 }
 BENCHMARK(BM_ScrapeFloor)->ArgName("cards")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
@@ -363,47 +373,29 @@ void BM_ScrapeTlsFloor(benchmark::State& state) {
         client.send(tlsRequest(kept, false));
         answer = client.receiveMessage();
     }
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 16);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread floor([&] {
+    const FloorServer floor([&](int fd) {
+        TlsSession session(fd, TlsSession::Side::Server);
+        if (!session.ready()) {
+            return false;
+        }
         for (;;) {
-            const int fd = ::accept(listener, nullptr, nullptr);
-            if (fd < 0) {
-                return;
-            }
-            TlsSession session(fd, TlsSession::Side::Server);
-            if (!session.ready()) {
-                return;
-            }
-            for (;;) {
-                std::string request;
-                char buffer[4096];
-                while (request.find("\r\n\r\n") == std::string::npos) {
-                    const std::size_t got = session.receive(buffer, sizeof buffer);
-                    if (got == 0) {
-                        break;
-                    }
-                    request.append(buffer, got);
-                }
-                if (request.find("\r\n\r\n") == std::string::npos) {
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const std::size_t got = session.receive(buffer, sizeof buffer);
+                if (got == 0) {
                     break;
                 }
-                sweepWithTexts(1);
-                session.send(answer);
+                request.append(buffer, got);
             }
+            if (request.find("\r\n\r\n") == std::string::npos) {
+                return true;
+            }
+            sweepWithTexts(1);
+            session.send(answer);
         }
     });
-    scrapeOverTls(state, "tls_floor", ntohs(address.sin_port), false);
-    // A connection that never shakes hands ends the floor's loop.
-    ::close(connectTo(ntohs(address.sin_port)));
-    floor.join();
-    ::close(listener);
+    scrapeOverTls(state, "tls_floor", floor.port(), false);
 }
 BENCHMARK(BM_ScrapeTlsFloor)->ArgName("kept")->Arg(0)->Arg(1)->UseRealTime();
 

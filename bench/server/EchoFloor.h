@@ -6,7 +6,6 @@
 
 #include "bench/LoopbackSocket.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,22 +26,13 @@ public:
     EchoFloor(std::size_t replyBytes, std::function<void()> driverCalls, int clients = 1)
         : reply(std::string(replyBytes - 1, '0') + "\n")
         , calls(std::move(driverCalls)) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 16);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        port = listener.port;
         loop = std::thread([this, clients] { clients == 1 ? serveOne() : serveMany(); });
     }
     ~EchoFloor() {
         stopping = true;
         ::close(connectTo(port));
         loop.join();
-        ::close(listener);
     }
     EchoFloor(const EchoFloor&) = delete;
     EchoFloor& operator=(const EchoFloor&) = delete;
@@ -51,7 +41,7 @@ public:
 
 private:
     int acceptOne() const {
-        const int fd = ::accept(listener, nullptr, nullptr);
+        const int fd = ::accept(listener.fd, nullptr, nullptr);
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return fd;
@@ -83,7 +73,7 @@ private:
     }
 
     void serveMany() {
-        std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        std::vector<pollfd> fds{{listener.fd, POLLIN, 0}};
         while (!stopping) {
             ::poll(fds.data(), fds.size(), -1);
             for (std::size_t i = fds.size(); i-- > 1;) {
@@ -103,7 +93,7 @@ private:
 
     const std::string reply;
     const std::function<void()> calls;
-    int listener = -1;
+    const LoopbackListener listener;
     std::atomic<bool> stopping = false;
     std::thread loop;
 };
