@@ -4,6 +4,7 @@
 #include "card/LimitTally.h"
 #include "card/LinePins.h"
 #include "cli/logic/OptionValues.h"
+#include "cli/logic/SweepSchedule.h"
 #include "core/Utf8Text.h"
 #include "records/FieldTexts.h"
 
@@ -64,37 +65,22 @@ int64_t sweepRules(const CheckOptions& options, const CommandContext& context,
     }
 
     Clock& clock = context.clock;
-    const Clock::Instant start = clock.now();
-    const Clock::Instant end = options.duration ? start + *options.duration : Clock::Instant::max();
-    const int64_t sweeps = options.count.value_or(options.duration ? 0 : 1);
-    Clock::Instant next = start;
-    int64_t made = 0;
-    while (!clock.stopRequested()) {
-        for (int line = 0; line < kLineCount; ++line) {
-            const auto& ruled = lineRules[static_cast<std::size_t>(line)];
-            if (ruled.empty()) {
-                continue;
+    return runSweeps(
+        clock, clock.now(),
+        {.interval = options.interval, .count = options.count, .duration = options.duration}, [&] {
+            for (int line = 0; line < kLineCount; ++line) {
+                const auto& ruled = lineRules[static_cast<std::size_t>(line)];
+                if (ruled.empty()) {
+                    continue;
+                }
+                const LineCounts counts = readLineCounts(context.card, line);
+                const Clock::WallTime time = clock.wallTime();
+                for (CheckedRule* rule : ruled) {
+                    rule->tally.add(rule->limit.rule, counts, time);
+                }
             }
-            const LineCounts counts = readLineCounts(context.card, line);
-            const Clock::WallTime time = clock.wallTime();
-            for (CheckedRule* rule : ruled) {
-                rule->tally.add(rule->limit.rule, counts, time);
-            }
-        }
-        if (++made == sweeps) {
-            break;
-        }
-        // As measure keeps its schedule: a late sweep moves it on.
-        next += options.interval;
-        const Clock::Instant now = clock.now();
-        if (next < now) {
-            next = now;
-        }
-        if (next >= end || !clock.waitUntil(next)) {
-            break;
-        }
-    }
-    return made;
+            return true;
+        });
 }
 
 // "bench.limits:3: FAIL C4:duty=50%±0.5: duty 53 % (53.00%), limits 49.5 to

@@ -2,6 +2,7 @@
 
 #include "card/LinePins.h"
 #include "cli/logic/OutputFile.h"
+#include "cli/logic/SweepSchedule.h"
 #include "records/FieldTexts.h"
 
 namespace brenlow::cli {
@@ -68,26 +69,12 @@ void MeasurementRun::check(LineState& state, const Sample& sample) {
 }
 
 int MeasurementRun::run() {
-    const Clock::Instant end = options.duration ? start + *options.duration : Clock::Instant::max();
-    const int64_t sweeps = options.count.value_or(options.duration ? 0 : 1);
-    Clock::Instant next = start;
-    for (int64_t made = 0; !clock.stopRequested();) {
-        sweep();
-        ++made;
-        if (!writer.good() || made == sweeps) {
-            break;
-        }
-        // On time when the sweeps keep up; when one ran late, the next starts
-        // at once and the schedule continues from there.
-        next += options.interval;
-        const Clock::Instant now = clock.now();
-        if (next < now) {
-            next = now;
-        }
-        if (next >= end || !clock.waitUntil(next)) {
-            break;
-        }
-    }
+    runSweeps(clock, start,
+              {.interval = options.interval, .count = options.count, .duration = options.duration},
+              [this] {
+                  sweep();
+                  return writer.good();
+              });
     if (options.statistics) {
         std::vector<LineSummary> summaries;
         for (const LineState& state : lines) {
