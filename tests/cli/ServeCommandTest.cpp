@@ -26,6 +26,39 @@ namespace {
 
 using brenlow::cli::ServeOptions;
 
+// The fake driver afresh, with `cards` cards.
+void resetCards(int32_t cards) {
+    fake::Reset();
+    fake::script().numCards = cards;
+}
+
+struct ServeOutcome {
+    int status = 0;
+    std::string err;
+};
+
+// brenlow serve's command on `card`: its exit status and what it wrote on
+// err.
+ServeOutcome runServe(const ServeOptions& options, int32_t card = 0,
+                      const std::string& runtimeDirectory = {}) {
+    std::ostringstream out;
+    std::ostringstream err;
+    FakeClock clock;
+    const brenlow::cli::CommandContext context{
+        .card = card, .out = out, .err = err, .clock = clock};
+    const int status = brenlow::cli::runServeCommand(options, context, runtimeDirectory);
+    return {status, err.str()};
+}
+
+// Refused with the usage status and message, before the card is asked
+// anything.
+void expectUsageError(const ServeOptions& options, const std::string& message) {
+    const ServeOutcome outcome = runServe(options);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, message);
+    EXPECT_TRUE(fake::calls().empty());
+}
+
 struct UsageRow {
     std::string name;
     std::string listen;
@@ -42,18 +75,11 @@ class ServeUsage : public testing::TestWithParam<UsageRow> {};
 // Refused before the card is asked anything.
 TEST_P(ServeUsage, ExitsWithStatus2) {
     const UsageRow& row = GetParam();
-    fake::Reset();
-    fake::script().numCards = 1;
+    resetCards(1);
     ServeOptions options;
     options.listen = row.listen;
     options.metrics = row.metrics;
-    std::ostringstream out;
-    std::ostringstream err;
-    FakeClock clock;
-    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
-    EXPECT_EQ(err.str(), row.message);
-    EXPECT_TRUE(fake::calls().empty());
+    expectUsageError(options, row.message);
 }
 
 // What printableText puts in place of each control character.
@@ -123,20 +149,12 @@ TEST(ServeUsage, WebConfigFileIsCheckedBeforeTheCard) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.message);
-        fake::Reset();
-        fake::script().numCards = 1;
+        resetCards(1);
         ServeOptions options;
         options.listen = "127.0.0.1:0";
         options.metrics = row.metrics;
         options.webConfigFile = row.file;
-        std::ostringstream out;
-        std::ostringstream err;
-        FakeClock clock;
-        const brenlow::cli::CommandContext context{
-            .card = 0, .out = out, .err = err, .clock = clock};
-        EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
-        EXPECT_EQ(err.str(), row.message);
-        EXPECT_TRUE(fake::calls().empty());
+        expectUsageError(options, row.message);
     }
 }
 
@@ -181,19 +199,14 @@ class ServeCardCheck : public HeldPort, public testing::WithParamInterface<CardR
 // failed with the driver's errno, as every other command counts the cards.
 TEST_P(ServeCardCheck, ExitsBeforeServing) {
     const CardRow& row = GetParam();
-    fake::Reset();
-    fake::script().numCards = row.reported;
+    resetCards(row.reported);
     fake::script().countError = row.countError;
     ServeOptions options;
     options.listen = "127.0.0.1:" + std::to_string(port);
     options.metrics = "off";
-    std::ostringstream out;
-    std::ostringstream err;
-    FakeClock clock;
-    const brenlow::cli::CommandContext context{
-        .card = row.card, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), row.status);
-    EXPECT_EQ(err.str(), row.message);
+    const ServeOutcome outcome = runServe(options, row.card);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err, row.message);
     EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0,
                                                        static_cast<uint32_t>(row.reported)}}));
 }
@@ -231,19 +244,12 @@ class ServeMetricsCardsUsage : public testing::TestWithParam<CardsRow> {};
 // Refused before the card is asked anything.
 TEST_P(ServeMetricsCardsUsage, ExitsWithStatus2) {
     const CardsRow& row = GetParam();
-    fake::Reset();
-    fake::script().numCards = 2;
+    resetCards(2);
     ServeOptions options;
     options.listen = "127.0.0.1:0";
     options.metrics = row.metrics;
     options.metricsCards = row.metricsCards;
-    std::ostringstream out;
-    std::ostringstream err;
-    FakeClock clock;
-    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
-    EXPECT_EQ(err.str(), row.message);
-    EXPECT_TRUE(fake::calls().empty());
+    expectUsageError(options, row.message);
 }
 
 std::string notAList(const std::string& text) {
@@ -285,19 +291,14 @@ class ServeMetricsCardsNoSuchCard : public testing::TestWithParam<KnownCardsRow>
 // refused at its first missing card, not expanded.
 TEST_P(ServeMetricsCardsNoSuchCard, ExitsWithStatus3) {
     const KnownCardsRow& row = GetParam();
-    fake::Reset();
-    fake::script().numCards = 2;
+    resetCards(2);
     ServeOptions options;
     options.listen = "off";
     options.metrics = "127.0.0.1:0";
     options.metricsCards = row.metricsCards;
-    std::ostringstream out;
-    std::ostringstream err;
-    FakeClock clock;
-    const brenlow::cli::CommandContext context{
-        .card = row.card, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 3);
-    EXPECT_EQ(err.str(), row.message);
+    const ServeOutcome outcome = runServe(options, row.card);
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, row.message);
     EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0, 2}}));
 }
 
@@ -328,20 +329,16 @@ TEST(ServeMetricsCards, CardExportedByAnotherServerIsRefused) {
     const std::string holder = "pid 77, metrics on http://127.0.0.1:9026/metrics\n";
     ASSERT_EQ(::write(held, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
 
-    fake::Reset();
-    fake::script().numCards = 2;
+    resetCards(2);
     ServeOptions options;
     options.listen = "127.0.0.1:0";
     options.metrics = "127.0.0.1:0";
     options.metricsCards = "all";
-    std::ostringstream out;
-    std::ostringstream err;
-    FakeClock clock;
-    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context, runtime), 1);
-    EXPECT_EQ(err.str(), "brenlow: card 1 is exported by another server already (pid 77, metrics "
-                         "on http://127.0.0.1:9026/metrics); each card's metrics come from one "
-                         "server\n");
+    const ServeOutcome outcome = runServe(options, 0, runtime);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "brenlow: card 1 is exported by another server already (pid 77, metrics "
+                           "on http://127.0.0.1:9026/metrics); each card's metrics come from one "
+                           "server\n");
     EXPECT_EQ(fake::calls(), (std::vector<fake::Call>{{fake::Fn::GetNumCards, 0, 0, 0, 2}}));
     ::close(held);
 }
@@ -351,20 +348,16 @@ using ServeCannotListen = HeldPort;
 // An IPv6 address takes any text as its scope, so a value that parsed may
 // still hold control characters when the server fails to listen on it.
 TEST_F(ServeCannotListen, EchoesTheAddressEscaped) {
-    fake::Reset();
-    fake::script().numCards = 1;
+    resetCards(1);
     ServeOptions options;
     options.listen = "[::ffff:127.0.0.1%\x1B[2J]:" + std::to_string(port);
     options.metrics = "off";
-    std::ostringstream out;
-    std::ostringstream err;
-    FakeClock clock;
-    const brenlow::cli::CommandContext context{.card = 0, .out = out, .err = err, .clock = clock};
-    EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 1);
+    const ServeOutcome outcome = runServe(options);
+    EXPECT_EQ(outcome.status, 1);
     const std::string prefix = "brenlow: cannot listen on [::ffff:127.0.0.1%" + kReplaced +
                                "[2J]:" + std::to_string(port) + ": ";
-    EXPECT_EQ(err.str().substr(0, prefix.size()), prefix);
-    EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
+    EXPECT_EQ(outcome.err.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(outcome.err.find('\x1B'), std::string::npos) << outcome.err;
 }
 
 } // namespace
