@@ -18,16 +18,16 @@ namespace brenlow::server {
 
 namespace {
 
-// What is wrong with the file, carried out of the nested reads.
+// What is wrong with the file, carried out of the nested reads, and where.
 struct ConfigProblem {
+    yaml_mark_t mark;
     std::string text;
 };
 
 using Node = const yaml_node_t*;
 
 [[noreturn]] void refuse(Node node, std::string_view where, const std::string& what) {
-    throw ConfigProblem{"line " + std::to_string(node->start_mark.line + 1) + ": " +
-                        std::string(where) + (where.empty() ? "" : ": ") + what};
+    throw ConfigProblem{node->start_mark, std::string(where) + (where.empty() ? "" : ": ") + what};
 }
 
 std::string quoted(std::string_view text) {
@@ -162,12 +162,21 @@ WebConfigFile::Tls tlsConfig(YamlDocument& document, Node node) {
                               {"client_allowed_sans", "client certificates are not asked for"},
                               {"cipher_suites", "GnuTLS's own choice of ciphers is used"},
                               {"curve_preferences", "GnuTLS's own choice of curves is used"}});
-    const auto text = [&](const char* key) {
+    // A file name as given, which the system is handed whole.
+    const auto fileName = [&](const char* key) {
         const auto found = keys.find(key);
-        return found == keys.end() ? std::string() : scalarText(found->second, kWhere);
+        if (found == keys.end()) {
+            return std::string();
+        }
+        std::string name = scalarText(found->second, kWhere);
+        if (name.find('\0') != std::string::npos) {
+            refuse(found->second, kWhere,
+                   std::string(key) + " holds a NUL byte, which no file name can");
+        }
+        return name;
     };
-    tls.certFile = text("cert_file");
-    tls.keyFile = text("key_file");
+    tls.certFile = fileName("cert_file");
+    tls.keyFile = fileName("key_file");
     if (tls.certFile.empty() != tls.keyFile.empty()) {
         refuse(node, kWhere,
                tls.certFile.empty() ? "key_file without cert_file" : "cert_file without key_file");
@@ -317,7 +326,7 @@ std::variant<WebConfigFile, std::string> parseWebConfig(std::string_view text) {
             config.users = users(document, found->second);
         }
     } catch (const ConfigProblem& problem) {
-        return problem.text;
+        return "line " + std::to_string(document.lineOf(problem.mark)) + ": " + problem.text;
     }
     return config;
 }

@@ -5,6 +5,7 @@
 
 #include <yaml.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace brenlow::server {
@@ -36,8 +37,13 @@ public:
     // why and where.
     bool loaded() const { return isLoaded; }
     const char* problem() const;
-    // 1 for the first line.
-    std::size_t problemLine() const { return parser.problem_mark.line + 1; }
+    // The problem's line: that of the byte that could not be read, or of
+    // where reading stopped.
+    std::size_t problemLine() const;
+
+    // The line of a mark in the text, 1 for the first; the last line for
+    // the end of a text whose last line has no line break.
+    std::size_t lineOf(const yaml_mark_t& mark) const;
 
     // Null for an empty document.
     const yaml_node_t* root();
@@ -45,6 +51,8 @@ public:
 
 private:
     const YamlLibrary& yaml;
+    // libyaml reads it in place.
+    std::string_view text;
     yaml_parser_t parser{};
     yaml_document_t document{};
     bool isLoaded = false;
