@@ -249,6 +249,31 @@ std::map<std::string, std::string> users(YamlDocument& document, Node node) {
     return hashes;
 }
 
+// The settings of the file's document, whose root is not empty.
+WebConfigFile settingsOf(YamlDocument& document, Node root) {
+    WebConfigFile config;
+    const auto keys =
+        keysOf(document, root, "", {"tls_server_config", "http_server_config", "basic_auth_users"});
+    if (const auto found = keys.find("tls_server_config"); found != keys.end()) {
+        WebConfigFile::Tls tls = tlsConfig(document, found->second);
+        if (!tls.certFile.empty()) {
+            config.tls = std::move(tls);
+        }
+    }
+    if (const auto found = keys.find("http_server_config"); found != keys.end()) {
+        httpConfig(document, found->second);
+    }
+    if (const auto found = keys.find("basic_auth_users"); found != keys.end()) {
+        config.users = users(document, found->second);
+    }
+    return config;
+}
+
+// Where and why libyaml could not read the text.
+std::string yamlProblem(const YamlDocument& document) {
+    return "line " + std::to_string(document.problemLine()) + ": " + document.problem();
+}
+
 // The file's text within its bound, or why not.
 std::variant<std::string, std::string> readBounded(const std::string& path, std::size_t bound) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -303,32 +328,28 @@ std::string folderOf(const std::string& path) {
 std::variant<WebConfigFile, std::string> parseWebConfig(std::string_view text) {
     YamlDocument document(text);
     if (!document.loaded()) {
-        return "line " + std::to_string(document.problemLine()) + ": " + document.problem();
+        return yamlProblem(document);
     }
     WebConfigFile config;
-    const Node root = document.root();
-    if (root == nullptr || isNull(root)) {
-        return config;
-    }
     try {
-        const auto keys = keysOf(document, root, "",
-                                 {"tls_server_config", "http_server_config", "basic_auth_users"});
-        if (const auto found = keys.find("tls_server_config"); found != keys.end()) {
-            WebConfigFile::Tls tls = tlsConfig(document, found->second);
-            if (!tls.certFile.empty()) {
-                config.tls = std::move(tls);
+        if (const Node root = document.root(); root != nullptr && !isNull(root)) {
+            config = settingsOf(document, root);
+        }
+        // Read to its end: the settings of a document after the first would
+        // go unheeded, and text there that is no YAML unseen.
+        while (document.loadNext()) {
+            const Node next = document.root();
+            if (next == nullptr) {
+                return config;
             }
-        }
-        if (const auto found = keys.find("http_server_config"); found != keys.end()) {
-            httpConfig(document, found->second);
-        }
-        if (const auto found = keys.find("basic_auth_users"); found != keys.end()) {
-            config.users = users(document, found->second);
+            if (!isNull(next)) {
+                refuse(next, "", "a second document (the settings are all in one)");
+            }
         }
     } catch (const ConfigProblem& problem) {
         return "line " + std::to_string(document.lineOf(problem.mark)) + ": " + problem.text;
     }
-    return config;
+    return yamlProblem(document);
 }
 
 std::string tlsPriorities(const WebConfigFile::Tls& tls) {

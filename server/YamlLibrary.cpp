@@ -86,7 +86,7 @@ YamlDocument::YamlDocument(std::string_view yamlText)
     yaml.parserSetInputString(
         &parser, text.empty() ? kNoBytes : reinterpret_cast<const unsigned char*>(text.data()),
         text.size());
-    isLoaded = yaml.parserLoad(&parser, &document) != 0;
+    loadNext();
 }
 
 YamlDocument::~YamlDocument() {
@@ -94,6 +94,15 @@ YamlDocument::~YamlDocument() {
         yaml.documentDelete(&document);
     }
     yaml.parserDelete(&parser);
+}
+
+bool YamlDocument::loadNext() {
+    // libyaml makes room for nodes even in the empty document after the last.
+    if (isLoaded) {
+        yaml.documentDelete(&document);
+    }
+    isLoaded = yaml.parserLoad(&parser, &document) != 0;
+    return isLoaded;
 }
 
 const char* YamlDocument::problem() const {

@@ -25,7 +25,8 @@ struct YamlLibrary {
 // naming the library when it or one of its functions cannot be loaded.
 const YamlLibrary& yamlLibrary();
 
-// The first YAML document of a text, its nodes as libyaml gives them.
+// The YAML documents of a text one at a time, the first to begin with,
+// their nodes as libyaml gives them.
 class YamlDocument {
 public:
     explicit YamlDocument(std::string_view text);
@@ -45,7 +46,11 @@ public:
     // the end of a text whose last line has no line break.
     std::size_t lineOf(const yaml_mark_t& mark) const;
 
-    // Null for an empty document.
+    // Reads the text's next document in place of this one, with what
+    // loaded() says.
+    bool loadNext();
+
+    // Null for an empty text and after the last document.
     const yaml_node_t* root();
     const yaml_node_t* node(int id);
 

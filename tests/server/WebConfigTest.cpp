@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "http_server_config:\n  http2: true\nbasic_auth_users:\n  p: " + kHash + "\n",
                   std::nullopt,
                   {{"p", kHash}}},
-        ParsedRow{"EmptyUsersSection", "basic_auth_users:\n", std::nullopt, {}}),
+        ParsedRow{"EmptyUsersSection", "basic_auth_users:\n", std::nullopt, {}},
+        ParsedRow{"EmptyDocumentsAfterTheFirst",
+                  "basic_auth_users:\n  p: " + kHash + "\n---\n...\n---\n",
+                  std::nullopt,
+                  {{"p", kHash}}}),
     rowName<ParsedRow>);
 
 // A view of no bytes may have no pointer at all, which libyaml refuses.
@@ -173,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 1: not a mapping of keys to values"},
         RefusedRow{"BrokenYaml", "tls_server_config: [\n",
                    "line 2: did not find expected node content"},
+        // The exporters' readers stop after the first document, and its
+        // TLS would go unheeded.
+        RefusedRow{"SecondDocument",
+                   "basic_auth_users:\n---\ntls_server_config:\n  cert_file: a\n  key_file: b\n",
+                   "line 3: a second document (the settings are all in one)"},
+        RefusedRow{"NoYamlInASecondDocument", "basic_auth_users:\n...\n  \xff\n",
+                   "line 3: invalid leading UTF-8 octet"},
         // The system would open the name up to the NUL: another file.
         RefusedRow{"FileNameWithANulByte",
                    "tls_server_config:\n  cert_file: server.crt\n  key_file: \"\\0/etc/k.pem\"\n",
