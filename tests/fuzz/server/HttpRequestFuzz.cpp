@@ -52,7 +52,7 @@ constexpr std::string_view kWebConfig =
     "basic_auth_users:\n  prometheus: "
     "$2b$04$fNH7qeBazoMRPPWoQxYaOeGM.WWKX9R8UNJli4RuylkRY9UjlRDa.\n";
 constexpr std::string_view kCredentials = "prometheus:s3cret";
-constexpr std::string_view kRightAuthorization = "Basic cHJvbWV0aGV1czpzM2NyZXQ=";
+constexpr std::string_view kCredentialsInBase64 = "cHJvbWV0aGV1czpzM2NyZXQ=";
 constexpr std::string_view kGoodScrape = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                          "Authorization: Basic cHJvbWV0aGV1czpzM2NyZXQ=\r\n"
                                          "Connection: close\r\n\r\n";
@@ -267,7 +267,7 @@ std::string decodeBase64(std::string_view text) {
         if (value == std::string_view::npos) {
             break;
         }
-        bits = (bits << 6) | static_cast<unsigned>(value);
+        bits = ((bits << 6) | static_cast<unsigned>(value)) & 0xFFF;
         count += 6;
         if (count >= 8) {
             count -= 8;
@@ -396,8 +396,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!served || carriesTheRightPassword(input),
           "nothing is served without the user's right password");
     if (const auto scrape = plainScrape(input)) {
-        const bool right =
-            scrape->authorizations.size() == 1 && scrape->authorizations[0] == kRightAuthorization;
+        const bool right = scrape->authorizations.size() == 1 &&
+                           sameWord(scrape->authorizations[0].substr(0, 6), "Basic ") &&
+                           scrape->authorizations[0].substr(6) == kCredentialsInBase64;
         if (right) {
             check(status == 200 || (scrape->timeoutGiven && status == 503),
                   "a plain scrape with the right password is answered 200 (or 503 when its "
