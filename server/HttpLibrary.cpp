@@ -30,9 +30,7 @@ HttpLibrary loadLibrary() {
     load(library.addResponseHeader, "MHD_add_response_header");
     load(library.queueResponse, "MHD_queue_response");
     load(library.destroyResponse, "MHD_destroy_response");
-    load(library.basicAuthCredentials, "MHD_basic_auth_get_username_password");
     load(library.queueBasicAuthFailure, "MHD_queue_basic_auth_fail_response");
-    load(library.free, "MHD_free");
     // Only the copy libmicrohttpd loaded: its sessions are that copy's.
     void* tls = dlopen(kTlsLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     loadIfThere(tls, library.setHandshakeHook, "gnutls_handshake_set_hook_function");

@@ -19,9 +19,7 @@ struct HttpLibrary {
     decltype(&MHD_add_response_header) addResponseHeader;
     decltype(&MHD_queue_response) queueResponse;
     decltype(&MHD_destroy_response) destroyResponse;
-    decltype(&MHD_basic_auth_get_username_password) basicAuthCredentials;
     decltype(&MHD_queue_basic_auth_fail_response) queueBasicAuthFailure;
-    decltype(&MHD_free) free;
     // From the GnuTLS that libmicrohttpd brought, when it brought one: the
     // TLS handshake's progress, and a keyed digest. Null without it.
     decltype(&gnutls_handshake_set_hook_function) setHandshakeHook;

@@ -1,5 +1,6 @@
 #include "server/MetricsServer.h"
 
+#include "server/BasicCredentials.h"
 #include "server/CardMetrics.h"
 #include "server/Endpoint.h"
 #include "server/HttpLibrary.h"
@@ -310,25 +311,25 @@ struct MetricsServer::Callbacks {
             return true;
         }
         const HttpLibrary& http = httpLibrary();
-        char* password = nullptr;
-        char* user = http.basicAuthCredentials(connection, &password);
+        const char* field =
+            http.lookupConnectionValue(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+        const auto credentials = basicCredentials(field != nullptr ? field : "");
         std::string why;
-        if (user == nullptr) {
+        if (!credentials) {
             why = "no user name and password";
         } else {
-            switch (server.passwords->check(user, password != nullptr ? password : "")) {
+            const std::string user = loggableText(credentials->user);
+            switch (server.passwords->check(credentials->user, credentials->password)) {
             case PasswordCheck::Result::Accepted:
                 break;
             case PasswordCheck::Result::UnknownUser:
-                why = "no user '" + loggableText(user) + "'";
+                why = "no user '" + user + "'";
                 break;
             case PasswordCheck::Result::WrongPassword:
-                why = "wrong password for user '" + loggableText(user) + "'";
+                why = "wrong password for user '" + user + "'";
                 break;
             }
         }
-        http.free(user);
-        http.free(password);
         if (why.empty()) {
             return true;
         }

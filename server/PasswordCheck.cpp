@@ -39,6 +39,11 @@ bool sameBytes(std::string_view a, std::string_view b) {
 } // namespace
 
 bool bcryptMatches(std::string_view password, const std::string& hash) {
+    // crypt(3) reads a password up to its first NUL byte, so a password
+    // holding one would pass for the part before it.
+    if (password.find('\0') != std::string_view::npos) {
+        return false;
+    }
     // crypt_rn never answers a failure token that could equal a hash, and
     // its state is too large for the stack.
     auto data = std::make_unique<crypt_data>();

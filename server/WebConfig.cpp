@@ -18,16 +18,16 @@ namespace brenlow::server {
 
 namespace {
 
-// What is wrong with the file, carried out of the nested reads.
+// What is wrong with the file, carried out of the nested reads, and where.
 struct ConfigProblem {
+    yaml_mark_t mark;
     std::string text;
 };
 
 using Node = const yaml_node_t*;
 
 [[noreturn]] void refuse(Node node, std::string_view where, const std::string& what) {
-    throw ConfigProblem{"line " + std::to_string(node->start_mark.line + 1) + ": " +
-                        std::string(where) + (where.empty() ? "" : ": ") + what};
+    throw ConfigProblem{node->start_mark, std::string(where) + (where.empty() ? "" : ": ") + what};
 }
 
 std::string quoted(std::string_view text) {
@@ -162,12 +162,21 @@ WebConfigFile::Tls tlsConfig(YamlDocument& document, Node node) {
                               {"client_allowed_sans", "client certificates are not asked for"},
                               {"cipher_suites", "GnuTLS's own choice of ciphers is used"},
                               {"curve_preferences", "GnuTLS's own choice of curves is used"}});
-    const auto text = [&](const char* key) {
+    // A file name as given, which the system is handed whole.
+    const auto fileName = [&](const char* key) {
         const auto found = keys.find(key);
-        return found == keys.end() ? std::string() : scalarText(found->second, kWhere);
+        if (found == keys.end()) {
+            return std::string();
+        }
+        std::string name = scalarText(found->second, kWhere);
+        if (name.find('\0') != std::string::npos) {
+            refuse(found->second, kWhere,
+                   std::string(key) + " holds a NUL byte, which no file name can");
+        }
+        return name;
     };
-    tls.certFile = text("cert_file");
-    tls.keyFile = text("key_file");
+    tls.certFile = fileName("cert_file");
+    tls.keyFile = fileName("key_file");
     if (tls.certFile.empty() != tls.keyFile.empty()) {
         refuse(node, kWhere,
                tls.certFile.empty() ? "key_file without cert_file" : "cert_file without key_file");
@@ -240,6 +249,31 @@ std::map<std::string, std::string> users(YamlDocument& document, Node node) {
     return hashes;
 }
 
+// The settings of the file's document, whose root is not empty.
+WebConfigFile settingsOf(YamlDocument& document, Node root) {
+    WebConfigFile config;
+    const auto keys =
+        keysOf(document, root, "", {"tls_server_config", "http_server_config", "basic_auth_users"});
+    if (const auto found = keys.find("tls_server_config"); found != keys.end()) {
+        WebConfigFile::Tls tls = tlsConfig(document, found->second);
+        if (!tls.certFile.empty()) {
+            config.tls = std::move(tls);
+        }
+    }
+    if (const auto found = keys.find("http_server_config"); found != keys.end()) {
+        httpConfig(document, found->second);
+    }
+    if (const auto found = keys.find("basic_auth_users"); found != keys.end()) {
+        config.users = users(document, found->second);
+    }
+    return config;
+}
+
+// Where and why libyaml could not read the text.
+std::string yamlProblem(const YamlDocument& document) {
+    return "line " + std::to_string(document.problemLine()) + ": " + document.problem();
+}
+
 // The file's text within its bound, or why not.
 std::variant<std::string, std::string> readBounded(const std::string& path, std::size_t bound) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -294,32 +328,28 @@ std::string folderOf(const std::string& path) {
 std::variant<WebConfigFile, std::string> parseWebConfig(std::string_view text) {
     YamlDocument document(text);
     if (!document.loaded()) {
-        return "line " + std::to_string(document.problemLine()) + ": " + document.problem();
+        return yamlProblem(document);
     }
     WebConfigFile config;
-    const Node root = document.root();
-    if (root == nullptr || isNull(root)) {
-        return config;
-    }
     try {
-        const auto keys = keysOf(document, root, "",
-                                 {"tls_server_config", "http_server_config", "basic_auth_users"});
-        if (const auto found = keys.find("tls_server_config"); found != keys.end()) {
-            WebConfigFile::Tls tls = tlsConfig(document, found->second);
-            if (!tls.certFile.empty()) {
-                config.tls = std::move(tls);
+        if (const Node root = document.root(); root != nullptr && !isNull(root)) {
+            config = settingsOf(document, root);
+        }
+        // Read to its end: the settings of a document after the first would
+        // go unheeded, and text there that is no YAML unseen.
+        while (document.loadNext()) {
+            const Node next = document.root();
+            if (next == nullptr) {
+                return config;
+            }
+            if (!isNull(next)) {
+                refuse(next, "", "a second document (the settings are all in one)");
             }
         }
-        if (const auto found = keys.find("http_server_config"); found != keys.end()) {
-            httpConfig(document, found->second);
-        }
-        if (const auto found = keys.find("basic_auth_users"); found != keys.end()) {
-            config.users = users(document, found->second);
-        }
     } catch (const ConfigProblem& problem) {
-        return problem.text;
+        return "line " + std::to_string(document.lineOf(problem.mark)) + ": " + problem.text;
     }
-    return config;
+    return yamlProblem(document);
 }
 
 std::string tlsPriorities(const WebConfigFile::Tls& tls) {

@@ -1,7 +1,8 @@
 // The web configuration file that Prometheus exporters share
 // (--web.config.file): TLS and basic authentication for the metrics. The
 // same keys mean the same; a key this server does not honour is refused,
-// never ignored, and so is a key the format does not know.
+// never ignored, and so is a key the format does not know, or a second
+// YAML document.
 //
 //   tls_server_config:
 //     cert_file: server.crt      # PEM; relative to the file's folder
@@ -48,7 +49,8 @@ struct WebConfigFile {
 
 // The file's settings from its text, read with libyaml (loaded at the first
 // call; std::system_error when it cannot be); otherwise what is wrong,
-// naming the line ("line 4: tls_server_config: unknown key 'cert'").
+// naming a line of the text ("line 4: tls_server_config: unknown key
+// 'cert'"). File names hold no NUL byte.
 std::variant<WebConfigFile, std::string> parseWebConfig(std::string_view text);
 
 // What the metrics server is handed: the certificate and key themselves.

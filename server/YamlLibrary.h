@@ -5,6 +5,7 @@
 
 #include <yaml.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace brenlow::server {
@@ -24,7 +25,8 @@ struct YamlLibrary {
 // naming the library when it or one of its functions cannot be loaded.
 const YamlLibrary& yamlLibrary();
 
-// The first YAML document of a text, its nodes as libyaml gives them.
+// The YAML documents of a text one at a time, the first to begin with,
+// their nodes as libyaml gives them.
 class YamlDocument {
 public:
     explicit YamlDocument(std::string_view text);
@@ -36,15 +38,26 @@ public:
     // why and where.
     bool loaded() const { return isLoaded; }
     const char* problem() const;
-    // 1 for the first line.
-    std::size_t problemLine() const { return parser.problem_mark.line + 1; }
+    // The problem's line: that of the byte that could not be read, or of
+    // where reading stopped.
+    std::size_t problemLine() const;
 
-    // Null for an empty document.
+    // The line of a mark in the text, 1 for the first; the last line for
+    // the end of a text whose last line has no line break.
+    std::size_t lineOf(const yaml_mark_t& mark) const;
+
+    // Reads the text's next document in place of this one, with what
+    // loaded() says.
+    bool loadNext();
+
+    // Null for an empty text and after the last document.
     const yaml_node_t* root();
     const yaml_node_t* node(int id);
 
 private:
     const YamlLibrary& yaml;
+    // libyaml reads it in place.
+    std::string_view text;
     yaml_parser_t parser{};
     yaml_document_t document{};
     bool isLoaded = false;

@@ -411,7 +411,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "Bearer cHJvbWV0aGV1czpzM2NyZXQ=", "HTTP/1.1 401 Unauthorized",
                 "metrics: GET /metrics refused (401: no user name and password)"},
         AuthRow{"NotBase64", "/metrics", "Basic !!!!", "HTTP/1.1 401 Unauthorized",
-                "metrics: GET /metrics refused (401: no user name and password)"}),
+                "metrics: GET /metrics refused (401: no user name and password)"},
+        // The scheme is a word in any case, and blanks after the value are
+        // the field's.
+        AuthRow{"SchemeInLowerCase", "/metrics",
+                "basic cHJvbWV0aGV1czpzM2NyZXQ=", "HTTP/1.1 200 OK", ""},
+        AuthRow{"BlankAfterTheCredentials", "/metrics", "Basic cHJvbWV0aGV1czpzM2NyZXQ= \t",
+                "HTTP/1.1 200 OK", ""},
+        // "prometheus:s3cret\0": crypt(3) would read the password up to the
+        // NUL, and take it for the right one.
+        AuthRow{"PasswordWithANulByte", "/metrics", "Basic cHJvbWV0aGV1czpzM2NyZXQA",
+                "HTTP/1.1 401 Unauthorized",
+                "metrics: GET /metrics refused (401: wrong password for user 'prometheus')"},
+        // "prometheus\0:s3cret".
+        AuthRow{"UserNameWithANulByte", "/metrics", "Basic cHJvbWV0aGV1cwA6czNjcmV0",
+                "HTTP/1.1 401 Unauthorized",
+                "metrics: GET /metrics refused (401: no user 'prometheus?')"}),
     rowName<AuthRow>);
 
 TEST_F(MetricsHttp, RefusalsWarnAndACardNotReachedIsAnError) {

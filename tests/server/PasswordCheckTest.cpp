@@ -40,6 +40,8 @@ TEST(PasswordCheck, AcceptsTheRightPasswordOfEachBcryptPrefix) {
         PasswordCheck check({{"prometheus", bcrypt(prefix, "s3cret")}}, {});
         EXPECT_EQ(check.check("prometheus", "s3cret"), PasswordCheck::Result::Accepted);
         EXPECT_EQ(check.check("prometheus", "s3cret "), PasswordCheck::Result::WrongPassword);
+        EXPECT_EQ(check.check("prometheus", std::string_view("s3cret\0x", 8)),
+                  PasswordCheck::Result::WrongPassword);
         EXPECT_EQ(check.check("prometheus", ""), PasswordCheck::Result::WrongPassword);
         EXPECT_EQ(check.check("Prometheus", "s3cret"), PasswordCheck::Result::UnknownUser);
     }

@@ -85,8 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "http_server_config:\n  http2: true\nbasic_auth_users:\n  p: " + kHash + "\n",
                   std::nullopt,
                   {{"p", kHash}}},
-        ParsedRow{"EmptyUsersSection", "basic_auth_users:\n", std::nullopt, {}}),
+        ParsedRow{"EmptyUsersSection", "basic_auth_users:\n", std::nullopt, {}},
+        ParsedRow{"EmptyDocumentsAfterTheFirst",
+                  "basic_auth_users:\n  p: " + kHash + "\n---\n...\n---\n",
+                  std::nullopt,
+                  {{"p", kHash}}}),
     rowName<ParsedRow>);
+
+// A view of no bytes may have no pointer at all, which libyaml refuses.
+TEST(WebConfigText, ViewOfNoBytesIsAnEmptyFile) {
+    const auto parsed = parseWebConfig(std::string_view());
+    ASSERT_TRUE(std::holds_alternative<WebConfigFile>(parsed)) << std::get<std::string>(parsed);
+    EXPECT_FALSE(std::get<WebConfigFile>(parsed).tls.has_value());
+    EXPECT_TRUE(std::get<WebConfigFile>(parsed).users.empty());
+}
 
 struct RefusedRow {
     std::string name;
@@ -164,7 +176,34 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"ListAtTheTop", "- tls_server_config\n",
                    "line 1: not a mapping of keys to values"},
         RefusedRow{"BrokenYaml", "tls_server_config: [\n",
-                   "line 2: did not find expected node content"}),
+                   "line 2: did not find expected node content"},
+        // The exporters' readers stop after the first document, and its
+        // TLS would go unheeded.
+        RefusedRow{"SecondDocument",
+                   "basic_auth_users:\n---\ntls_server_config:\n  cert_file: a\n  key_file: b\n",
+                   "line 3: a second document (the settings are all in one)"},
+        RefusedRow{"NoYamlInASecondDocument", "basic_auth_users:\n...\n  \xff\n",
+                   "line 3: invalid leading UTF-8 octet"},
+        // The system would open the name up to the NUL: another file.
+        RefusedRow{"FileNameWithANulByte",
+                   "tls_server_config:\n  cert_file: server.crt\n  key_file: \"\\0/etc/k.pem\"\n",
+                   "line 3: tls_server_config: key_file holds a NUL byte, which no file name can"},
+        // libyaml's own mark is on a line after the last.
+        RefusedRow{"LastLineWithoutALineBreak", "basic_auth_users:\n  p: x\nq",
+                   "line 3: could not find expected ':'"},
+        RefusedRow{"ValueMissingAtTheEnd", "basic_auth_users:\n  ? p",
+                   "line 2: basic_auth_users: user 'p': not a bcrypt hash ($2y$, $2b$ or $2a$, "
+                   "cost 04 to 31)"},
+        RefusedRow{"LastLineOfUtf16WithoutALineBreak",
+                   std::string("\xFF\xFE"
+                               "b\0:\0 \0~\0\r\0\n\0q\0",
+                               16),
+                   "line 2: could not find expected ':'"},
+        // The reader's problems come with the byte, not the line.
+        RefusedRow{"ByteThatIsNoUtf8", "basic_auth_users:\n  p: x\n  \xff: y\n",
+                   "line 3: invalid leading UTF-8 octet"},
+        RefusedRow{"ControlCharacter", "http_server_config:\n  http2: true\x01\n",
+                   "line 2: control characters are not allowed"}),
     rowName<RefusedRow>);
 
 TEST(TlsPriorities, NameTheVersionsAllowedAndWhoseCipherOrder) {
