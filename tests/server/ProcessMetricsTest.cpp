@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -106,8 +107,16 @@ TEST(ProcessStats, NameWithParenthesesShiftsNoField) {
     EXPECT_EQ(*named.startTimeSeconds, *plain.startTimeSeconds);
 }
 
-// Every scrape's figures through one reader, from threads at once.
+// Every scrape's figures through one reader, from threads at once. Readers
+// that shared the folder's offset unguarded would count its entries twice or
+// not at all; 64 extra descriptors put either far outside the few that a
+// sanitizer's runtime may hold open for a moment.
 TEST(ProcessStats, ReadFromSeveralThreadsAtOnce) {
+    std::vector<int> extra;
+    for (int i = 0; i < 64; ++i) {
+        extra.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(extra.back(), 0);
+    }
     ProcessFigures figures;
     const double fds = *figures.read().openFds;
     std::vector<std::thread> threads;
@@ -115,12 +124,16 @@ TEST(ProcessStats, ReadFromSeveralThreadsAtOnce) {
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
             for (int read = 0; read < 200; ++read) {
-                wrong += figures.read().openFds == fds ? 0 : 1;
+                const std::optional<double> count = figures.read().openFds;
+                wrong += count && *count >= fds - 4 && *count <= fds + 4 ? 0 : 1;
             }
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
+    }
+    for (const int fd : extra) {
+        ::close(fd);
     }
     EXPECT_EQ(wrong, 0);
 }
