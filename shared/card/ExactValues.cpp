@@ -64,6 +64,13 @@ ExactValue exactPulseSeconds(uint16_t count) {
     return {uint64_t{count} * kPulseStepMicroseconds, 1'000'000};
 }
 
+std::optional<ExactValue> exactPeriodSeconds(uint32_t periodTicks) {
+    if (periodTicks == 0) {
+        return std::nullopt;
+    }
+    return ExactValue{periodTicks, kClockHz};
+}
+
 std::strong_ordering compare(ExactValue value, Decimal limit) {
     // A value is never below 0.
     if (limit.significand < 0) {
