@@ -11,10 +11,10 @@ namespace brenlow::server::cardStatus {
 // reading; bit 9 a line had no duty cycle in a duty cycle reading.
 inline constexpr uint16_t kNoSignal = 1u << 5;
 inline constexpr uint16_t kNoDutyCycle = 1u << 9;
-// QUEStionable conditions kept by the last reading of any function, where
-// counters and meters of this class keep their limit test: bit 11 a line
-// under test read below its lower limit, bit 12 above its upper one. A line
-// without a reading keeps to neither limit and sets both.
+// QUEStionable conditions of the limit test, where counters and meters of
+// this class keep theirs, each kept by the last reading of every function:
+// bit 11 a line under test read below its lower limit, bit 12 above its
+// upper one. A line without a reading keeps to neither limit and sets both.
 inline constexpr uint16_t kLowerLimitFailed = 1u << 11;
 inline constexpr uint16_t kUpperLimitFailed = 1u << 12;
 inline constexpr uint16_t kLimitFailed = kLowerLimitFailed | kUpperLimitFailed;

@@ -220,7 +220,7 @@ void Counter::take(StatusRegisters& status) {
     if (const uint16_t condition = conditionOf(measurement.function); condition != 0) {
         status.questionable.setCondition(condition, missing);
     }
-    LimitTest::showFailures(failures, status);
+    limitTest.showReading(quantity, failures, status);
     reading = std::move(taken);
 }
 

@@ -88,7 +88,16 @@ uint16_t LimitTest::judge(int line, LineQuantity quantity, const LineCounts& cou
     return bits;
 }
 
-void LimitTest::showFailures(uint16_t failures, StatusRegisters& status) {
+void LimitTest::showReading(LineQuantity quantity, uint16_t failures, StatusRegisters& status) {
+    lastFailures[quantityIndex(quantity)] = failures;
+    showConditions(status);
+}
+
+void LimitTest::showConditions(StatusRegisters& status) const {
+    uint16_t failures = 0;
+    for (const uint16_t bits : lastFailures) {
+        failures = static_cast<uint16_t>(failures | bits);
+    }
     status.questionable.setCondition(cardStatus::kLowerLimitFailed,
                                      (failures & cardStatus::kLowerLimitFailed) != 0);
     status.questionable.setCondition(cardStatus::kUpperLimitFailed,
@@ -108,12 +117,13 @@ void LimitTest::clear(StatusRegisters& status) {
     for (LineLimits& line : lines) {
         line.failed = false;
     }
-    showFailures(0, status);
+    lastFailures = {};
+    showConditions(status);
 }
 
 void LimitTest::reset(StatusRegisters& status) {
     *this = LimitTest();
-    showFailures(0, status);
+    showConditions(status);
 }
 
 } // namespace brenlow::server

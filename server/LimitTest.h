@@ -55,9 +55,11 @@ public:
     // its QUEStionable limit bits (cardStatus), 0 when it passed or the test
     // is off, and a failure kept until clear(). Allocates nothing.
     uint16_t judge(int line, LineQuantity quantity, const LineCounts& counts);
-    // The QUEStionable limit conditions after a reading whose lines' bits
-    // were `failures`.
-    static void showFailures(uint16_t failures, StatusRegisters& status);
+    // After a reading of the quantity whose lines' bits were `failures`:
+    // the QUEStionable limit conditions, each kept by the last reading of
+    // every quantity, as the card's other conditions are by the last
+    // reading of their functions.
+    void showReading(LineQuantity quantity, uint16_t failures, StatusRegisters& status);
 
     // Whether a reading of the line failed since the last clear().
     bool failed(int line) const { return lines[index(line)].failed; }
@@ -79,8 +81,11 @@ private:
 
     static std::size_t index(int line) { return static_cast<std::size_t>(line); }
     LimitRange& rangeOf(int line, LineQuantity quantity);
+    void showConditions(StatusRegisters& status) const;
 
     std::array<LineLimits, kLineCount> lines;
+    // The bits of the last reading of each quantity.
+    std::array<uint16_t, kQuantities> lastFailures{};
 };
 
 } // namespace brenlow::server
