@@ -8,6 +8,9 @@
 //  - the process's resident memory before and after 10^3 and 10^6 queries
 //    on one connection, pipelined a thousand at a time, of MEAS:FREQ? and
 //    of the counter model with the status and error queries;
+//  - MEAS:FREQ? (@0:23) with the limit test on every line (100 kHz ± 1 %)
+//    against the same query without it, as a session's execution and as a
+//    round trip;
 //  - queries a second from 1, 2, 4 and 8 clients at once
 //    (server/ThroughputBench.cpp), and the instructions of a query and of
 //    a round trip that bench/server_instructions.sh counts
@@ -126,6 +129,41 @@ void BM_DriverCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DriverCalls)->ArgName("request")->DenseRange(0, 2);
+
+// The limit test on every line: what a test executive sends once before
+// its readings.
+constexpr const char* kLimitsOn = "CALC:LIM:LOW 99 kHz,(@0:23);UPP 101 kHz,(@0:23);STAT ON,(@0:23)";
+
+// MEAS:FREQ? (@0:23) with the limit test on (range(0) = 1) or off, the
+// floor, in one run.
+void BM_SessionExecuteLimits(benchmark::State& state) {
+    const bool on = state.range(0) == 1;
+    state.SetLabel(on ? "MEAS:FREQ? (@0:23), limits on every line" : "MEAS:FREQ? (@0:23), floor");
+    Instrument instrument(0, false, "bench", [](const std::string&) {});
+    const CommandTree commands = brenlow::server::cardCommandTree();
+    CardSession card(instrument);
+    ScpiSession session(commands, card, "bench");
+    if (on) {
+        session.execute(kLimitsOn);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(session.execute("MEAS:FREQ? (@0:23)"));
+    }
+}
+BENCHMARK(BM_SessionExecuteLimits)->ArgName("limits")->DenseRange(0, 1);
+
+void BM_RoundTripLimits(benchmark::State& state) {
+    const bool on = state.range(0) == 1;
+    state.SetLabel(on ? "MEAS:FREQ? (@0:23), limits on every line" : "MEAS:FREQ? (@0:23), floor");
+    const int fd = connectTo(server().port);
+    if (on) {
+        sendAll(fd, std::string(kLimitsOn) + ";*OPC?\n");
+        receiveLines(fd, 1);
+    }
+    roundTrips(state, fd, kRequests[1].line);
+    ::close(fd);
+}
+BENCHMARK(BM_RoundTripLimits)->ArgName("limits")->DenseRange(0, 1)->UseRealTime();
 
 // Another client sends a line one byte a second for as long as it runs.
 class Dribbler {

@@ -6,7 +6,9 @@
 #    reply bytes written with std::to_chars;
 #  - a round trip over loopback through the server (server and client
 #    threads) against the same round trip through a bare echo making the
-#    same driver calls.
+#    same driver calls;
+#  - a session's execution of MEAS:FREQ? (@0:23) with the limit test on
+#    every line against the same execution without it.
 #   bench/server_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
@@ -27,3 +29,5 @@ for n in 0 1 2; do
             'BEGIN { printf "%-32s %9d instructions, %.2fx the floor (%d)\n", what, b / runs, b / f, f / runs }'
     done
 done
+awk -v b="${count[execute_limits_on]}" -v f="${count[execute_limits_off]}" \
+    'BEGIN { printf "%-32s %9d instructions, %.2fx without limits (%d)\n", "execute MEAS:FREQ? (@0:23), limits on", b / 2000, b / f, f / 2000 }'

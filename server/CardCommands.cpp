@@ -9,7 +9,7 @@
 namespace brenlow::server {
 
 CommandTree cardCommandTree() {
-    return CommandTree({commonCommands(), statusCommands(), measurementCommands(),
+    return CommandTree({commonCommands(), statusCommands(), measurementCommands(), limitCommands(),
                         registerCommands(), pulseCommands()});
 }
 

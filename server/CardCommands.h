@@ -1,5 +1,6 @@
 // The Brenlow card's own SCPI subsystems, a table each: the measurements of
-// its lines with the counter model (CardMeasurements.cpp), register access
+// its lines with the counter model (CardMeasurements.cpp), their limit test
+// and limits files (LimitCommands.cpp), register access
 // (RegisterCommands.cpp) and the pulse output (PulseCommands.cpp). Their
 // handlers run on a session whose device is a CardSession.
 #pragma once
@@ -18,6 +19,7 @@ class CommandCall;
 CommandTree cardCommandTree();
 
 std::span<const CommandRow> measurementCommands();
+std::span<const CommandRow> limitCommands();
 std::span<const CommandRow> registerCommands();
 std::span<const CommandRow> pulseCommands();
 

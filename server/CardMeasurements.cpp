@@ -9,20 +9,6 @@ namespace brenlow::server {
 
 namespace {
 
-Unit unitOf(LineFunction function) {
-    switch (function) {
-    case LineFunction::Frequency:
-        return Unit::Hertz;
-    case LineFunction::Period:
-    case LineFunction::HighTime:
-    case LineFunction::LowTime:
-        return Unit::Second;
-    case LineFunction::DutyCycle:
-        return Unit::None;
-    }
-    return Unit::None;
-}
-
 // An expected value or a resolution: a number above 0 in the function's
 // unit, or MINimum, MAXimum or DEFault, which stand as they are.
 std::optional<NumericParameter> measureParameter(CommandCall& call, std::size_t index,

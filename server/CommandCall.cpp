@@ -73,6 +73,10 @@ std::optional<bool> CommandCall::boolean(std::size_t index) {
     return valueOrFail(*this, parseBooleanParameter(unit.parameters.at(index)));
 }
 
+std::optional<std::string> CommandCall::quotedString(std::size_t index) {
+    return valueOrFail(*this, parseStringParameter(unit.parameters.at(index)));
+}
+
 std::optional<std::vector<int>> CommandCall::channels(std::size_t index, int lineCount) {
     return valueOrFail(*this, parseChannelList(unit.parameters.at(index), lineCount));
 }

@@ -59,6 +59,9 @@ public:
     // is the handler's to check.
     std::optional<double> number(std::size_t index, Unit unit, const SettingRange<double>& range);
     std::optional<bool> boolean(std::size_t index);
+    // String program data, its quotes taken off: -104 for data of another
+    // type.
+    std::optional<std::string> quotedString(std::size_t index);
     std::optional<std::vector<int>> channels(std::size_t index, int lineCount);
 
     // A setting's query: nothing for the setting itself, else the

@@ -1,6 +1,7 @@
 #include "server/Counter.h"
 
 #include "card/CardRegisters.h"
+#include "server/CardStatus.h"
 #include "server/NumericReply.h"
 
 #include <array>
@@ -103,6 +104,40 @@ std::string_view functionName(LineFunction function) {
     return kNames[static_cast<std::size_t>(function)];
 }
 
+Unit unitOf(LineFunction function) {
+    switch (function) {
+    case LineFunction::Frequency:
+        return Unit::Hertz;
+    case LineFunction::Period:
+    case LineFunction::HighTime:
+    case LineFunction::LowTime:
+        return Unit::Second;
+    case LineFunction::DutyCycle:
+        return Unit::None;
+    }
+    return Unit::None;
+}
+
+LineQuantity quantityOf(LineFunction function) {
+    switch (function) {
+    case LineFunction::Frequency:
+        return LineQuantity::Frequency;
+    case LineFunction::Period:
+        return LineQuantity::Period;
+    case LineFunction::HighTime:
+        return LineQuantity::HighPulse;
+    case LineFunction::LowTime:
+        return LineQuantity::LowPulse;
+    case LineFunction::DutyCycle:
+        break;
+    }
+    return LineQuantity::Duty;
+}
+
+int basePowerOfTen(LineFunction function) {
+    return function == LineFunction::DutyCycle ? 2 : 0;
+}
+
 std::string setupText(const MeasurementSetup& setup) {
     return "\"" + std::string(functionName(setup.function)) + " " + parameterText(setup.expected) +
            "," + parameterText(setup.resolution) + "," + channelListText(setup.lines) + "\"";
@@ -165,21 +200,27 @@ void Counter::reset(StatusRegisters& status) {
     MeasurementSetup start;
     start.lines = everyLine();
     configure(std::move(start), status);
+    limitTest.reset(status);
 }
 
 void Counter::take(StatusRegisters& status) {
     LineReading taken;
     taken.function = measurement.function;
     taken.values.reserve(measurement.lines.size());
+    const LineQuantity quantity = quantityOf(measurement.function);
     bool missing = false;
+    uint16_t failures = 0;
     for (const int line : measurement.lines) {
-        const auto value = lineValue(measurement.function, readLineCounts(card, line));
+        const LineCounts counts = readLineCounts(card, line);
+        const auto value = lineValue(measurement.function, counts);
         missing = missing || !value;
+        failures |= limitTest.judge(line, quantity, counts);
         taken.values.push_back(value);
     }
     if (const uint16_t condition = conditionOf(measurement.function); condition != 0) {
         status.questionable.setCondition(condition, missing);
     }
+    limitTest.showReading(quantity, failures, status);
     reading = std::move(taken);
 }
 

@@ -1,12 +1,15 @@
 // The counter model of one connection: what CONFigure set, the trigger's
-// source and whether a reading waits for it, and the last reading taken.
+// source and whether a reading waits for it, the last reading taken, and
+// the limit test that judges every reading as it is taken.
 // Each connection has its own, as it has its own error queue: reading the
 // card changes nothing on it, so one client's readings never disturb
 // another's. A reading reads each line's five registers in the
 // measurement tool's order, in the order the lines were asked.
 #pragma once
 
+#include "card/LimitRule.h"
 #include "card/LineCounts.h"
+#include "server/LimitTest.h"
 #include "server/NumericParameter.h"
 #include "server/StatusRegisters.h"
 
@@ -30,16 +33,15 @@ std::optional<double> lineValue(LineFunction function, const LineCounts& counts)
 // The function's name as CONFigure? gives it: FREQ, PER, PWID, NWID, DCYC.
 std::string_view functionName(LineFunction function);
 
-// Status bits of this card. QUEStionable conditions, each kept by the last
-// reading of its functions: bit 5 (SCPI's FREQuency) a line had no signal
-// in a frequency or period reading; bit 9 a line had no duty cycle in a
-// duty cycle reading. OPERation condition bit 5 (SCPI's waiting for
-// TRIGger): an INITiate waits for *TRG.
-namespace cardStatus {
-inline constexpr uint16_t kNoSignal = 1u << 5;
-inline constexpr uint16_t kNoDutyCycle = 1u << 9;
-inline constexpr uint16_t kWaitingForTrigger = 1u << 5;
-} // namespace cardStatus
+// The unit of the function's numbers: hertz, seconds, or none for the
+// duty cycle's ratio.
+Unit unitOf(LineFunction function);
+
+// The quantity of a line the function reads, as limits judge it, and the
+// power of ten that turns the function's unit into the quantity's base
+// unit: 2 for the duty cycle (a ratio against %), else 0.
+LineQuantity quantityOf(LineFunction function);
+int basePowerOfTen(LineFunction function);
 
 struct MeasurementSetup {
     LineFunction function = LineFunction::Frequency;
@@ -71,7 +73,8 @@ public:
     explicit Counter(int32_t card);
 
     // Reads the lines now and keeps the reading; sets the QUEStionable
-    // condition of its function.
+    // condition of its function, and the limit test's conditions of its
+    // lines' verdicts.
     const LineReading& measure(MeasurementSetup setup, StatusRegisters& status);
 
     // CONFigure: the setup; the trigger source back to IMMediate, no
@@ -94,8 +97,11 @@ public:
     // FETCh?: the last reading taken, if any.
     const std::optional<LineReading>& lastReading() const { return reading; }
 
-    // *RST: as at the start; the conditions stay as the last readings left
-    // them.
+    LimitTest& limits() { return limitTest; }
+    const LimitTest& limits() const { return limitTest; }
+
+    // *RST: as at the start, the limit test too; the conditions of the
+    // functions stay as the last readings left them.
     void reset(StatusRegisters& status);
 
 private:
@@ -107,6 +113,7 @@ private:
     TriggerSource triggerFrom = TriggerSource::Immediate;
     bool waitingForTrigger = false;
     std::optional<LineReading> reading;
+    LimitTest limitTest;
 };
 
 } // namespace brenlow::server

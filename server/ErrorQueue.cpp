@@ -20,6 +20,8 @@ std::string_view errorText(int code) {
         return "Command error";
     case scpiError::kSyntaxError:
         return "Syntax error";
+    case scpiError::kDataTypeError:
+        return "Data type error";
     case scpiError::kParameterNotAllowed:
         return "Parameter not allowed";
     case scpiError::kMissingParameter:
@@ -32,6 +34,8 @@ std::string_view errorText(int code) {
         return "Invalid suffix";
     case scpiError::kSuffixNotAllowed:
         return "Suffix not allowed";
+    case scpiError::kInvalidStringData:
+        return "Invalid string data";
     case scpiError::kCommandProtected:
         return "Command protected";
     case scpiError::kTriggerIgnored:
@@ -48,6 +52,14 @@ std::string_view errorText(int code) {
         return "Data corrupt or stale";
     case scpiError::kHardwareError:
         return "Hardware error";
+    case scpiError::kMassStorageError:
+        return "Mass storage error";
+    case scpiError::kMissingMassStorage:
+        return "Missing mass storage";
+    case scpiError::kFileNameNotFound:
+        return "File name not found";
+    case scpiError::kFileNameError:
+        return "File name error";
     case scpiError::kSelfTestFailed:
         return "Self-test failed";
     case scpiError::kQueueOverflow:

@@ -13,12 +13,14 @@ namespace brenlow::server {
 namespace scpiError {
 inline constexpr int kCommandError = -100;
 inline constexpr int kSyntaxError = -102;
+inline constexpr int kDataTypeError = -104;
 inline constexpr int kParameterNotAllowed = -108;
 inline constexpr int kMissingParameter = -109;
 inline constexpr int kUndefinedHeader = -113;
 inline constexpr int kHeaderSuffixOutOfRange = -114;
 inline constexpr int kInvalidSuffix = -131;
 inline constexpr int kSuffixNotAllowed = -138;
+inline constexpr int kInvalidStringData = -151;
 inline constexpr int kCommandProtected = -203;
 inline constexpr int kTriggerIgnored = -211;
 inline constexpr int kInitIgnored = -213;
@@ -27,6 +29,10 @@ inline constexpr int kDataOutOfRange = -222;
 inline constexpr int kIllegalParameterValue = -224;
 inline constexpr int kDataCorruptOrStale = -230;
 inline constexpr int kHardwareError = -240;
+inline constexpr int kMassStorageError = -250;
+inline constexpr int kMissingMassStorage = -251;
+inline constexpr int kFileNameNotFound = -256;
+inline constexpr int kFileNameError = -257;
 inline constexpr int kSelfTestFailed = -330;
 inline constexpr int kQueueOverflow = -350;
 inline constexpr int kInputBufferOverrun = -363;

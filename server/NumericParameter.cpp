@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace brenlow::server {
@@ -89,33 +90,30 @@ std::variant<int, ScpiError> suffixExponent(std::string_view suffix, Unit unit,
     return ScpiError{scpiError::kInvalidSuffix, std::string(text)};
 }
 
-// A decimal number and its suffix: the number is made from its digits and
-// the exponent the suffix adds, so "20 us" is exactly the double of "20E-6".
-std::variant<double, ScpiError> decimalNumber(std::string_view text, Unit unit) {
+// A decimal number and its suffix, as its mantissa's text and the power of
+// ten of its exponent and suffix together.
+std::variant<NumberText, ScpiError> decimalText(std::string_view text, Unit unit) {
     std::size_t at = 0;
-    std::string mantissa;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        if (text[at] == '-') {
-            mantissa += '-';
-        }
         ++at;
     }
     bool digits = false;
     while (at < text.size() && isDigit(text[at])) {
-        mantissa += text[at++];
+        ++at;
         digits = true;
     }
     if (at < text.size() && text[at] == '.') {
-        mantissa += text[at++];
+        ++at;
         while (at < text.size() && isDigit(text[at])) {
-            mantissa += text[at++];
+            ++at;
             digits = true;
         }
     }
     if (!digits) {
         return syntaxError(text);
     }
-    long exponent = 0;
+    const std::string_view mantissa = text.substr(0, at);
+    int exponent = 0;
     // White space may stand on either side of the E; an E that no digits
     // follow begins the suffix ("1EXHZ", "1 EXS").
     std::size_t next = at;
@@ -154,33 +152,61 @@ std::variant<double, ScpiError> decimalNumber(std::string_view text, Unit unit) 
     if (const auto* error = std::get_if<ScpiError>(&suffix)) {
         return *error;
     }
-    const std::string number = mantissa + "e" + std::to_string(exponent + std::get<int>(suffix));
+    return NumberText{NumericParameter::Kind::Value, mantissa, exponent + std::get<int>(suffix)};
+}
+
+// The number made from its digits and the exponent the suffix adds, so
+// "20 us" is exactly the double of "20E-6".
+std::variant<double, ScpiError> decimalNumber(std::string_view text, Unit unit) {
+    const auto parts = decimalText(text, unit);
+    if (const auto* error = std::get_if<ScpiError>(&parts)) {
+        return *error;
+    }
+    const NumberText& number = std::get<NumberText>(parts);
+    const std::string written =
+        std::string(number.mantissa.starts_with('+') ? number.mantissa.substr(1)
+                                                     : number.mantissa) +
+        "e" + std::to_string(number.powerOfTen);
     double value = 0;
-    const char* end = number.data() + number.size();
-    const auto [stop, error] = std::from_chars(number.data(), end, value);
+    const char* end = written.data() + written.size();
+    const auto [stop, error] = std::from_chars(written.data(), end, value);
     if (error != std::errc{} || stop != end || !std::isfinite(value)) {
         return syntaxError(text);
     }
     return value;
 }
 
+std::optional<NumericParameter::Kind> limitName(std::string_view text) {
+    if (matchesKeyword("MINimum", text)) {
+        return NumericParameter::Kind::Minimum;
+    }
+    if (matchesKeyword("MAXimum", text)) {
+        return NumericParameter::Kind::Maximum;
+    }
+    if (matchesKeyword("DEFault", text)) {
+        return NumericParameter::Kind::Default;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::variant<NumericParameter, ScpiError> parseNumericParameter(std::string_view text, Unit unit) {
-    if (matchesKeyword("MINimum", text)) {
-        return NumericParameter{NumericParameter::Kind::Minimum, 0};
-    }
-    if (matchesKeyword("MAXimum", text)) {
-        return NumericParameter{NumericParameter::Kind::Maximum, 0};
-    }
-    if (matchesKeyword("DEFault", text)) {
-        return NumericParameter{NumericParameter::Kind::Default, 0};
+    if (const auto kind = limitName(text)) {
+        return NumericParameter{*kind, 0};
     }
     const auto value = decimalNumber(text, unit);
     if (const auto* error = std::get_if<ScpiError>(&value)) {
         return *error;
     }
     return NumericParameter{NumericParameter::Kind::Value, std::get<double>(value)};
+}
+
+std::variant<NumberText, ScpiError> parseNumberText(std::string_view text, Unit unit) {
+    if (const auto kind = limitName(text)) {
+        return NumberText{*kind, {}, 0};
+    }
+    return decimalText(text, unit);
 }
 
 std::variant<NumericParameter::Kind, ScpiError> parseLimitName(std::string_view text) {

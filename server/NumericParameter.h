@@ -40,6 +40,21 @@ struct NumericParameter {
 // suffix that is not of the unit, -138 for a suffix where none is allowed.
 std::variant<NumericParameter, ScpiError> parseNumericParameter(std::string_view text, Unit unit);
 
+// A decimal number as written, for a reader that keeps every digit: its
+// mantissa (the sign, digits and point: "-1.25", "+.5", "20") and the power
+// of ten its exponent and its suffix's multiplier make together ("20 us" is
+// "20" and -6). MINimum, MAXimum or DEFault as their kind, without a
+// mantissa.
+struct NumberText {
+    NumericParameter::Kind kind = NumericParameter::Kind::Value;
+    std::string_view mantissa;
+    int powerOfTen = 0;
+};
+
+// What parseNumericParameter reads, left as text; the same errors. The
+// mantissa is a view of text.
+std::variant<NumberText, ScpiError> parseNumberText(std::string_view text, Unit unit);
+
 // The query form of a setting, "PER? MIN": MINimum, MAXimum or DEFault; any
 // other text is -224.
 std::variant<NumericParameter::Kind, ScpiError> parseLimitName(std::string_view text);

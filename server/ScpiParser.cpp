@@ -250,6 +250,27 @@ std::variant<int64_t, ScpiError> parseIntegerParameter(std::string_view text) {
     return value;
 }
 
+std::variant<std::string, ScpiError> parseStringParameter(std::string_view text) {
+    if (text.empty() || (text.front() != '"' && text.front() != '\'')) {
+        return ScpiError{scpiError::kDataTypeError, std::string(text) + " is no quoted string"};
+    }
+    const char quote = text.front();
+    std::string value;
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        if (text[at] != quote) {
+            value += text[at];
+        } else if (at + 1 < text.size() && text[at + 1] == quote) {
+            value += quote;
+            ++at;
+        } else if (at + 1 == text.size()) {
+            return value;
+        } else {
+            break;
+        }
+    }
+    return ScpiError{scpiError::kInvalidStringData, std::string(text)};
+}
+
 std::variant<std::vector<int>, ScpiError> parseChannelList(std::string_view text, int lineCount) {
     if (text.size() < 3 || text.front() != '(' || text.back() != ')') {
         return syntaxError(text);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -46,6 +47,11 @@ std::variant<ProgramUnit, ScpiError> parseProgramUnit(std::string_view text);
 // (binary) digits. A -102 error when it is none of these, or wider than 48
 // bits, which holds every register value and offset with room to spare.
 std::variant<int64_t, ScpiError> parseIntegerParameter(std::string_view text);
+
+// String program data: text in double or single quotes, a doubled quote
+// inside standing for the quote itself ("a""b" is a"b). -104 for data that
+// is no string, -151 for a string with text after its closing quote.
+std::variant<std::string, ScpiError> parseStringParameter(std::string_view text);
 
 // Most lines one channel list may name: every line ten times over.
 inline constexpr std::size_t kMaxChannels = 240;

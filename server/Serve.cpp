@@ -98,6 +98,9 @@ std::vector<std::string> startLogLines(const ServeOptions& options,
                         (options.idleTimeoutSeconds > 0
                              ? generalFloatText(options.idleTimeoutSeconds, ".") + " s"
                              : std::string("none")));
+        if (options.limitsFolder) {
+            lines.push_back("limits files from " + printableText(options.limitsFolder->path()));
+        }
     }
     const bool tls = options.web.tls.has_value();
     const std::size_t users = options.web.users.size();
@@ -141,6 +144,7 @@ ServeOutcome serve(const ServeOptions& options, const PrioritizedLogSink& sink) 
         prioritized(logPriority(line), line);
     };
     Instrument instrument(options.card, options.allowWrites, kVersion, prioritized);
+    instrument.setLimitsFolder(options.limitsFolder);
     ServerLimits limits;
     limits.maxClients = options.maxClients;
     limits.idleTimeout = bound(options.idleTimeoutSeconds);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "server/Endpoint.h"
+#include "server/LimitsFolder.h"
 #include "server/LogPriority.h"
 #include "server/WebConfig.h"
 
@@ -37,6 +38,8 @@ struct ServeOptions {
     // not an absolute path: no claims, and a warning.
     std::string runtimeDirectory;
     bool allowWrites = false;
+    // Where MMEMory:LOAD:LIMit finds limits files; none refuses it.
+    std::optional<LimitsFolder> limitsFolder;
     // Connections at once on the SCPI port: a bench's test executive, a
     // notebook, a monitoring probe and a person at a terminal, each with room
     // to reconnect while its old connection is still being found dead.
@@ -89,7 +92,8 @@ struct ServeOutcome {
 ServeOutcome serve(const ServeOptions& options, const PrioritizedLogSink& log);
 
 // The log's first lines: where the SCPI port listens, for which card,
-// whether writes are allowed and its bounds; where the metrics are served,
+// whether writes are allowed and its bounds, and the limits folder, when
+// there is one; where the metrics are served,
 // for which cards (metricsFor, as metricsCardsText makes it; cardText when
 // empty), their bounds, TLS and users; then, for each address other than
 // loopback, the warning that whoever reaches the port can use the card (or,

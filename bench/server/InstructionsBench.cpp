@@ -5,6 +5,8 @@
 //    (MEAS:FREQ? (@20), MEAS:FREQ? (@0:23), READ? (@0:23)), against
 //    execute_floor_<n>: the same driver calls and the same reply bytes
 //    written with std::to_chars;
+//  - execute_limits_on: a session running MEAS:FREQ? (@0:23) with the limit
+//    test on every line, against execute_limits_off: the same without it;
 //  - round_trip_<n>: the request's round trips over loopback through the
 //    server (both threads, the client's too), against round_trip_floor_<n>:
 //    the same round trips through the bare echo.
@@ -85,6 +87,28 @@ void BM_ExecuteInstructions(benchmark::State& state) {
     COUNT_UNTIL_HERE(name.c_str());
 }
 BENCHMARK(BM_ExecuteInstructions)->ArgName("request")->DenseRange(0, 2)->Iterations(kExecutions);
+
+void BM_ExecuteLimitsInstructions(benchmark::State& state) {
+    const bool on = state.range(0) == 1;
+    state.SetLabel(on ? "MEAS:FREQ? (@0:23), limits on" : "MEAS:FREQ? (@0:23), limits off");
+    brenlow::server::Instrument instrument(0, false, "bench", [](const std::string&) {});
+    const brenlow::server::CommandTree commands = brenlow::server::cardCommandTree();
+    brenlow::server::CardSession card(instrument);
+    brenlow::server::ScpiSession session(commands, card, "bench");
+    if (on) {
+        session.execute("CALC:LIM:LOW 99 kHz,(@0:23);UPP 101 kHz,(@0:23);STAT ON,(@0:23)");
+    }
+    const std::string name = on ? "execute_limits_on" : "execute_limits_off";
+    COUNT_FROM_HERE;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(session.execute("MEAS:FREQ? (@0:23)"));
+    }
+    COUNT_UNTIL_HERE(name.c_str());
+}
+BENCHMARK(BM_ExecuteLimitsInstructions)
+    ->ArgName("limits")
+    ->DenseRange(0, 1)
+    ->Iterations(kExecutions);
 
 // The reply as plainly as it can be made: each line's reads and its value
 // in NR3 with six digits, or SCPI's not-a-number.

@@ -144,6 +144,11 @@ CommandSetup setupServeCommand(CLI::App& app) {
                          ") or card numbers and ranges such as 0,2 or 0-3 (default: the --card "
                          "card); a card another server exports is refused")
         ->type_name("all|LIST");
+    serve
+        ->add_option("--limits-folder", options->limitsFolder,
+                     "Folder whose limits files MMEMory:LOAD:LIMit loads by their plain names "
+                     "(default: none, and the command is refused with -251)")
+        ->type_name("DIR");
     serve->add_flag(
         "--allow-writes", options->allowWrites,
         "Allow register writes, the pulse update and OUTPut, and let *RST switch the output "
@@ -238,6 +243,20 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context,
         }
         web = std::move(std::get<server::WebSettings>(loaded));
     }
+    std::optional<server::LimitsFolder> limitsFolder;
+    if (!options.limitsFolder.empty()) {
+        if (!scpiAddress.endpoint) {
+            err << "brenlow: --limits-folder is for the SCPI port, which is off (--listen)\n";
+            return kExitUsage;
+        }
+        auto opened = server::LimitsFolder::open(options.limitsFolder);
+        if (const auto* reason = std::get_if<std::string>(&opened)) {
+            err << "brenlow: --limits-folder: '" << printableText(options.limitsFolder)
+                << "': " << *reason << "\n";
+            return kExitUsage;
+        }
+        limitsFolder = std::move(std::get<server::LimitsFolder>(opened));
+    }
     std::vector<int32_t> cards;
     if (!ranges) {
         if (const int status = checkCard(context); status != kExitSuccess) {
@@ -269,6 +288,7 @@ int runServeCommand(const ServeOptions& options, const CommandContext& context,
         .metricsCards = cards,
         .runtimeDirectory = runtimeDirectory,
         .allowWrites = options.allowWrites,
+        .limitsFolder = std::move(limitsFolder),
         .maxClients = static_cast<std::size_t>(options.maxClients),
         .metricsMaxConnections = static_cast<std::size_t>(options.metricsMaxConnections),
         .web = std::move(web),

@@ -22,6 +22,8 @@ struct ServeOptions {
     int metricsMaxConnections = 0;
     // Empty: none; otherwise read before the card is reached.
     std::string webConfigFile;
+    // Empty: none; otherwise opened before the card is reached.
+    std::string limitsFolder;
     // 0: a connection is never closed for being idle, or for a line that
     // does not end.
     double idleTimeoutSeconds = 0;
@@ -36,8 +38,8 @@ CommandSetup setupServeCommand(CLI::App& app);
 // file, then checks the cards, then serves until SIGINT or SIGTERM, logging on
 // err: kExitSuccess after a signal, kExitFailed when an address cannot be
 // listened on or a card's metrics are exported by another server, kExitUsage
-// for an address, card list or file that does not fit or nothing to serve
-// (nothing done on the card), else checkCard's status. runtimeDirectory:
+// for an address, card list, file or folder that does not fit or nothing to
+// serve (nothing done on the card), else checkCard's status. runtimeDirectory:
 // $XDG_RUNTIME_DIR, where the metrics claim their cards.
 int runServeCommand(const ServeOptions& options, const CommandContext& context,
                     const std::string& runtimeDirectory = {});

@@ -59,6 +59,26 @@ std::optional<Decimal> wideSum(Wide aSignificand, int aExponent, Wide bSignifica
     return narrowed(total, bExponent);
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The significant digits: decimal() leaves no trailing zero.
+int digitCount(Decimal value) {
+    // The magnitude unsigned: an int64_t's lowest value has no positive twin.
+    uint64_t rest = value.significand < 0 ? 0 - static_cast<uint64_t>(value.significand)
+                                          : static_cast<uint64_t>(value.significand);
+    int digits = 1;
+    for (; rest >= 10; rest /= 10) {
+        ++digits;
+    }
+    return digits;
+}
+
+DecimalText failed(DecimalText::Error error) {
+    return {{}, error, 0};
+}
+
 } // namespace
 
 Decimal decimal(int64_t significand, int exponent) {
@@ -131,6 +151,86 @@ std::string decimalNumberText(Decimal value) {
         digits.insert(digits.size() - decimals, 1, '.');
     }
     return negative ? "-" + digits : digits;
+}
+
+DecimalText readDecimal(std::string_view text, DecimalSign sign, int powerOfTen) {
+    size_t at = 0;
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        if (sign == DecimalSign::Refused) {
+            return failed(text.front() == '-' ? DecimalText::Error::Negative
+                                              : DecimalText::Error::NotANumber);
+        }
+        negative = text.front() == '-';
+        ++at;
+    }
+    int64_t significand = 0;
+    int significantDigits = 0;
+    int exponent = 0;
+    // Zeros not yet taken into the significand: only a later digit other
+    // than 0 needs them there, so a long run of trailing zeros still fits.
+    int pendingZeros = 0;
+    bool anyDigit = false;
+    bool afterPoint = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (!isDigit(c)) {
+            break;
+        }
+        anyDigit = true;
+        if (afterPoint) {
+            --exponent;
+        }
+        if (c == '0') {
+            ++pendingZeros;
+            continue;
+        }
+        significantDigits += (significand == 0 ? 0 : pendingZeros) + 1;
+        if (significantDigits > kMaxDecimalDigits) {
+            return failed(DecimalText::Error::TooManyDigits);
+        }
+        for (; pendingZeros > 0; --pendingZeros) {
+            significand *= 10;
+        }
+        significand = significand * 10 + (c - '0');
+    }
+    if (!anyDigit) {
+        return failed(DecimalText::Error::NotANumber);
+    }
+    // Zeros at the end were left out of the significand.
+    exponent += pendingZeros;
+    if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t digitsAt = at + 1;
+        const bool negativeExponent = text[digitsAt] == '-';
+        if (text[digitsAt] == '-' || text[digitsAt] == '+') {
+            ++digitsAt;
+        }
+        if (digitsAt < text.size() && isDigit(text[digitsAt])) {
+            int written = 0;
+            for (at = digitsAt; at < text.size() && isDigit(text[at]); ++at) {
+                written = written * 10 + (text[at] - '0');
+                if (written > 2 * kMaxDecimalMagnitude + kMaxDecimalDigits) {
+                    return failed(DecimalText::Error::OutOfRange);
+                }
+            }
+            exponent += negativeExponent ? -written : written;
+        }
+    }
+    if (significand == 0) {
+        return {{}, DecimalText::Error::None, at};
+    }
+    // In 64 bits, so that no power of ten given can overflow the sum.
+    const int64_t magnitude = int64_t{exponent} + powerOfTen + digitCount({significand, 0}) - 1;
+    if (magnitude > kMaxDecimalMagnitude || magnitude < -kMaxDecimalMagnitude) {
+        return failed(DecimalText::Error::OutOfRange);
+    }
+    const Decimal value =
+        decimal(negative ? -significand : significand, static_cast<int>(exponent + powerOfTen));
+    return {value, DecimalText::Error::None, at};
 }
 
 } // namespace brenlow

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brenlow {
 
@@ -32,5 +34,33 @@ std::strong_ordering compare(Decimal a, Decimal b);
 // Every digit, without an exponent, "." as decimal point: "99900",
 // "0.00004", "-4.5".
 std::string decimalNumberText(Decimal value);
+
+// A decimal read from text has at most this many significant digits, and
+// its magnitude lies within 10^-kMaxDecimalMagnitude to
+// 10^kMaxDecimalMagnitude: far past what the card measures, and small enough
+// for the limits' exact arithmetic.
+inline constexpr int kMaxDecimalDigits = 18;
+inline constexpr int kMaxDecimalMagnitude = 30;
+
+// Whether a number may carry a sign: a rule's figures are magnitudes, and
+// there a '-' is an error of its own; an instrument's numbers may have one.
+enum class DecimalSign { Refused, Allowed };
+
+struct DecimalText {
+    enum class Error { None, NotANumber, Negative, TooManyDigits, OutOfRange };
+    Decimal value;
+    Error error = Error::None;
+    // The bytes of the text the number takes; what follows is the reader's.
+    std::size_t length = 0;
+};
+
+// The number at the front of text, read exactly, times 10^powerOfTen:
+// digits with an optional point and an optional exponent ("1e5", "2.5E-3",
+// ".5", "5."). With DecimalSign::Allowed one '+' or '-' may come first; with
+// Refused a leading '-' is Error::Negative. More significant digits than
+// kMaxDecimalDigits, or a magnitude past kMaxDecimalMagnitude either way,
+// are errors, not roundings. Allocates nothing.
+DecimalText readDecimal(std::string_view text, DecimalSign sign = DecimalSign::Refused,
+                        int powerOfTen = 0);
 
 } // namespace brenlow

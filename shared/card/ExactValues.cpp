@@ -2,6 +2,9 @@
 
 #include "card/CardRegisters.h"
 
+#include <array>
+#include <cstddef>
+
 namespace brenlow {
 
 namespace {
@@ -9,12 +12,20 @@ namespace {
 // Products of a count with a power of ten need more than 64 bits.
 __extension__ typedef unsigned __int128 Wide;
 
-Wide powerOfTen(int power) {
-    Wide result = 1;
-    for (int i = 0; i < power; ++i) {
-        result *= 10;
+// 10^0 to 10^38, the most 128 bits hold, looked up: the instrument
+// compares every line of every reading with two limits.
+constexpr std::array<Wide, 39> kPowersOfTen = [] {
+    std::array<Wide, 39> powers{};
+    Wide power = 1;
+    for (Wide& entry : powers) {
+        entry = power;
+        power *= 10;
     }
-    return result;
+    return powers;
+}();
+
+Wide powerOfTen(int power) {
+    return kPowersOfTen[static_cast<std::size_t>(power)];
 }
 
 // The m with 10^m <= value < 10^(m+1), for a value above 0: between -13 and
@@ -62,6 +73,13 @@ std::optional<ExactValue> exactDutyPercent(uint16_t dutyLow, uint16_t dutyHigh) 
 
 ExactValue exactPulseSeconds(uint16_t count) {
     return {uint64_t{count} * kPulseStepMicroseconds, 1'000'000};
+}
+
+std::optional<ExactValue> exactPeriodSeconds(uint32_t periodTicks) {
+    if (periodTicks == 0) {
+        return std::nullopt;
+    }
+    return ExactValue{periodTicks, kClockHz};
 }
 
 std::strong_ordering compare(ExactValue value, Decimal limit) {

@@ -27,6 +27,10 @@ std::optional<ExactValue> exactDutyPercent(uint16_t dutyLow, uint16_t dutyHigh);
 // A pulse count in seconds: count * 8 / 10^6.
 ExactValue exactPulseSeconds(uint16_t count);
 
+// A period count in seconds, ticks of the clock over its rate (ticks * 8 /
+// 10^9); nothing for 0 ticks, which is no period.
+std::optional<ExactValue> exactPeriodSeconds(uint32_t periodTicks);
+
 // The value against a limit, exactly.
 std::strong_ordering compare(ExactValue value, Decimal limit);
 

@@ -31,18 +31,14 @@ constexpr std::array<Unit, 9> kUnits{{{"Hz", LineQuantity::Frequency, 0},
                                       // The micro sign's look-alike, Greek mu.
                                       {"\u03bcs", LineQuantity::LowPulse, -6}}};
 
-// Every figure of a rule has at most this many significant digits, and its
-// magnitude lies within 10^-kMaxMagnitude to 10^kMaxMagnitude: far past what
-// the card measures, and small enough for the limits' exact arithmetic.
-constexpr int kMaxDigits = 18;
-constexpr int kMaxMagnitude = 30;
-
 // Digits of a figure shown in a message, where its exact value has more.
 constexpr int kShownDigits = 10;
 
-// Low and high pulses share the time units.
+// Low and high pulses and the period share the time units.
 LineQuantity unitFamily(LineQuantity quantity) {
-    return quantity == LineQuantity::HighPulse ? LineQuantity::LowPulse : quantity;
+    return quantity == LineQuantity::HighPulse || quantity == LineQuantity::Period
+               ? LineQuantity::LowPulse
+               : quantity;
 }
 
 std::string_view unitList(LineQuantity quantity) {
@@ -85,22 +81,6 @@ const Unit* findUnit(std::string_view name) {
     return nullptr;
 }
 
-// The significant digits: decimal() leaves no trailing zero.
-int digitCount(Decimal value) {
-    // The magnitude unsigned: an int64_t's lowest value has no positive twin.
-    uint64_t rest = value.significand < 0 ? 0 - static_cast<uint64_t>(value.significand)
-                                          : static_cast<uint64_t>(value.significand);
-    int digits = 1;
-    for (; rest >= 10; rest /= 10) {
-        ++digits;
-    }
-    return digits;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
@@ -111,99 +91,27 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-enum class NumberError { None, NotANumber, Negative, TooManyDigits, OutOfRange };
-
-struct Number {
-    Decimal value;
-    NumberError error = NumberError::None;
-};
-
-// A figure at the front of text: digits with an optional point and an
-// optional exponent ("1e5", "2.5E-3"), read exactly; the rest, after any
-// spaces, is left in text.
-Number takeNumber(std::string_view& text) {
-    if (!text.empty() && text.front() == '-') {
-        return {{}, NumberError::Negative};
+// A figure at the front of text, read exactly (readDecimal); the rest,
+// after any spaces, is left in text.
+DecimalText takeNumber(std::string_view& text) {
+    const DecimalText number = readDecimal(text);
+    if (number.error == DecimalText::Error::None) {
+        text.remove_prefix(number.length);
+        text = trimmed(text);
     }
-    size_t at = 0;
-    int64_t significand = 0;
-    int significantDigits = 0;
-    int exponent = 0;
-    // Zeros not yet taken into the significand: only a later digit other
-    // than 0 needs them there, so a long run of trailing zeros still fits.
-    int pendingZeros = 0;
-    bool anyDigit = false;
-    bool afterPoint = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '.' && !afterPoint) {
-            afterPoint = true;
-            continue;
-        }
-        if (!isDigit(c)) {
-            break;
-        }
-        anyDigit = true;
-        if (afterPoint) {
-            --exponent;
-        }
-        if (c == '0') {
-            ++pendingZeros;
-            continue;
-        }
-        significantDigits += (significand == 0 ? 0 : pendingZeros) + 1;
-        if (significantDigits > kMaxDigits) {
-            return {{}, NumberError::TooManyDigits};
-        }
-        for (; pendingZeros > 0; --pendingZeros) {
-            significand *= 10;
-        }
-        significand = significand * 10 + (c - '0');
-    }
-    if (!anyDigit) {
-        return {{}, NumberError::NotANumber};
-    }
-    // Zeros at the end were left out of the significand.
-    exponent += pendingZeros;
-    if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        size_t digitsAt = at + 1;
-        const bool negative = text[digitsAt] == '-';
-        if (text[digitsAt] == '-' || text[digitsAt] == '+') {
-            ++digitsAt;
-        }
-        if (digitsAt < text.size() && isDigit(text[digitsAt])) {
-            int written = 0;
-            for (at = digitsAt; at < text.size() && isDigit(text[at]); ++at) {
-                written = written * 10 + (text[at] - '0');
-                if (written > 2 * kMaxMagnitude + kMaxDigits) {
-                    return {{}, NumberError::OutOfRange};
-                }
-            }
-            exponent += negative ? -written : written;
-        }
-    }
-    const Decimal value = decimal(significand, exponent);
-    if (value.significand != 0) {
-        const int magnitude = value.exponent + digitCount(value) - 1;
-        if (magnitude > kMaxMagnitude || magnitude < -kMaxMagnitude) {
-            return {{}, NumberError::OutOfRange};
-        }
-    }
-    text.remove_prefix(at);
-    text = trimmed(text);
-    return {value, NumberError::None};
+    return number;
 }
 
 // What is wrong with a figure, after "the value 'TEXT'" or "the tolerance".
-std::string numberProblem(NumberError error) {
+std::string numberProblem(DecimalText::Error error) {
     switch (error) {
-    case NumberError::Negative:
+    case DecimalText::Error::Negative:
         return " is negative";
-    case NumberError::TooManyDigits:
-        return " has more than " + std::to_string(kMaxDigits) + " significant digits";
-    case NumberError::OutOfRange:
-        return " is out of range (1e-" + std::to_string(kMaxMagnitude) + " to 1e" +
-               std::to_string(kMaxMagnitude) + ")";
+    case DecimalText::Error::TooManyDigits:
+        return " has more than " + std::to_string(kMaxDecimalDigits) + " significant digits";
+    case DecimalText::Error::OutOfRange:
+        return " is out of range (1e-" + std::to_string(kMaxDecimalMagnitude) + " to 1e" +
+               std::to_string(kMaxDecimalMagnitude) + ")";
     default:
         return " is not a number";
     }
@@ -223,9 +131,29 @@ std::string shownText(const LineCounts& counts, LineQuantity quantity) {
     case LineQuantity::LowPulse:
         return pulseDurationText(counts.lowPulse);
     case LineQuantity::HighPulse:
+        return pulseDurationText(counts.highPulse);
+    case LineQuantity::Period:
         break;
     }
-    return pulseDurationText(counts.highPulse);
+    // The measurement tool shows a period count as its frequency.
+    return frequencyText(counts.period, ".");
+}
+
+// Counts that give the quantity's highest value.
+LineCounts highestCounts(LineQuantity quantity) {
+    switch (quantity) {
+    case LineQuantity::Frequency:
+        return {.period = 1};
+    case LineQuantity::Duty:
+        return {.dutyHigh = 1};
+    case LineQuantity::LowPulse:
+        return {.lowPulse = 0xFFFF};
+    case LineQuantity::HighPulse:
+        return {.highPulse = 0xFFFF};
+    case LineQuantity::Period:
+        break;
+    }
+    return {.period = 0xFFFFFFFF};
 }
 
 } // namespace
@@ -240,6 +168,8 @@ std::string_view quantityName(LineQuantity quantity) {
         return "low";
     case LineQuantity::HighPulse:
         return "high";
+    case LineQuantity::Period:
+        return "period";
     }
     return "?";
 }
@@ -255,6 +185,12 @@ std::string_view baseUnit(LineQuantity quantity) {
     }
 }
 
+Decimal highestValue(LineQuantity quantity) {
+    // Each has fewer digits than a rounding keeps, so it is exact.
+    return roundedDecimal(*exactQuantity(highestCounts(quantity), quantity), kMaxDecimalDigits,
+                          Rounding::Down);
+}
+
 std::optional<ExactValue> exactQuantity(const LineCounts& counts, LineQuantity quantity) {
     switch (quantity) {
     case LineQuantity::Frequency:
@@ -264,14 +200,17 @@ std::optional<ExactValue> exactQuantity(const LineCounts& counts, LineQuantity q
     case LineQuantity::LowPulse:
         return exactPulseSeconds(counts.lowPulse);
     case LineQuantity::HighPulse:
+        return exactPulseSeconds(counts.highPulse);
+    case LineQuantity::Period:
         break;
     }
-    return exactPulseSeconds(counts.highPulse);
+    return exactPeriodSeconds(counts.period);
 }
 
 bool sameReading(const LineCounts& a, const LineCounts& b, LineQuantity quantity) {
     switch (quantity) {
     case LineQuantity::Frequency:
+    case LineQuantity::Period:
         return a.period == b.period;
     case LineQuantity::Duty:
         return a.dutyLow == b.dutyLow && a.dutyHigh == b.dutyHigh;
@@ -322,7 +261,7 @@ std::string LimitRule::valueText(const LineCounts& counts) const {
     }
     // Ten digits cut either way may leave a range whose bounds have more;
     // eighteen, the most a rule's figure has, hold a value on a bound.
-    for (const int digits : {kShownDigits, kMaxDigits}) {
+    for (const int digits : {kShownDigits, kMaxDecimalDigits}) {
         for (const Rounding rounding : {Rounding::Down, Rounding::Up}) {
             const Decimal shown = roundedDecimal(*value, digits, rounding);
             if (compare(shown, minimum) >= 0 && compare(shown, maximum) <= 0) {
@@ -330,7 +269,8 @@ std::string LimitRule::valueText(const LineCounts& counts) const {
             }
         }
     }
-    return decimalNumberText(roundedDecimal(*value, kMaxDigits, Rounding::Down)) + " " + unit;
+    return decimalNumberText(roundedDecimal(*value, kMaxDecimalDigits, Rounding::Down)) + " " +
+           unit;
 }
 
 std::string LimitRule::rangeText() const {
@@ -389,8 +329,8 @@ LimitRule parseLimitRule(std::string_view text) {
 
     const std::string_view valueText = trimmed(rest.substr(0, plusMinus));
     std::string_view valueUnitText = valueText;
-    const Number value = takeNumber(valueUnitText);
-    if (value.error != NumberError::None) {
+    const DecimalText value = takeNumber(valueUnitText);
+    if (value.error != DecimalText::Error::None) {
         invalid(text, "the value '" + std::string(valueText) + "'" + numberProblem(value.error));
     }
     const std::string unitNeeded = "the value needs a unit of " +
@@ -410,8 +350,8 @@ LimitRule parseLimitRule(std::string_view text) {
 
     const std::string_view toleranceText = trimmed(rest.substr(plusMinus + signLength));
     std::string_view toleranceUnitText = toleranceText;
-    const Number tolerance = takeNumber(toleranceUnitText);
-    if (tolerance.error != NumberError::None) {
+    const DecimalText tolerance = takeNumber(toleranceUnitText);
+    if (tolerance.error != DecimalText::Error::None) {
         invalid(text, "the tolerance '" + std::string(toleranceText) + "'" +
                           numberProblem(tolerance.error));
     }
@@ -432,8 +372,8 @@ LimitRule parseLimitRule(std::string_view text) {
     const auto minimum = margin ? difference(expected, *margin) : std::nullopt;
     const auto maximum = margin ? sum(expected, *margin) : std::nullopt;
     if (!minimum || !maximum) {
-        invalid(text,
-                "the limits need more than " + std::to_string(kMaxDigits) + " significant digits");
+        invalid(text, "the limits need more than " + std::to_string(kMaxDecimalDigits) +
+                          " significant digits");
     }
     rule.minimum = *minimum;
     rule.maximum = *maximum;

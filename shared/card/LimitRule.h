@@ -15,16 +15,25 @@
 
 namespace brenlow {
 
-// The quantities of a line that a limit applies to.
-enum class LineQuantity { Frequency, Duty, LowPulse, HighPulse };
+// The quantities of a line that a limit applies to. The period is the
+// instrument's alone (its PERiod function): no tool shows it, so no rule
+// names it, and kLineQuantities, the quantities of the rules, leaves it out.
+enum class LineQuantity { Frequency, Duty, LowPulse, HighPulse, Period };
 inline constexpr std::array<LineQuantity, 4> kLineQuantities{
     LineQuantity::Frequency, LineQuantity::Duty, LineQuantity::LowPulse, LineQuantity::HighPulse};
 
-// The quantity as written in a rule: "freq", "duty", "low", "high".
+// The quantity as written in a rule: "freq", "duty", "low", "high"; and
+// "period".
 std::string_view quantityName(LineQuantity quantity);
 
 // The unit a quantity is compared in: "Hz", "%", "s".
 std::string_view baseUnit(LineQuantity quantity);
+
+// The highest value the card's counts give of the quantity, exactly, in its
+// base unit: 125 MHz (a period of one tick), 100 %, 0.52428 s (16-bit pulse
+// counts), 34.35973836 s (a 32-bit period count). Every reading lies
+// between 0 and this.
+Decimal highestValue(LineQuantity quantity);
 
 // A quantity of a line's counts in its base unit, exactly; nothing where the
 // line has no reading of it (no frequency or duty without a signal; the

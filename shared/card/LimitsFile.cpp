@@ -2,10 +2,11 @@
 
 #include "core/Utf8Text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace brenlow {
@@ -24,10 +25,6 @@ std::string_view trimmed(std::string_view text) {
     }
     return text;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 LimitsFile fileError(std::string message) {
     LimitsFile file;
@@ -85,15 +82,31 @@ LimitsFile parseLimits(std::string_view text) {
 }
 
 LimitsFile readLimitsFile(const std::string& path) {
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "rb"));
-    if (!stream) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         return fileError(std::string("cannot be opened: ") + std::strerror(errno));
     }
+    LimitsFile file = readLimitsFile(descriptor);
+    ::close(descriptor);
+    return file;
+}
+
+LimitsFile readLimitsFile(int descriptor) {
+    // One byte past the bound tells a file of the bound from a larger one.
     std::string text(kMaxLimitsFileBytes + 1, '\0');
-    const std::size_t read = std::fread(text.data(), 1, text.size(), stream.get());
-    if (std::ferror(stream.get()) != 0) {
-        return fileError(std::string("cannot be read: ") + std::strerror(errno));
+    std::size_t read = 0;
+    while (read < text.size()) {
+        const ssize_t got = ::read(descriptor, text.data() + read, text.size() - read);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return fileError(std::string("cannot be read: ") + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        read += static_cast<std::size_t>(got);
     }
     if (read > kMaxLimitsFileBytes) {
         return fileError("is larger than " + std::to_string(kMaxLimitsFileBytes) + " bytes");

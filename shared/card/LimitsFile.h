@@ -61,6 +61,10 @@ LimitsFile parseLimits(std::string_view text);
 // a whole, with the system's reason.
 LimitsFile readLimitsFile(const std::string& path);
 
+// Reads and parses an open file from where it stands, as readLimitsFile
+// does; the descriptor stays open.
+LimitsFile readLimitsFile(int descriptor);
+
 // "FILE:LINE", or "FILE" for line 0: the file's name as given, made
 // printable.
 std::string limitsFilePlace(std::string_view fileName, int fileLine);

@@ -19,8 +19,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -133,6 +137,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "brenlow: --listen: 'Off' is not a numeric address and port such as "
                  "127.0.0.1:5025 or [::1]:5025, nor off\n"}),
     rowName<UsageRow>);
+
+// The limits folder is opened before the card is asked anything, and only
+// for a SCPI port.
+TEST(ServeLimitsFolder, RefusedBeforeTheCard) {
+    const std::string missing = testing::TempDir() + "no-such-limits-folder";
+    const std::string file = testing::TempDir() + "limits-folder-file";
+    std::ofstream(file) << "C4:duty=50%±1\n";
+    for (const auto& [listen, folder, message] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"127.0.0.1:0", missing,
+              "brenlow: --limits-folder: '" + missing + "': No such file or directory\n"},
+             {"127.0.0.1:0", file, "brenlow: --limits-folder: '" + file + "': Not a directory\n"},
+             {"off", testing::TempDir(),
+              "brenlow: --limits-folder is for the SCPI port, which is off (--listen)\n"}}) {
+        SCOPED_TRACE(folder);
+        fake::Reset();
+        fake::script().numCards = 1;
+        ServeOptions options;
+        options.listen = listen;
+        options.metrics = listen == "off" ? "127.0.0.1:0" : "off";
+        options.limitsFolder = folder;
+        std::ostringstream out;
+        std::ostringstream err;
+        FakeClock clock;
+        const brenlow::cli::CommandContext context{
+            .card = 0, .out = out, .err = err, .clock = clock};
+        EXPECT_EQ(brenlow::cli::runServeCommand(options, context), 2);
+        EXPECT_EQ(err.str(), message);
+        EXPECT_TRUE(fake::calls().empty());
+    }
+    std::filesystem::remove(file);
+}
 
 // The web configuration file is read, and refused, before the card too.
 TEST(ServeUsage, WebConfigFileIsCheckedBeforeTheCard) {

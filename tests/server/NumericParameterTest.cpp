@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,47 @@ TEST_P(Numbers, ValueLimitOrError) {
     EXPECT_EQ(number.kind, row.kind);
     if (row.kind == Kind::Value) {
         EXPECT_EQ(number.value, *row.value);
+    }
+}
+
+// The digits as written, for a reader that keeps them all: the same number
+// as the double, the same limits, the same errors.
+TEST_P(Numbers, TextKeepsTheSameNumber) {
+    const NumberRow& row = GetParam();
+    const auto parsed = parseNumberText(row.text, row.unit);
+    if (row.error != 0) {
+        // A double's own bounds are no error of the text.
+        if (row.name != "BeyondADouble") {
+            ASSERT_TRUE(std::holds_alternative<ScpiError>(parsed));
+            EXPECT_EQ(std::get<ScpiError>(parsed).code, row.error);
+        }
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<NumberText>(parsed)) << std::get<ScpiError>(parsed).detail;
+    const auto& number = std::get<NumberText>(parsed);
+    EXPECT_EQ(number.kind, row.kind);
+    if (row.kind == Kind::Value) {
+        std::string mantissa(number.mantissa);
+        EXPECT_EQ(std::stod(mantissa + "e" + std::to_string(number.powerOfTen)), *row.value);
+        EXPECT_EQ(row.text.rfind(mantissa, 0), 0u) << "the mantissa is the text's front";
+    }
+}
+
+TEST(NumberTexts, MantissaAndPowerOfTen) {
+    for (const auto& [text, unit, mantissa, power] :
+         std::vector<std::tuple<std::string, Unit, std::string, int>>{
+             {"20 us", Unit::Second, "20", -6},
+             {"+.5", Unit::None, "+.5", 0},
+             {"-1.5 E +3", Unit::None, "-1.5", 3},
+             {"2.5E1 us", Unit::Second, "2.5", -5},
+             {"1EXHZ", Unit::Hertz, "1", 18},
+             {"99.99999999 kHz", Unit::Hertz, "99.99999999", 3},
+             {"1 MHZ", Unit::Hertz, "1", 6}}) {
+        SCOPED_TRACE(text);
+        const auto parsed = parseNumberText(text, unit);
+        ASSERT_TRUE(std::holds_alternative<NumberText>(parsed));
+        EXPECT_EQ(std::get<NumberText>(parsed).mantissa, mantissa);
+        EXPECT_EQ(std::get<NumberText>(parsed).powerOfTen, power);
     }
 }
 

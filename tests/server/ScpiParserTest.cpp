@@ -99,6 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerRow{"Text", "ten", 0, false}),
     rowName<IntegerRow>);
 
+TEST(ScpiParser, StringsInEitherQuote) {
+    for (const auto& [text, value] :
+         std::vector<std::pair<std::string, std::string>>{{"\"bench.limits\"", "bench.limits"},
+                                                          {"'bench.limits'", "bench.limits"},
+                                                          {"\"a\"\"b\"", "a\"b"},
+                                                          {"'it''s'", "it's"},
+                                                          {"\"it's\"", "it's"},
+                                                          {"\"\"", ""}}) {
+        SCOPED_TRACE(text);
+        const auto parsed = parseStringParameter(text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_EQ(std::get<std::string>(parsed), value);
+    }
+    for (const auto& [text, code] : std::vector<std::pair<std::string, int>>{{"bench.limits", -104},
+                                                                             {"", -104},
+                                                                             {"5", -104},
+                                                                             {"\"a\"b", -151},
+                                                                             {"\"open", -151},
+                                                                             {"'a\"", -151}}) {
+        SCOPED_TRACE(text);
+        const auto parsed = parseStringParameter(text);
+        ASSERT_TRUE(std::holds_alternative<ScpiError>(parsed));
+        EXPECT_EQ(std::get<ScpiError>(parsed).code, code);
+    }
+}
+
 TEST(ScpiParser, KeywordsInShortAndLongFormOnly) {
     EXPECT_TRUE(matchesKeyword("MEASure", "MEAS"));
     EXPECT_TRUE(matchesKeyword("MEASure", "measure"));

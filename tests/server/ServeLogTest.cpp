@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 namespace {
 
 using brenlow::server::ServeOptions;
@@ -22,6 +24,16 @@ TEST(ServeStartLog, LoopbackNeedsNoWarning) {
     EXPECT_EQ(startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]").front(),
               "listening on 127.0.0.1:5025 for [0] Card [0C60]; writes refused; at most 8 "
               "clients; idle timeout none");
+}
+
+TEST(ServeStartLog, LimitsFolderBesideTheScpiPort) {
+    ServeOptions options;
+    options.limitsFolder = std::get<brenlow::server::LimitsFolder>(
+        brenlow::server::LimitsFolder::open(testing::TempDir()));
+    const auto lines = startLogLines(options, at("127.0.0.1"), "[0] Card [0C60]");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "limits files from " + testing::TempDir());
+    EXPECT_TRUE(startLogLines(options, std::nullopt, "[0] Card [0C60]").empty());
 }
 
 TEST(ServeStartLog, AnyOtherAddressWarnsOnce) {

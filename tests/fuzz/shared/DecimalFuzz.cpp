@@ -207,6 +207,34 @@ void checkRounding(ExactValue value, int digits, Rounding rounding) {
     }
 }
 
+// The one reader of decimal texts takes a decimal's text back exactly, with
+// a power of ten, whenever it keeps to the reader's bounds, and refuses it
+// otherwise; without a sign allowed it refuses every negative one.
+void checkReader(Decimal value, int powerOfTen) {
+    const std::string text = brenlow::decimalNumberText(value);
+    const brenlow::DecimalText read =
+        brenlow::readDecimal(text, brenlow::DecimalSign::Allowed, powerOfTen);
+    const int digits = magnitude(value) - value.exponent + 1;
+    const int place = magnitude(value) + powerOfTen;
+    const bool fits = value.significand == 0 || (digits <= brenlow::kMaxDecimalDigits &&
+                                                 place <= brenlow::kMaxDecimalMagnitude &&
+                                                 place >= -brenlow::kMaxDecimalMagnitude);
+    check((read.error == brenlow::DecimalText::Error::None) == fits,
+          "a decimal's text is read when it keeps to the bounds");
+    if (fits) {
+        check(read.length == text.size(), "the whole text is the number");
+        check(read.value ==
+                  (value.significand == 0
+                       ? Decimal{}
+                       : brenlow::decimal(value.significand, value.exponent + powerOfTen)),
+              "a decimal's text reads back exactly");
+    }
+    if (value.significand < 0) {
+        check(brenlow::readDecimal(text).error == brenlow::DecimalText::Error::Negative,
+              "without a sign allowed a negative decimal is refused");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -226,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Decimal b = brenlow::decimal(bSignificand, bExponent);
     check(a == narrowed(aSignificand, aExponent), "a decimal is its value without trailing zeros");
     check(readBack(brenlow::decimalNumberText(a)) == a, "a decimal's text reads back as it");
+    checkReader(a, bExponent);
     checkArithmetic(a, b);
 
     const ExactValue value{numerator, denominator == 0 ? 1 : denominator};

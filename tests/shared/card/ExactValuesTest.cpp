@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,66 @@ TEST(Decimal, TextHasEveryDigitAndNoExponent) {
     }
 }
 
+// The one reader of decimal text, for the rules' figures (no sign) and the
+// instrument's numbers (a sign, and a unit's power of ten): exact digits,
+// where the number ends, and every bound an error rather than a rounding.
+TEST(Decimal, TextIsReadExactlyWithTheSignAsked) {
+    using Error = DecimalText::Error;
+    constexpr DecimalSign kRefused = DecimalSign::Refused;
+    constexpr DecimalSign kAllowed = DecimalSign::Allowed;
+    struct TextCase {
+        const char* name;
+        std::string_view text;
+        DecimalSign sign;
+        int powerOfTen;
+        Decimal value;
+        Error error;
+        std::size_t length;
+    };
+    for (const TextCase& c : std::vector<TextCase>{
+             {"Exponent", "1e5", kRefused, 0, decimal(1, 5), Error::None, 3},
+             {"StopsAtTheUnit", "2.5E-3Hz", kRefused, 0, decimal(25, -4), Error::None, 6},
+             {"PointFirst", ".5", kRefused, 0, decimal(5, -1), Error::None, 2},
+             {"PointLast", "5.", kRefused, 0, decimal(5), Error::None, 2},
+             {"AnEWithoutDigitsIsLeft", "1e", kRefused, 0, decimal(1), Error::None, 1},
+             {"MinusRefused", "-1", kRefused, 0, {}, Error::Negative, 0},
+             {"PlusRefused", "+1", kRefused, 0, {}, Error::NotANumber, 0},
+             {"MinusAllowed", "-1.25", kAllowed, 0, decimal(-125, -2), Error::None, 5},
+             {"PlusAllowed", "+.5", kAllowed, 0, decimal(5, -1), Error::None, 3},
+             {"MinusZeroIsZero", "-0.000", kAllowed, 0, decimal(0), Error::None, 6},
+             {"SignAlone", "-", kAllowed, 0, {}, Error::NotANumber, 0},
+             {"PointAlone", ".", kRefused, 0, {}, Error::NotANumber, 0},
+             {"Empty", "", kAllowed, 0, {}, Error::NotANumber, 0},
+             {"MicrosecondsOfASuffix", "20", kAllowed, -6, decimal(2, -5), Error::None, 2},
+             {"RatioAsPercent", "0.55", kAllowed, 2, decimal(55), Error::None, 4},
+             {"HighestMagnitude", "1", kAllowed, 30, decimal(1, 30), Error::None, 1},
+             {"PastTheHighestMagnitude", "10", kAllowed, 30, {}, Error::OutOfRange, 0},
+             {"LowestMagnitude", "1", kAllowed, -30, decimal(1, -30), Error::None, 1},
+             {"PastTheLowestMagnitude", "0.0001e-27", kRefused, 0, {}, Error::OutOfRange, 0},
+             {"ZeroAtAnyPower", "0", kAllowed, 1000000, decimal(0), Error::None, 1},
+             {"FarPowerOverflowsNothing", "1", kAllowed, 2147483000, {}, Error::OutOfRange, 0},
+             {"EighteenDigits", "123456789012345678000", kRefused, 0,
+              decimal(123456789012345678, 3), Error::None, 21},
+             {"NineteenDigits", "1234567890123456789", kRefused, 0, {}, Error::TooManyDigits, 0},
+             {"NineteenWithZerosBetween",
+              "1.00000000000000000001",
+              kRefused,
+              0,
+              {},
+              Error::TooManyDigits,
+              0},
+             {"WrittenExponentFarOut", "1e79", kRefused, 0, {}, Error::OutOfRange, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        const DecimalText read = readDecimal(c.text, c.sign, c.powerOfTen);
+        EXPECT_EQ(read.error, c.error);
+        if (c.error == Error::None) {
+            EXPECT_EQ(read.value, c.value) << decimalNumberText(read.value);
+            EXPECT_EQ(read.length, c.length);
+        }
+    }
+}
+
 // Two decimals of every exponent and sign, and ones that align past 64 bits.
 TEST(Decimal, ComparisonIsExactWhateverTheExponents) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -165,6 +227,21 @@ TEST(ExactValues, ComparisonAtTheEdges) {
 TEST(ExactValues, NoSignalHasNoValue) {
     EXPECT_FALSE(exactFrequencyHz(0));
     EXPECT_FALSE(exactDutyPercent(7, 0));
+    EXPECT_FALSE(exactPeriodSeconds(0));
+}
+
+// A period count is its ticks of 8 ns exactly, the longest one too, and
+// lies between the decimals a nanosecond either side.
+TEST(ExactValues, EveryPeriodCountIsItsDecimal) {
+    for (uint64_t ticks = 1; ticks <= UINT32_MAX; ticks += ticks < 100000 ? 1 : 999983) {
+        const ExactValue value = *exactPeriodSeconds(static_cast<uint32_t>(ticks));
+        const auto ns = static_cast<int64_t>(ticks * 8);
+        ASSERT_EQ(compare(value, decimal(ns, -9)), std::strong_ordering::equal) << ticks;
+        ASSERT_EQ(compare(value, decimal(ns + 1, -9)), std::strong_ordering::less) << ticks;
+        ASSERT_EQ(compare(value, decimal(ns - 1, -9)), std::strong_ordering::greater) << ticks;
+    }
+    EXPECT_EQ(compare(*exactPeriodSeconds(UINT32_MAX), decimal(3435973836, -8)),
+              std::strong_ordering::equal);
 }
 
 // Every pulse count equals its decimal in microseconds, and lies between the

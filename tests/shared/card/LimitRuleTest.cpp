@@ -144,6 +144,32 @@ TEST(LimitRuleErrors, SayWhatIsWrong) {
     }
 }
 
+// The highest value of each quantity is exact, and the card's extreme counts
+// give it; the period, the instrument's own, is judged as every quantity is
+// but named by no rule.
+TEST(LimitRule, HighestValuesAndThePeriod) {
+    EXPECT_EQ(decimalNumberText(brenlow::highestValue(LineQuantity::Frequency)), "125000000");
+    EXPECT_EQ(decimalNumberText(brenlow::highestValue(LineQuantity::Duty)), "100");
+    EXPECT_EQ(decimalNumberText(brenlow::highestValue(LineQuantity::LowPulse)), "0.52428");
+    EXPECT_EQ(decimalNumberText(brenlow::highestValue(LineQuantity::HighPulse)), "0.52428");
+    EXPECT_EQ(decimalNumberText(brenlow::highestValue(LineQuantity::Period)), "34.35973836");
+    using brenlow::decimal;
+    using brenlow::judgeReading;
+    using brenlow::LimitVerdict;
+    const LineCounts tenMicroseconds{.period = 1250};
+    EXPECT_EQ(judgeReading(tenMicroseconds, LineQuantity::Period, decimal(1, -5), decimal(1, -5)),
+              LimitVerdict::Pass);
+    EXPECT_EQ(
+        judgeReading(tenMicroseconds, LineQuantity::Period, decimal(10000001, -12), decimal(1, -4)),
+        LimitVerdict::Below);
+    EXPECT_EQ(
+        judgeReading(tenMicroseconds, LineQuantity::Period, decimal(0), decimal(9999999, -12)),
+        LimitVerdict::Above);
+    EXPECT_EQ(judgeReading({.period = 0}, LineQuantity::Period, decimal(0), decimal(1)),
+              LimitVerdict::NoReading);
+    EXPECT_THROW(parseLimitRule("C4:period=10us±1"), std::invalid_argument);
+}
+
 // 11 of 20 duty counts high: 55 %, whose double is 55.00000000000001.
 TEST(LimitRule, AReadingOnALimitKeepsToIt) {
     const LineCounts onLimit{

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +182,23 @@ protected:
 TEST_F(LimitsFileOnDisk, ReadsTheRules) {
     const LimitsFile file = brenlow::readLimitsFile(write("bench.limits", "C4:duty=50%±1\n"));
     EXPECT_EQ(rulesOf(file), (std::vector<std::pair<int, std::string>>{{1, "C4:duty=50%±1"}}));
+}
+
+// An open file is read from where it stands, and stays open for its owner.
+TEST_F(LimitsFileOnDisk, ReadsAnOpenFileFromWhereItStands) {
+    const std::string path = write("bench.limits", "skipped\nC4:duty=50%±1\n");
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::lseek(descriptor, 8, SEEK_SET), 8);
+    const LimitsFile file = brenlow::readLimitsFile(descriptor);
+    EXPECT_EQ(rulesOf(file), (std::vector<std::pair<int, std::string>>{{1, "C4:duty=50%±1"}}));
+    EXPECT_EQ(::close(descriptor), 0);
+
+    const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folderDescriptor, 0);
+    EXPECT_EQ(brenlow::readLimitsFile(folderDescriptor).errors,
+              (std::vector<LimitsFileError>{{0, "cannot be read: Is a directory"}}));
+    ::close(folderDescriptor);
 }
 
 TEST_F(LimitsFileOnDisk, RefusesWhatCannotBeReadOrIsTooLarge) {
