@@ -165,6 +165,7 @@ void TrendPlot::placeTimeGrid(std::vector<int>& columns, std::vector<TimeLabel>&
 
 std::vector<TrendPlot::PlacedLabel> TrendPlot::placeTimeLabels() const {
     const QFontMetrics metrics = fontMetrics();
+    const QRect strip = labelStrip();
     std::vector<PlacedLabel> placed;
     placed.reserve(shownLabels.size());
     for (const TimeLabel& label : shownLabels) {
@@ -174,7 +175,10 @@ std::vector<TrendPlot::PlacedLabel> TrendPlot::placeTimeLabels() const {
         const int textWidth =
             known != placedLabels.end() ? known->width : metrics.horizontalAdvance(text);
         const int left = std::clamp(label.x - textWidth / 2, 0, std::max(width() - textWidth, 0));
-        placed.push_back({std::move(text), left, textWidth});
+        const QRect ink =
+            QRect(left - labelInkRoom, strip.top(), textWidth + 2 * labelInkRoom, strip.height())
+                .intersected(strip);
+        placed.push_back({std::move(text), left, textWidth, ink});
     }
     return placed;
 }
@@ -350,13 +354,6 @@ QRect TrendPlot::movingStrip() const {
     return QRect(area.left(), strip.top(), width() - area.left(), strip.height());
 }
 
-QRect TrendPlot::inkOf(const PlacedLabel& label) const {
-    const QRect strip = labelStrip();
-    return QRect(label.left - labelInkRoom, strip.top(), label.width + 2 * labelInkRoom,
-                 strip.height())
-        .intersected(strip);
-}
-
 QRegion TrendPlot::labelsToRedraw(const std::vector<PlacedLabel>& before, int moved) const {
     const QRect strip = labelStrip();
     // Columns from shiftedFrom on came from `moved` columns to their right,
@@ -372,12 +369,12 @@ QRegion TrendPlot::labelsToRedraw(const std::vector<PlacedLabel>& before, int mo
     };
     const auto carriedTo = [&](const PlacedLabel& was, const std::vector<PlacedLabel>& to) {
         return std::any_of(to.begin(), to.end(), [&](const PlacedLabel& now) {
-            return now.text == was.text && carried(inkOf(was), inkOf(now));
+            return now.text == was.text && carried(was.ink, now.ink);
         });
     };
     const auto carriedFrom = [&](const PlacedLabel& now, const std::vector<PlacedLabel>& from) {
         return std::any_of(from.begin(), from.end(), [&](const PlacedLabel& was) {
-            return was.text == now.text && carried(inkOf(was), inkOf(now));
+            return was.text == now.text && carried(was.ink, now.ink);
         });
     };
     QRegion redrawn;
@@ -386,14 +383,13 @@ QRegion TrendPlot::labelsToRedraw(const std::vector<PlacedLabel>& before, int mo
     }
     for (const PlacedLabel& was : before) {
         if (!carriedTo(was, placedLabels)) {
-            const QRect ink = inkOf(was);
-            redrawn += ink.intersected(stayed);
-            redrawn += ink.translated(-moved, 0).intersected(shifted);
+            redrawn += was.ink.intersected(stayed);
+            redrawn += was.ink.translated(-moved, 0).intersected(shifted);
         }
     }
     for (const PlacedLabel& now : placedLabels) {
         if (!carriedFrom(now, before)) {
-            redrawn += inkOf(now);
+            redrawn += now.ink;
         }
     }
     return redrawn.intersected(strip);
@@ -413,7 +409,7 @@ void TrendPlot::drawTimeLabels(QPainter& painter, const QRegion& redrawn) const 
         painter.drawPixmap(part, background,
                            QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
         for (const PlacedLabel& label : placedLabels) {
-            if (inkOf(label).intersects(part)) {
+            if (label.ink.intersects(part)) {
                 painter.drawText(QRect(label.left, area.bottom() + 4, label.width, textHeight),
                                  Qt::AlignCenter, label.text);
             }

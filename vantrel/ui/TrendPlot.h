@@ -119,11 +119,12 @@ private:
         bool operator==(const TimeLabel&) const = default;
     };
     // A time label as the picture draws it: its text, where that begins and
-    // how wide it is.
+    // how wide it is, and the columns of the label strip it may colour.
     struct PlacedLabel {
         QString text;
         int left = 0;
         int width = 0;
+        QRect ink;
     };
 
     // The columns of the trace holding the grid lines' times, in order, and
@@ -131,15 +132,14 @@ private:
     // not shown), worked out into the vectors given.
     void placeTimeGrid(std::vector<int>& columns, std::vector<TimeLabel>& labels) const;
     // The labels shown placed in the plot's width, each as wide as its text
-    // (the width of a text placed before taken again).
+    // (the width of a text placed before taken again), its ink reaching
+    // labelInkRoom beyond.
     std::vector<PlacedLabel> placeTimeLabels() const;
     // Under the plot area, where the time labels go.
     QRect labelStrip() const;
     // The part of the label strip that moves with the trace: right of the
     // value axis's labels, where the background is one colour.
     QRect movingStrip() const;
-    // The columns of the label strip that a label's text may colour.
-    QRect inkOf(const PlacedLabel& label) const;
     // What of the label strip must be drawn again once its moving part was
     // shifted `moved` columns to the left (none: not shifted) from showing
     // `before`: what holds a label that did not move with it, or held one,
