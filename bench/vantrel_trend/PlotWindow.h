@@ -67,7 +67,7 @@ struct PlotWindow : QWidget {
         // distance from the history's.
         if (!history.isEmpty()) {
             const std::chrono::milliseconds newest = history.time(history.size() - 1);
-            const std::vector<vantrel::TimeGridLine> grid = timeGridMaker.grid(
+            const std::vector<vantrel::TimeGridLine>& grid = timeGridMaker.grid(
                 vantrel::TrendGrid{kHour, plots[0]->columnCount(), offset}, newest,
                 std::chrono::system_clock::time_point(std::chrono::hours(480'000) + newest),
                 plots[1]->timeLabelSpacing(true), plots[1]->timeLabelSpacing(false));

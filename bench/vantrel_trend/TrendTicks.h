@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 inline void settle(QWidget& window) {
     window.show();
@@ -25,11 +26,12 @@ struct TickClock {
     void report(benchmark::State& state) const { state.counters["worst_tick_ms"] = worst; }
 };
 
-// The ticks alone are counted under callgrind, one dump per run.
+// The ticks alone are counted under callgrind, one dump per run, named
+// "<name>/<ticks>".
 template <class Tick> void runTicks(benchmark::State& state, const char* name, Tick&& tick) {
     TickClock clock;
     {
-        const CountedLoop counted(name);
+        const CountedLoop counted(std::string(name) + "/" + std::to_string(state.max_iterations));
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             tick();

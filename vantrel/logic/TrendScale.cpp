@@ -149,9 +149,9 @@ std::vector<TimeGridLine> timeGrid(const TrendGrid& grid, milliseconds newestTic
                                 spacingWithoutSeconds);
 }
 
-std::vector<TimeGridLine> TimeGridMaker::grid(const TrendGrid& grid, milliseconds newestTick,
-                                              TimePoint newestClock, int spacingWithSeconds,
-                                              int spacingWithoutSeconds) {
+const std::vector<TimeGridLine>& TimeGridMaker::grid(const TrendGrid& grid, milliseconds newestTick,
+                                                     TimePoint newestClock, int spacingWithSeconds,
+                                                     int spacingWithoutSeconds) {
     const int64_t firstColumn = grid.column(newestTick) - grid.columns + 1;
     const TimePoint leftEdge = newestClock - (newestTick - grid.columnStart(firstColumn));
     const std::chrono::seconds newStep =
@@ -162,7 +162,7 @@ std::vector<TimeGridLine> TimeGridMaker::grid(const TrendGrid& grid, millisecond
         to = newestClock + grid.span;
         ticks = clockTicks(from, to, step);
     }
-    std::vector<TimeGridLine> lines;
+    lines.clear();
     for (const ClockTick& tick : ticks) {
         if (tick.time >= leftEdge && tick.time <= newestClock) {
             // The tick lies in the column whose clock times hold it: the one

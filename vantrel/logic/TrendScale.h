@@ -99,12 +99,13 @@ std::vector<TimeGridLine> timeGrid(const TrendGrid& grid, std::chrono::milliseco
 // timeGrid for one plot tick after tick: the clock ticks are worked out for a
 // span ahead at a time and only placed on the history's clock each tick, so
 // the local clock's offset is looked up once a span rather than for every
-// line of every tick. The same lines as timeGrid.
+// line of every tick. The same lines as timeGrid, kept until the next call.
 class TimeGridMaker {
 public:
-    std::vector<TimeGridLine> grid(const TrendGrid& grid, std::chrono::milliseconds newestTick,
-                                   std::chrono::system_clock::time_point newestClock,
-                                   int spacingWithSeconds, int spacingWithoutSeconds);
+    const std::vector<TimeGridLine>& grid(const TrendGrid& grid,
+                                          std::chrono::milliseconds newestTick,
+                                          std::chrono::system_clock::time_point newestClock,
+                                          int spacingWithSeconds, int spacingWithoutSeconds);
 
 private:
     std::chrono::seconds step{0};
@@ -112,6 +113,8 @@ private:
     std::chrono::system_clock::time_point from;
     std::chrono::system_clock::time_point to;
     std::vector<ClockTick> ticks;
+    // The lines of the last call, their room kept for the next.
+    std::vector<TimeGridLine> lines;
 };
 
 } // namespace vantrel

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace vantrel {
 
@@ -27,6 +28,33 @@ const QColor kLimitBandColor(0, 160, 80, 40);
 const QColor kLimitColor(0, 130, 60, 160);
 // Digits' room between two time labels.
 constexpr int kTimeLabelGap = 4;
+
+// The columns of `columns` still in the plot once it moved `moved` columns to
+// the left, where they lie then.
+std::vector<int> shiftedLeft(const std::vector<int>& columns, int moved) {
+    std::vector<int> shifted;
+    for (const int column : columns) {
+        if (column >= moved) {
+            shifted.push_back(column - moved);
+        }
+    }
+    return shifted;
+}
+
+// Whether `now` is shiftedLeft(before, moved), worked out in place.
+bool isShiftedLeft(const std::vector<int>& before, int moved, const std::vector<int>& now) {
+    std::size_t k = 0;
+    for (const int column : before) {
+        if (column < moved) {
+            continue;
+        }
+        if (k == now.size() || now[k] != column - moved) {
+            return false;
+        }
+        ++k;
+    }
+    return k == now.size();
+}
 
 // The columns in `from` that are not in `to`, both in order.
 std::vector<int> columnsLeft(const std::vector<int>& from, const std::vector<int>& to) {
@@ -75,8 +103,8 @@ QSize TrendPlot::minimumSizeHint() const {
     return {240, 120};
 }
 
-void TrendPlot::setTimeGrid(std::vector<TimeGridLine> lines) {
-    gridLines = std::move(lines);
+void TrendPlot::setTimeGrid(const std::vector<TimeGridLine>& lines) {
+    gridLines = lines;
 }
 
 void TrendPlot::setTimeLabelsShown(bool shown) {
@@ -115,27 +143,44 @@ std::optional<int> TrendPlot::xOfTime(std::chrono::milliseconds time) const {
     return traceArea.left() + static_cast<int>(column);
 }
 
-std::vector<int> TrendPlot::gridColumnsNow() const {
-    std::vector<int> columns;
+void TrendPlot::placeTimeGrid(std::vector<int>& columns, std::vector<TimeLabel>& labels) const {
+    columns.clear();
+    labels.clear();
+    const auto count = static_cast<int64_t>(shownTrace.columns().size());
+    if (count == 0) {
+        return;
+    }
+    const int64_t first = shownGrid.column(shownTrace.start());
     for (const TimeGridLine& line : gridLines) {
-        if (const std::optional<int> x = xOfTime(line.time)) {
-            columns.push_back(*x - traceArea.left());
+        const int64_t column = shownGrid.column(line.time) - first;
+        if (column < 0 || column >= count) {
+            continue;
+        }
+        columns.push_back(static_cast<int>(column));
+        if (labelsShown) {
+            labels.push_back({traceArea.left() + static_cast<int>(column), line.label});
         }
     }
-    return columns;
 }
 
-std::vector<std::pair<int, QString>> TrendPlot::timeLabelsNow() const {
-    std::vector<std::pair<int, QString>> labels;
-    if (!labelsShown) {
-        return labels;
+std::vector<TrendPlot::PlacedLabel> TrendPlot::placeTimeLabels() const {
+    const QFontMetrics metrics = fontMetrics();
+    const QRect strip = labelStrip();
+    std::vector<PlacedLabel> placed;
+    placed.reserve(shownLabels.size());
+    for (const TimeLabel& label : shownLabels) {
+        QString text = QString::fromStdString(label.text);
+        const auto known = std::find_if(placedLabels.begin(), placedLabels.end(),
+                                        [&text](const PlacedLabel& p) { return p.text == text; });
+        const int textWidth =
+            known != placedLabels.end() ? known->width : metrics.horizontalAdvance(text);
+        const int left = std::clamp(label.x - textWidth / 2, 0, std::max(width() - textWidth, 0));
+        const QRect ink =
+            QRect(left - labelInkRoom, strip.top(), textWidth + 2 * labelInkRoom, strip.height())
+                .intersected(strip);
+        placed.push_back({std::move(text), left, textWidth, ink});
     }
-    for (const TimeGridLine& line : gridLines) {
-        if (const std::optional<int> x = xOfTime(line.time)) {
-            labels.emplace_back(*x, QString::fromStdString(line.label));
-        }
-    }
-    return labels;
+    return placed;
 }
 
 void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::milliseconds span,
@@ -143,17 +188,21 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     const TrendGrid grid{span, columnCount(), offset};
     const TrendTrace::Change change = shownTrace.update(history, line, quantity, grid);
     shownGrid = grid;
-    // Where the picture's grid lines lie once shifted, and where they are now.
-    std::vector<int> shifted;
-    for (const int column : gridColumns) {
-        if (column >= change.moved) {
-            shifted.push_back(column - change.moved);
-        }
+    placeTimeGrid(nextGridColumns, nextLabels);
+    // The grid lines moved otherwise than with the trace: where the
+    // picture's lie once shifted.
+    const bool gridMoved =
+        !change.all && !isShiftedLeft(gridColumns, change.moved, nextGridColumns);
+    const std::vector<int> shifted =
+        gridMoved ? shiftedLeft(gridColumns, change.moved) : std::vector<int>();
+    gridColumns.swap(nextGridColumns);
+    const bool labelsMoved = nextLabels != shownLabels;
+    // What the picture's label strip shows, while it is not stale.
+    std::vector<PlacedLabel> labelsBefore;
+    if (labelsMoved) {
+        shownLabels.swap(nextLabels);
+        labelsBefore = std::exchange(placedLabels, placeTimeLabels());
     }
-    gridColumns = gridColumnsNow();
-    std::vector<std::pair<int, QString>> labels = timeLabelsNow();
-    const bool labelsMoved = labels != shownLabels;
-    shownLabels = std::move(labels);
     if (decimalSep != readingSeparator) {
         readingSeparator.assign(decimalSep);
     }
@@ -165,7 +214,6 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     if (change.all) {
         pictureStale = true;
     }
-    const bool gridMoved = !change.all && shifted != gridColumns;
     if (!pictureStale && change.moved == 0 && change.first > change.last && !gridMoved &&
         !labelsMoved) {
         return;
@@ -180,6 +228,11 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
     const int count = static_cast<int>(shownTrace.columns().size());
     if (change.moved > 0) {
         picture.scroll(-change.moved, 0, QRect(traceArea.left(), area.top(), count, area.height()));
+        // The labels that moved with the trace are shifted with it, not
+        // drawn again.
+        if (labelsMoved) {
+            picture.scroll(-change.moved, 0, movingStrip());
+        }
     }
     QPainter painter(&picture);
     if (change.moved > 0) {
@@ -194,15 +247,24 @@ void TrendPlot::showTrend(const TrendHistory& history, int line, std::chrono::mi
         }
     }
     const int from = drawChanged(painter, change.first, change.last);
-    if (labelsMoved) {
-        drawTimeLabels(painter);
-        update(labelStrip());
-    }
+    // One rectangle repainted: the picture is copied onto it row by row,
+    // where under a region of several it would be blended pixel by pixel.
+    QRect repainted;
     if (change.moved > 0 || gridMoved) {
-        update(area);
+        repainted = area;
     } else if (change.first <= change.last) {
-        update(QRect(traceArea.left() + from, area.top(), change.last - from + 1, area.height()));
+        repainted =
+            QRect(traceArea.left() + from, area.top(), change.last - from + 1, area.height());
     }
+    if (labelsMoved) {
+        const QRegion redrawn = labelsToRedraw(labelsBefore, change.moved);
+        drawTimeLabels(painter, redrawn);
+        repainted |= redrawn.boundingRect();
+        if (change.moved > 0) {
+            repainted |= movingStrip();
+        }
+    }
+    update(repainted);
 }
 
 void TrendPlot::setLimitBand(const std::optional<LimitBand>& band) {
@@ -287,22 +349,71 @@ QRect TrendPlot::labelStrip() const {
     return QRect(0, area.bottom() + 1, width(), std::max(height() - area.bottom() - 1, 0));
 }
 
-void TrendPlot::drawTimeLabels(QPainter& painter) const {
+QRect TrendPlot::movingStrip() const {
+    const QRect strip = labelStrip();
+    return QRect(area.left(), strip.top(), width() - area.left(), strip.height());
+}
+
+QRegion TrendPlot::labelsToRedraw(const std::vector<PlacedLabel>& before, int moved) const {
+    const QRect strip = labelStrip();
+    // Columns from shiftedFrom on came from `moved` columns to their right,
+    // those before it stayed; columns shifted in hold what was there before.
+    const int shiftedFrom = moved > 0 ? movingStrip().left() : width();
+    const QRect stayed(0, strip.top(), shiftedFrom, strip.height());
+    const QRect shifted(shiftedFrom, strip.top(), width() - moved - shiftedFrom, strip.height());
+    // A label's pixels are where they were, or where it moved with the
+    // trace, when its ink lies whole in the part that brought them there.
+    const auto carried = [&](const QRect& was, const QRect& now) {
+        return (stayed.contains(now) && was == now) ||
+               (shifted.contains(now) && was == now.translated(moved, 0));
+    };
+    const auto carriedTo = [&](const PlacedLabel& was, const std::vector<PlacedLabel>& to) {
+        return std::any_of(to.begin(), to.end(), [&](const PlacedLabel& now) {
+            return now.text == was.text && carried(was.ink, now.ink);
+        });
+    };
+    const auto carriedFrom = [&](const PlacedLabel& now, const std::vector<PlacedLabel>& from) {
+        return std::any_of(from.begin(), from.end(), [&](const PlacedLabel& was) {
+            return was.text == now.text && carried(was.ink, now.ink);
+        });
+    };
+    QRegion redrawn;
+    if (moved > 0) {
+        redrawn += QRect(width() - moved, strip.top(), moved, strip.height());
+    }
+    for (const PlacedLabel& was : before) {
+        if (!carriedTo(was, placedLabels)) {
+            redrawn += was.ink.intersected(stayed);
+            redrawn += was.ink.translated(-moved, 0).intersected(shifted);
+        }
+    }
+    for (const PlacedLabel& now : placedLabels) {
+        if (!carriedFrom(now, before)) {
+            redrawn += now.ink;
+        }
+    }
+    return redrawn.intersected(strip);
+}
+
+void TrendPlot::drawTimeLabels(QPainter& painter, const QRegion& redrawn) const {
     if (!labelsShown) {
         return;
     }
-    const QRect strip = labelStrip();
-    painter.setClipRect(strip);
-    painter.drawPixmap(strip, background,
-                       QRectF(QPointF(strip.topLeft()) * background.devicePixelRatio(),
-                              QSizeF(strip.size()) * background.devicePixelRatio()));
-    const QFontMetrics metrics = fontMetrics();
+    const qreal ratio = background.devicePixelRatio();
+    const int textHeight = fontMetrics().height();
     painter.setPen(colours.text);
-    for (const auto& [x, label] : shownLabels) {
-        const int textWidth = metrics.horizontalAdvance(label);
-        const int textLeft = std::clamp(x - textWidth / 2, 0, std::max(width() - textWidth, 0));
-        painter.drawText(QRect(textLeft, area.bottom() + 4, textWidth, metrics.height()),
-                         Qt::AlignCenter, label);
+    // A rectangle at a time: under a clip of several the painter blends
+    // every pixel rather than copying rows.
+    for (const QRect& part : redrawn) {
+        painter.setClipRect(part);
+        painter.drawPixmap(part, background,
+                           QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        for (const PlacedLabel& label : placedLabels) {
+            if (label.ink.intersects(part)) {
+                painter.drawText(QRect(label.left, area.bottom() + 4, label.width, textHeight),
+                                 Qt::AlignCenter, label.text);
+            }
+        }
     }
     painter.setClipping(false);
 }
@@ -329,12 +440,16 @@ void TrendPlot::layOut() {
     const int gap = kTimeLabelGap * metrics.horizontalAdvance(QLatin1Char('0'));
     spacingWithSeconds = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + gap;
     spacingWithoutSeconds = metrics.horizontalAdvance(QStringLiteral("00:00")) + gap;
+    labelInkRoom = metrics.horizontalAdvance(QLatin1Char('0'));
     const int left = metrics.horizontalAdvance(QStringLiteral("-0000.000")) + 8;
     const int top = metrics.height() + 6;
     const int bottom = labelsShown ? metrics.height() + 8 : 6;
     area = QRect(left, top, std::max(width() - left - 12, 3),
                  std::max(height() - top - bottom, 2 * kValueRoom + 3));
     traceArea = area.adjusted(1, 1 + kValueRoom, -1, -1 - kValueRoom);
+    // In the new font and width, nothing placed before holds.
+    placedLabels.clear();
+    placedLabels = placeTimeLabels();
     paintBackground();
 }
 
@@ -398,7 +513,7 @@ void TrendPlot::drawPicture() {
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, background);
     drawColumns(painter, 0, static_cast<int>(shownTrace.columns().size()) - 1);
-    drawTimeLabels(painter);
+    drawTimeLabels(painter, labelStrip());
 }
 
 void TrendPlot::paintEvent(QPaintEvent* event) {
@@ -428,7 +543,9 @@ void TrendPlot::drawColumns(QPainter& painter, int first, int last) const {
     // room above and below.
     const QRect inside(traceArea.left(), area.top() + 1, traceArea.width(), area.height() - 2);
     const QRect drawn(inside.left() + first, area.top(), last - first + 1, area.height());
-    painter.setClipRect(drawn);
+    // Copied onto exactly the columns drawn, the background needs no clip,
+    // and the one left from the columns drawn before would cut it.
+    painter.setClipping(false);
     painter.drawPixmap(drawn, background,
                        QRectF(QPointF(drawn.topLeft()) * background.devicePixelRatio(),
                               QSizeF(drawn.size()) * background.devicePixelRatio()));

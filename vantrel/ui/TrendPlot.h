@@ -2,11 +2,11 @@
 // against a value axis, gaps left open, dropouts and card changes marked.
 // Drawn by hand rather than with Qt Charts, into a picture kept between
 // ticks: a tick draws the newest column or two, and when the plot moves in
-// time its picture is shifted and only what the shift cannot carry over is
-// drawn again (the new columns, a grid line that moved otherwise, the left
-// edge, the time labels), which keeps 24 open windows on the hour's span near
-// a bare strip chart. The time grid's lines lie on whole clock steps and move
-// with the trace.
+// time its picture and its time labels are shifted and only what the shift
+// cannot carry over is drawn again (the new columns, a grid line or a label
+// that moved otherwise, the left edge), which keeps 24 open windows on the
+// hour's span near a bare strip chart. The time grid's lines lie on whole
+// clock steps and move with the trace.
 #pragma once
 
 #include "vantrel/logic/LimitBand.h"
@@ -16,6 +16,7 @@
 #include "vantrel/ui/PlotColours.h"
 
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -48,7 +49,7 @@ public:
     // The time grid (see timeGrid in TrendScale.h), drawn from the next
     // showTrend on in the columns holding its lines' times; lines outside the
     // plot are left out.
-    void setTimeGrid(std::vector<TimeGridLine> lines);
+    void setTimeGrid(const std::vector<TimeGridLine>& lines);
     const std::vector<TimeGridLine>& timeGrid() const { return gridLines; }
     // Labels under the plot at its grid lines; without them (the default)
     // the plot leaves the time axis to another.
@@ -110,12 +111,40 @@ private:
     // The limit band and its bounds, over the plot's base and under its grid.
     void paintLimitBand(QPainter& painter) const;
     int yOf(double value) const;
-    // The columns of the trace holding the grid lines' times, in order.
-    std::vector<int> gridColumnsNow() const;
-    // The grid lines' labels and the x each is centred on.
-    std::vector<std::pair<int, QString>> timeLabelsNow() const;
+    // A time label: the x it is centred on and its text.
+    struct TimeLabel {
+        int x = 0;
+        std::string text;
+
+        bool operator==(const TimeLabel&) const = default;
+    };
+    // A time label as the picture draws it: its text, where that begins and
+    // how wide it is, and the columns of the label strip it may colour.
+    struct PlacedLabel {
+        QString text;
+        int left = 0;
+        int width = 0;
+        QRect ink;
+    };
+
+    // The columns of the trace holding the grid lines' times, in order, and
+    // the lines' labels with the x each is centred on (none when labels are
+    // not shown), worked out into the vectors given.
+    void placeTimeGrid(std::vector<int>& columns, std::vector<TimeLabel>& labels) const;
+    // The labels shown placed in the plot's width, each as wide as its text
+    // (the width of a text placed before taken again), its ink reaching
+    // labelInkRoom beyond.
+    std::vector<PlacedLabel> placeTimeLabels() const;
     // Under the plot area, where the time labels go.
     QRect labelStrip() const;
+    // The part of the label strip that moves with the trace: right of the
+    // value axis's labels, where the background is one colour.
+    QRect movingStrip() const;
+    // What of the label strip must be drawn again once its moving part was
+    // shifted `moved` columns to the left (none: not shifted) from showing
+    // `before`: what holds a label that did not move with it, or held one,
+    // and the columns shifted in.
+    QRegion labelsToRedraw(const std::vector<PlacedLabel>& before, int moved) const;
     // Draws columns first to last of the trace, their grid lines included,
     // over the background.
     void drawColumns(QPainter& painter, int first, int last) const;
@@ -126,7 +155,8 @@ private:
     // carry over: the new columns and the left edge up to the first reading,
     // which no longer joins one before it.
     void drawAfterMove(QPainter& painter, int moved) const;
-    void drawTimeLabels(QPainter& painter) const;
+    // The background and the labels inside `redrawn` of the label strip.
+    void drawTimeLabels(QPainter& painter, const QRegion& redrawn) const;
     void drawPicture();
 
     TrendQuantity quantity;
@@ -151,13 +181,20 @@ private:
     // timeLabelSpacing's, measured as the plot is laid out in its font.
     int spacingWithSeconds = 0;
     int spacingWithoutSeconds = 0;
+    // Columns beside a label's width that its text may still colour.
+    int labelInkRoom = 0;
     // The grid the trace was last brought to, which maps its columns to
     // times.
     TrendGrid shownGrid;
     // What the picture shows of the time axis: the columns of its grid lines
     // and its labels.
     std::vector<int> gridColumns;
-    std::vector<std::pair<int, QString>> shownLabels;
+    std::vector<TimeLabel> shownLabels;
+    std::vector<PlacedLabel> placedLabels;
+    // What each tick works the grid lines' columns and the labels out in,
+    // kept from tick to tick so that a tick allocates none.
+    std::vector<int> nextGridColumns;
+    std::vector<TimeLabel> nextLabels;
     // The framed rectangle, and inside it the columns and rows that values
     // are drawn on: never the frame, so that a reading on an end of the axis
     // and a gap in it stay visible.

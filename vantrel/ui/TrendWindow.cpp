@@ -176,7 +176,7 @@ void TrendWindow::showHistory(const TrendHistory& history, std::string_view deci
                                            (int64_t{brenlow::kLineCount} * columns));
     if (!history.isEmpty()) {
         newestClock = wallClock();
-        const std::vector<TimeGridLine> grid = timeGridMaker.grid(
+        const std::vector<TimeGridLine>& grid = timeGridMaker.grid(
             TrendGrid{visible, columns, offset}, history.time(history.size() - 1), newestClock,
             plots[1]->timeLabelSpacing(true), plots[1]->timeLabelSpacing(false));
         for (TrendPlot* plot : plots) {

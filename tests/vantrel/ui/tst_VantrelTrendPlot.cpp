@@ -2,6 +2,7 @@
 #include "vantrel/logic/TrendScale.h"
 #include "vantrel/ui/TrendPlot.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPaintEvent>
 #include <QtTest>
@@ -149,8 +150,8 @@ void recordScript(TrendHistory& history, const PollScript& script) {
 // wander a little every tick, drop out now and then, leap tenfold for a few
 // ticks (the axis changes, and changes back once the leap leaves the plot),
 // pause, move to another card, come late; and the window around it moves its
-// time grid with every tick (and once with a step of the wall clock), resizes
-// and changes its span.
+// time grid with every tick (and once with a step of the wall clock), resizes,
+// changes its span and takes a larger font (time labels of other widths).
 struct ScriptedHour {
     int ticks = 0;
     milliseconds span{0};
@@ -163,11 +164,13 @@ struct ScriptedHour {
     int resizeAt() const { return 3 * ticks / 5; }
     int clockStepAt() const { return 7 * ticks / 10; }
     int spanChangeAt() const { return 4 * ticks / 5; }
+    int fontChangeAt() const { return 9 * ticks / 10; }
     milliseconds spanAt(int tick) const { return tick < spanChangeAt() ? span : otherSpan; }
     // Around the events every tick is compared, elsewhere every 29th.
     bool compared(int tick) const {
-        for (const int event : {0, leapAt(), leapAt() + 3, pauseAt(), pauseAt() + 20,
-                                cardChangeAt(), resizeAt(), clockStepAt(), spanChangeAt()}) {
+        for (const int event :
+             {0, leapAt(), leapAt() + 3, pauseAt(), pauseAt() + 20, cardChangeAt(), resizeAt(),
+              clockStepAt(), spanChangeAt(), fontChangeAt()}) {
             if (tick >= event && tick < event + 60) {
                 return true;
             }
@@ -407,6 +410,11 @@ private slots:
             if (tick == script.resizeAt()) {
                 kept.resize(397, 203);
             }
+            if (tick == script.fontChangeAt()) {
+                QFont larger;
+                larger.setPixelSize(17);
+                kept.setFont(larger);
+            }
             const std::vector<vantrel::TimeGridLine> grid = gridAt(
                 kept, history, script.spanAt(tick), script.offset, tick, script.clockStepAt());
             kept.setTimeGrid(grid);
@@ -415,6 +423,7 @@ private slots:
                 continue;
             }
             TrendPlot whole(quantity, nullptr);
+            whole.setFont(kept.font());
             whole.resize(kept.size());
             whole.setTimeLabelsShown(true);
             whole.setTimeGrid(grid);
