@@ -11,15 +11,13 @@ leaves.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import threading
 import time
 
 import pyvisa
 
-from server_test_support import check, failures
+from server_test_support import Server, check, failures
 
 brenlow, scratch = sys.argv[1:3]
 shutil.rmtree(scratch, ignore_errors=True)
@@ -28,49 +26,8 @@ kWaitSeconds = 10
 kTimeoutMs = 10000
 
 
-class Server:
-    """brenlow serve on 127.0.0.1 and a port the system chooses."""
-
-    def __init__(self, *options):
-        self.process = subprocess.Popen([brenlow, "serve", "--listen", "127.0.0.1:0", *options],
-                                        stderr=subprocess.PIPE, text=True)
-        self.log = []
-        self.port = None
-        for line in self.process.stderr:
-            self.log.append(line.rstrip("\n"))
-            found = re.search(r"listening on 127\.0\.0\.1:(\d+) ", line)
-            if found:
-                self.port = int(found.group(1))
-                break
-        if self.port is None:
-            raise SystemExit("FAIL: the server did not start:\n" + "\n".join(self.log))
-        self.reader = threading.Thread(target=self._read_log)
-        self.reader.start()
-
-    def _read_log(self):
-        for line in self.process.stderr:
-            self.log.append(line.rstrip("\n"))
-
-    def resource(self):
-        return f"TCPIP::127.0.0.1::{self.port}::SOCKET"
-
-    def logged(self, text):
-        deadline = time.monotonic() + kWaitSeconds
-        while time.monotonic() < deadline:
-            if any(text in line for line in self.log):
-                return True
-            time.sleep(0.02)
-        return False
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        status = self.process.wait(timeout=kWaitSeconds)
-        self.reader.join()
-        return status
-
-
 manager = pyvisa.ResourceManager("@py")
-server = Server("--max-clients", "4")
+server = Server([brenlow, "serve"], "--max-clients", "4")
 print("$ brenlow serve --listen 127.0.0.1:0 --max-clients 4   # port", server.port)
 
 # A command file through nc -N, which shuts its sending side at the file's end.

@@ -13,14 +13,12 @@ the names the folder refuses.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import threading
 
 import pyvisa
 
-from server_test_support import check, failures, shared_card_environment
+from server_test_support import Server, check, failures, shared_card_environment
 
 brenlow, scratch = sys.argv[1:3]
 
@@ -34,40 +32,6 @@ with open(os.path.join(scratch, "outside.limits"), "w", encoding="utf-8") as out
 os.symlink("../outside.limits", os.path.join(folder, "outside"))
 
 
-class Server:
-    """brenlow serve on 127.0.0.1 and a port the system chooses."""
-
-    def __init__(self, *options):
-        self.process = subprocess.Popen(
-            [brenlow, "serve", "--listen", "127.0.0.1:0", *options],
-            env=env, stderr=subprocess.PIPE, text=True)
-        self.log = []
-        self.port = None
-        for line in self.process.stderr:
-            self.log.append(line.rstrip("\n"))
-            found = re.search(r"listening on 127\.0\.0\.1:(\d+) ", line)
-            if found:
-                self.port = int(found.group(1))
-                break
-        if self.port is None:
-            raise SystemExit("FAIL: the server did not start:\n" + "\n".join(self.log))
-        self.reader = threading.Thread(target=self._read_log)
-        self.reader.start()
-
-    def _read_log(self):
-        for line in self.process.stderr:
-            self.log.append(line.rstrip("\n"))
-
-    def resource(self):
-        return f"TCPIP::127.0.0.1::{self.port}::SOCKET"
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        status = self.process.wait(timeout=10)
-        self.reader.join()
-        return status
-
-
 def run_pulse(*options):
     done = subprocess.run([brenlow, "pulse", *options], env=env, capture_output=True, text=True)
     print("$ brenlow pulse " + " ".join(options))
@@ -76,7 +40,7 @@ def run_pulse(*options):
 
 manager = pyvisa.ResourceManager("@py")
 run_pulse()
-server = Server("--limits-folder", folder)
+server = Server([brenlow, "serve"], "--limits-folder", folder, env=env)
 print(f"$ brenlow serve --listen 127.0.0.1:0 --limits-folder {folder}   # port {server.port}")
 check("the start names the limits folder", server.log[-1] == "brenlow serve: limits files from "
       + folder, server.log[-1])
@@ -162,7 +126,7 @@ for text in ('MMEM:LOAD:LIM "bench.limits": 1 limit on line 20',
               for line in server.log))
 
 # Without a folder the server loads no file at all.
-server = Server()
+server = Server([brenlow, "serve"], env=env)
 inst = manager.open_resource(server.resource(), read_termination="\n", timeout=5000)
 write('MMEM:LOAD:LIM "bench.limits"')
 check("without --limits-folder MMEM:LOAD:LIM is refused",

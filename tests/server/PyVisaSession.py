@@ -13,52 +13,16 @@ import io
 import math
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import threading
 
 import pyvisa
 
-from server_test_support import check, failures, shared_card_environment
+from server_test_support import Server, check, failures, shared_card_environment
 
 serve_program, serve_word, brenlow, scratch = sys.argv[1:5]
 
 env = shared_card_environment(scratch)
-
-
-class Server:
-    """brenlow serve on 127.0.0.1 and a port the system chooses."""
-
-    def __init__(self, *options):
-        self.process = subprocess.Popen(
-            [serve_program, serve_word, "--listen", "127.0.0.1:0", *options],
-            env=env, stderr=subprocess.PIPE, text=True)
-        self.log = []
-        self.port = None
-        for line in self.process.stderr:
-            self.log.append(line.rstrip("\n"))
-            found = re.search(r"listening on 127\.0\.0\.1:(\d+) ", line)
-            if found:
-                self.port = int(found.group(1))
-                break
-        if self.port is None:
-            raise SystemExit("FAIL: the server did not start:\n" + "\n".join(self.log))
-        self.reader = threading.Thread(target=self._read_log)
-        self.reader.start()
-
-    def _read_log(self):
-        for line in self.process.stderr:
-            self.log.append(line.rstrip("\n"))
-
-    def resource(self):
-        return f"TCPIP::127.0.0.1::{self.port}::SOCKET"
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        status = self.process.wait(timeout=10)
-        self.reader.join()
-        return status
 
 
 def run_pulse(*options):
@@ -107,7 +71,7 @@ for options, status, message in ((["--listen", "localhost"], 2, "is not a numeri
 
 # brenlow pulse programs the shared card; the server, another process, reads it.
 run_pulse()
-server = Server()
+server = Server([serve_program, serve_word], env=env)
 print("$ brenlow serve --listen 127.0.0.1:0   # port", server.port)
 scope = manager.open_resource(server.resource(), read_termination="\n", timeout=5000)
 check("the backend's default write termination is CR LF", scope.write_termination == "\r\n",
@@ -216,7 +180,7 @@ check("the refusal is logged with the peer",
 check("the stop is logged", server.log[-2:] == ["brenlow serve: stopping on SIGTERM",
                                                 "brenlow serve: stopped"], str(server.log[-2:]))
 
-server = Server("--allow-writes")
+server = Server([serve_program, serve_word], "--allow-writes", env=env)
 print("$ brenlow serve --listen 127.0.0.1:0 --allow-writes   # port", server.port)
 scope = manager.open_resource(server.resource(), read_termination="\n", timeout=5000)
 probe = manager.open_resource(server.resource(), read_termination="\n", timeout=5000)
