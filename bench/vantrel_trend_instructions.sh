@@ -9,20 +9,12 @@
 #   bench/vantrel_trend_instructions.sh [build dir]   (default: build)
 set -euo pipefail
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/callgrind.sh"
 
-valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/bench.%p" \
-    "$build/bench/vantrel_trend_bench" \
-    --benchmark_filter='BM_TrendWindows(OwnPlot|StripChartFloor)' \
-    >/dev/null 2>"$out/bench.log"
+callgrind_run "$build/bench/vantrel_trend_bench" \
+    --benchmark_filter='BM_TrendWindows(OwnPlot|StripChartFloor)'
 
-for file in "$out"/bench.*; do
-    name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
-    [ -n "$name" ] || continue
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file" | head -n 1)
-    echo "${name%/*} ${name##*/} $total"
-done | sort -k1,1 -k2,2n | awk '
+callgrind_longest | awk '
     { per[$1] = $3 / $2 }
     END {
         floor = per["strip_chart_floor"]
