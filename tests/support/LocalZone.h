@@ -8,6 +8,11 @@
 
 #include <time.h>
 
+#ifdef QT_CORE_LIB
+#include <QByteArray>
+#include <QtGlobal>
+#endif
+
 class LocalZone {
 public:
     LocalZone() {
@@ -16,9 +21,9 @@ public:
     }
     ~LocalZone() {
         if (saved) {
-            setenv("TZ", saved->c_str(), 1);
+            setZone(saved->c_str());
         } else {
-            unsetenv("TZ");
+            clearZone();
         }
         tzset();
     }
@@ -27,10 +32,28 @@ public:
 
     // zone as TZ spells it: "UTC", "CET-1CEST,M3.5.0,M10.5.0/3".
     void use(const char* zone) {
-        setenv("TZ", zone, 1);
+        setZone(zone);
         tzset();
     }
 
 private:
+    // QtTest's watchdog thread reads the environment at every test function,
+    // under Qt's lock: a plain setenv beside it can move the environment
+    // away from under its getenv.
+    static void setZone(const char* zone) {
+#ifdef QT_CORE_LIB
+        qputenv("TZ", QByteArray(zone));
+#else
+        setenv("TZ", zone, 1);
+#endif
+    }
+    static void clearZone() {
+#ifdef QT_CORE_LIB
+        qunsetenv("TZ");
+#else
+        unsetenv("TZ");
+#endif
+    }
+
     std::optional<std::string> saved;
 };
