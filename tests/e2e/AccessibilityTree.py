@@ -334,6 +334,40 @@ def check_vantrel(session, program, scratch, notifications):
         session.key("Escape")
         notifications.expect("Recording stopped", "that recording stopped")
 
+    # Ctrl+L opens the limits window; a file loaded through its dialog gives a
+    # table, and the window's name and the table's description carry the
+    # summary.
+    limits_file = os.path.join(scratch, "bench.limits")
+    with open(limits_file, "w", encoding="utf-8") as limits_text:
+        limits_text.write("A5:freq=1MHz±0\nA5:freq=2MHz±1%\n")
+    session.focus("^Brenlow Phase 2 Eng Test$")
+    session.key("ctrl+l")
+    limits = wait_for(lambda: window_of(app, "Limits"))
+    if limits is None:
+        fail("Ctrl+L opened no limits window")
+    else:
+        load = next((n for n in descendants(limits) if n.name == "Load…"
+                     and n.getRoleName() == "push button"), None)
+        load.queryAction().doAction(0)
+        wait_for(lambda: window_of(app, "Load Limits"))
+        time.sleep(0.5)
+        session.type(limits_file)
+        session.key("Return")
+        summary = "1 of 2 rules fails"
+        limits = wait_for(lambda: window_of(app, "Limits: bench.limits, " + summary), 10)
+        if limits is None:
+            fail("the limits window's name does not carry %r" % summary)
+        else:
+            check_windows(app)
+            check_controls(limits)
+            table = next((n for n in descendants(limits) if n.getRoleName() == "table"), None)
+            if table is None or table.name != "Limits" or table.description != summary:
+                fail("the limits table is not named Limits with the summary as its description: "
+                     + (where(table) if table is not None else "no table"))
+            session.focus("^Limits: ")
+            session.key("Escape")
+            wait_for(lambda: window_of(app, "Limits") is None, 5)
+
     # A file that cannot be written to: the recording fails.
     session.focus("^Brenlow Phase 2 Eng Test$")
     session.key("ctrl+r")

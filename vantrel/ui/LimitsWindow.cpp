@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -116,6 +117,11 @@ LimitsWindow::LimitsWindow(LimitsModel& model, QWidget* parent)
     reloadTimer->setSingleShot(true);
     reloadTimer->setInterval(kReloadDelayMs);
     connect(reloadTimer, &QTimer::timeout, this, [this] { reload(); });
+
+    // Escape closes the window as it closes the trend windows; the limits
+    // stay loaded and judged.
+    auto* closeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
 
     auto* top = new QHBoxLayout;
     top->addWidget(loadButton);

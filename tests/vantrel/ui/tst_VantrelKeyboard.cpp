@@ -5,6 +5,7 @@
 // closing trend and recording windows, the window's shortcuts from its trend
 // windows, and the menus' mnemonics.
 #include "fake/FakeKestly.h"
+#include "vantrel/ui/LimitsWindow.h"
 #include "vantrel/ui/LinePanel.h"
 #include "vantrel/ui/MeasurementWindow.h"
 #include "vantrel/ui/RecordingWindow.h"
@@ -252,11 +253,16 @@ private slots:
         }
     }
 
-    void escapeClosesTrendAndRecordingWindows() {
+    void escapeClosesTrendLimitsAndRecordingWindows() {
         TrendWindow* trend = form->showTrend(20);
         QVERIFY(activate(trend));
         QTest::keyClick(trend, Qt::Key_Escape);
         QVERIFY(!trend->isVisible());
+
+        QWidget* limits = form->showLimits();
+        QVERIFY(activate(limits));
+        QTest::keyClick(limits, Qt::Key_Escape);
+        QVERIFY(!limits->isVisible());
 
         QTemporaryDir folder;
         form->startRecording(folder.filePath(QStringLiteral("lines.csv")));
