@@ -2,7 +2,9 @@
 
 #include "vantrel/logic/LimitsModel.h"
 #include "vantrel/logic/LimitsTable.h"
+#include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WindowAccessible.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -53,6 +56,8 @@ LimitsWindow::LimitsWindow(LimitsModel& model, QWidget* parent)
     , limitsTable(new QTableWidget(0, static_cast<int>(kLimitColumns), this))
     , fileWatcher(new QFileSystemWatcher(this))
     , reloadTimer(new QTimer(this)) {
+    brenlow::useAccessibleInterfaces();
+    brenlow::useWindowAccessible<LimitsWindow>();
     setObjectName(QStringLiteral("limitsWindow"));
 
     loadButton->setObjectName(QStringLiteral("loadButton"));
@@ -77,9 +82,15 @@ LimitsWindow::LimitsWindow(LimitsModel& model, QWidget* parent)
     errorList->setLineWrapMode(QPlainTextEdit::NoWrap);
     errorList->setMaximumHeight(6 * fontMetrics().height());
     errorList->hide();
+    // Scroll bars are controls of their own to a screen reader: named after
+    // what they scroll.
+    errorList->horizontalScrollBar()->setAccessibleName(errorList->accessibleName());
+    errorList->verticalScrollBar()->setAccessibleName(errorList->accessibleName());
 
     limitsTable->setObjectName(QStringLiteral("limitsTable"));
     limitsTable->setAccessibleName(QStringLiteral("Limits"));
+    limitsTable->horizontalScrollBar()->setAccessibleName(limitsTable->accessibleName());
+    limitsTable->verticalScrollBar()->setAccessibleName(limitsTable->accessibleName());
     QStringList titles;
     for (const std::string_view title : kLimitColumnTitles) {
         titles << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
