@@ -2,11 +2,13 @@
 
 #include "vantrel/logic/LimitsModel.h"
 #include "vantrel/logic/LimitsTable.h"
+#include "vantrel/ui/PlotColours.h"
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/WindowAccessible.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -28,12 +30,6 @@
 namespace vantrel {
 
 namespace {
-
-// A verdict is told by its word; the colours only help the eye, with a text
-// colour of their own so that they read under any colour scheme.
-const QColor kPassBackground(200, 230, 201);
-const QColor kFailBackground(255, 205, 210);
-const QColor kVerdictText(0, 0, 0);
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -255,14 +251,18 @@ void LimitsWindow::showRow(std::size_t row, bool whole) {
     }
 }
 
-void LimitsWindow::colourVerdict(QTableWidgetItem* verdict) {
+void LimitsWindow::colourVerdict(QTableWidgetItem* verdict) const {
     const QString word = verdict->text();
     if (word.isEmpty()) {
         verdict->setData(Qt::BackgroundRole, QVariant());
         verdict->setData(Qt::ForegroundRole, QVariant());
     } else {
-        verdict->setBackground(word == QLatin1String("PASS") ? kPassBackground : kFailBackground);
-        verdict->setForeground(kVerdictText);
+        // The window's palette, which its table inherits: a change reaches the
+        // window before its children.
+        const VerdictColours colours = verdictColours(palette());
+        const bool pass = word == QLatin1String("PASS");
+        verdict->setBackground(pass ? colours.pass : colours.fail);
+        verdict->setForeground(pass ? colours.passText : colours.failText);
     }
 }
 
@@ -320,6 +320,18 @@ void LimitsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (rowsStale) {
         showAllRows();
+    }
+}
+
+void LimitsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        const int column = static_cast<int>(LimitColumn::Verdict);
+        for (int row = 0; row < limitsTable->rowCount(); ++row) {
+            if (QTableWidgetItem* verdict = limitsTable->item(row, column)) {
+                colourVerdict(verdict);
+            }
+        }
     }
 }
 

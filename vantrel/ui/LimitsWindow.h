@@ -62,6 +62,8 @@ signals:
 protected:
     // A window hidden while polls came shows them all when shown again.
     void showEvent(QShowEvent* event) override;
+    // A new colour scheme tints the verdicts anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     void chooseFile();
@@ -74,7 +76,7 @@ private:
     void showAllRows();
     // Shows the live columns of a row, or with `whole` its rule as well.
     void showRow(std::size_t row, bool whole);
-    static void colourVerdict(QTableWidgetItem* verdict);
+    void colourVerdict(QTableWidgetItem* verdict) const;
     void showSummary();
 
     LimitsModel& limits;

@@ -31,9 +31,22 @@ PlotColours plotColours(const QPalette& palette) {
     colours.dropout = QColor(220, 60, 60, 110);
     // The least step from the plot's colour towards its text that is seen.
     colours.grid = line(base);
+    colours.limit = line(Rgb{0, 130, 110});
+    colours.limitBand = colours.limit;
+    colours.limitBand.setAlpha(40);
     colours.text = toQColor(withContrast(windowText, toRgb(palette.color(QPalette::Window)),
                                          windowText, kTextContrast));
     return colours;
+}
+
+VerdictColours verdictColours(const QPalette& palette) {
+    const Rgb base = toRgb(palette.color(QPalette::Base));
+    const Rgb text = toRgb(palette.color(QPalette::Text));
+    const Rgb pass = mixColours(base, Rgb{0, 160, 80}, 0.25);
+    const Rgb fail = mixColours(base, Rgb{220, 40, 40}, 0.25);
+    return VerdictColours{toQColor(pass), toQColor(fail),
+                          toQColor(withContrast(text, pass, text, kTextContrast)),
+                          toQColor(withContrast(text, fail, text, kTextContrast))};
 }
 
 } // namespace vantrel

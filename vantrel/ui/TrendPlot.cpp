@@ -23,9 +23,6 @@ namespace {
 constexpr int kMinimumTickSpacing = 28;
 // Rows between the frame and the ends of the value axis.
 constexpr int kValueRoom = 4;
-// Translucent, so that the band reads on a light and a dark base alike.
-const QColor kLimitBandColor(0, 160, 80, 40);
-const QColor kLimitColor(0, 130, 60, 160);
 // Digits' room between two time labels.
 constexpr int kTimeLabelGap = 4;
 
@@ -488,8 +485,9 @@ void TrendPlot::paintLimitBand(QPainter& painter) const {
     const int top = yOf(shownBand->high);
     const int bottom = yOf(shownBand->low);
     const QRect inside = area.adjusted(1, 1, -1, -1);
-    painter.fillRect(QRect(inside.left(), top, inside.width(), bottom - top + 1), kLimitBandColor);
-    painter.setPen(QPen(kLimitColor, 1, Qt::DashLine));
+    painter.fillRect(QRect(inside.left(), top, inside.width(), bottom - top + 1),
+                     colours.limitBand);
+    painter.setPen(QPen(colours.limit, 1, Qt::DashLine));
     painter.drawLine(inside.left(), top, inside.right(), top);
     painter.drawLine(inside.left(), bottom, inside.right(), bottom);
 }

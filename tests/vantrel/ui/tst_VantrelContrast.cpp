@@ -72,6 +72,7 @@ private slots:
     void ratiosInEachScheme() {
         QFETCH(QPalette, palette);
         const vantrel::PlotColours plot = vantrel::plotColours(palette);
+        const vantrel::VerdictColours verdicts = vantrel::verdictColours(palette);
         const QColor base = palette.color(QPalette::Base);
         const QColor window = palette.color(QPalette::Window);
         const QColor windowText = palette.color(QPalette::WindowText);
@@ -86,6 +87,9 @@ private slots:
             {"duty cycle trace on the plot", plot.dutyCycle, base, kLineContrast},
             {"card change mark on the plot", plot.newCard, base, kLineContrast},
             {"grid on the plot", plot.grid, base, kLineContrast},
+            {"limit band's edges on the plot", plot.limit, base, kLineContrast},
+            {"PASS on its tint", verdicts.passText, verdicts.pass, kTextContrast},
+            {"FAIL on its tint", verdicts.failText, verdicts.fail, kTextContrast},
             {"plot heading and axis labels", plot.text, window, kTextContrast},
             {"readout", palette.color(QPalette::ToolTipText), palette.color(QPalette::ToolTipBase),
              kTextContrast},
@@ -101,6 +105,8 @@ private slots:
                   qPrintable(pair.first.name()), qPrintable(pair.second.name()), measured);
             QVERIFY2(measured >= pair.minimum, pair.what);
         }
+        // The tints stand apart from the table and from each other.
+        QVERIFY(verdicts.pass != base && verdicts.fail != base && verdicts.pass != verdicts.fail);
         // Port B still stands apart from ports A and C.
         QVERIFY(std::abs(vantrel::portBColour(palette).lightness() -
                          palette.color(QPalette::Button).lightness()) >= 30);
@@ -114,6 +120,8 @@ private slots:
         QCOMPARE(plot.dutyCycle, QColor(0, 122, 61));
         QCOMPARE(plot.newCard, QColor(150, 80, 0));
         QCOMPARE(plot.dropout, QColor(220, 60, 60, 110));
+        QCOMPARE(plot.limit, QColor(0, 130, 110));
+        QCOMPARE(vantrel::verdictColours(light).passText, light.color(QPalette::Text));
         QCOMPARE(plot.text, light.color(QPalette::WindowText));
         QCOMPARE(vantrel::portBColour(light), light.color(QPalette::Mid));
         QCOMPARE(vantrel::captionColour(light), light.color(QPalette::Light));

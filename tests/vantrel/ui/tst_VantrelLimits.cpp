@@ -11,6 +11,7 @@
 #include "vantrel/logic/LimitsTable.h"
 #include "vantrel/ui/LimitsWindow.h"
 #include "vantrel/ui/MeasurementWindow.h"
+#include "vantrel/ui/PlotColours.h"
 #include "vantrel/ui/TrendPlot.h"
 #include "vantrel/ui/TrendWindow.h"
 
@@ -184,6 +185,29 @@ private slots:
         QCOMPARE(rowTexts(0)[3], QStringLiteral("FAIL"));
         QCOMPARE(rowTexts(0)[4], QStringLiteral("2"));
         checkSummary(QStringLiteral("1 of 2 rules fails"));
+    }
+
+    // The verdicts' tints come from the table's palette, and follow a change
+    // of colour scheme.
+    void verdictsFollowTheColourScheme() {
+        write(kBench);
+        LimitsWindow* window = form->showLimits();
+        window->loadFile(path);
+        line20Period = 1300;
+        poll();
+        const auto tintOf = [this](int row) { return table()->item(row, 3)->background().color(); };
+        QCOMPARE(tintOf(0), vantrel::verdictColours(table()->palette()).fail);
+        QCOMPARE(tintOf(1), vantrel::verdictColours(table()->palette()).pass);
+
+        QPalette dark = window->palette();
+        dark.setColor(QPalette::Base, QColor(0x22, 0x20, 0x20));
+        dark.setColor(QPalette::Text, Qt::white);
+        window->setPalette(dark);
+        const vantrel::VerdictColours colours = vantrel::verdictColours(table()->palette());
+        QCOMPARE(tintOf(0), colours.fail);
+        QCOMPARE(tintOf(1), colours.pass);
+        QCOMPARE(table()->item(1, 3)->foreground().color(), colours.passText);
+        QVERIFY(colours.pass.lightness() < 128);
     }
 
     void fileErrorsShowTheirLines() {
