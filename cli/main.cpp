@@ -4,8 +4,8 @@
 #include "cli/logic/JournalStream.h"
 #include "cli/logic/OutputFile.h"
 #include "cli/logic/Run.h"
+#include "core/FileSizeSignal.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -14,10 +14,7 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     brenlow::cli::installStopHandlers();
-    // A file size limit fails the write that reaches it (EFBIG), which the
-    // output cuts back to its last whole row, instead of ending the program
-    // with part of a row written.
-    std::signal(SIGXFSZ, SIG_IGN);
+    brenlow::failWritesAtFileSizeLimit();
     brenlow::cli::SystemClock clock;
     brenlow::cli::StandardOutput output;
     try {

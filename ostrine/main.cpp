@@ -1,3 +1,4 @@
+#include "core/FileSizeSignal.h"
 #include "ostrine/ui/DebugLogWindow.h"
 #include "ostrine/ui/OutputWindow.h"
 #include "ostrine/ui/ProgramIdentity.h"
@@ -5,6 +6,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    brenlow::failWritesAtFileSizeLimit();
     QApplication app(argc, argv);
     brenlow::applyAppIdentity(ostrine::programIdentity());
 

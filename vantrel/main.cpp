@@ -1,3 +1,4 @@
+#include "core/FileSizeSignal.h"
 #include "vantrel/ui/MeasurementWindow.h"
 #include "vantrel/ui/ProgramIdentity.h"
 #include "widgets/ErrorBox.h"
@@ -7,6 +8,7 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    brenlow::failWritesAtFileSizeLimit();
     QApplication app(argc, argv);
     brenlow::applyAppIdentity(vantrel::programIdentity());
     try {
