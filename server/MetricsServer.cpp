@@ -360,7 +360,7 @@ struct MetricsServer::Callbacks {
     }
 
     static MHD_Result answer(void* owner, MHD_Connection* connection, const char* url,
-                             const char* method, const char*, const char*, size_t*,
+                             const char* method, const char* version, const char*, size_t*,
                              void** requestContext) {
         auto& server = *static_cast<MetricsServer*>(owner);
         const std::string_view verb(method);
@@ -378,6 +378,17 @@ struct MetricsServer::Callbacks {
         }
         const std::string_view path(url);
         const std::string request = loggableText(verb) + " " + loggableText(path);
+        // HTTP/1.1 requires a Host (RFC 9112, 3.2), which the library does
+        // not check; HTTP/1.0 has none.
+        if (std::string_view(version) == MHD_HTTP_VERSION_1_1 &&
+            httpLibrary().lookupConnectionValue(connection, MHD_HEADER_KIND,
+                                                MHD_HTTP_HEADER_HOST) == nullptr) {
+            server.log(peerText(connection),
+                       "metrics: " + request + " refused (400: HTTP/1.1 without Host)",
+                       LogPriority::Warning);
+            return respond(connection, MHD_HTTP_BAD_REQUEST,
+                           "Bad request: an HTTP/1.1 request needs a Host header\n", kTextType);
+        }
         MHD_Result queued = MHD_NO;
         if (!authorized(server, connection, request, queued)) {
             return queued;

@@ -295,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "GET /" + std::string(64 * 1024, 'm') + " HTTP/1.1\r\nHost: h\r\n\r\n",
                    "HTTP/1.1 414 URI Too Long", ""},
         RequestRow{"UnknownHttpVersion", "GET /metrics HTTP/2.0\r\nHost: h\r\n\r\n",
-                   "HTTP/1.1 505 HTTP Version Not Supported", ""}),
+                   "HTTP/1.1 505 HTTP Version Not Supported", ""},
+        RequestRow{"Http11WithoutHost", "GET /metrics HTTP/1.1\r\nConnection: close\r\n\r\n",
+                   "HTTP/1.1 400 Bad Request", "needs a Host header"}),
     rowName<RequestRow>);
 
 class MetricsBounds : public testing::Test {
@@ -310,6 +312,14 @@ TEST_F(MetricsBounds, HeadAnswersWithoutABody) {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
     EXPECT_TRUE(has(answer, "Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"));
     EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << answer;
+}
+
+// HTTP/1.0 has no Host; only HTTP/1.1 requires one.
+TEST_F(MetricsBounds, Http10WithoutHostIsServed) {
+    MetricsFixture fixture;
+    const std::string answer = get(fixture.metricsPort, "GET /metrics HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+    EXPECT_TRUE(has(answer, "\nbrenlow_line_frequency_hertz" + kLine20Labels + " 100000\n"));
 }
 
 TEST_F(MetricsBounds, SlowClientIsClosedWhileOthersAreServed) {
