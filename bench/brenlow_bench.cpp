@@ -22,14 +22,10 @@
 #include "records/Sample.h"
 #include "records/SampleFormats.h"
 
+#include "bench/CountedLoop.h"
 #include "bench/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define BRENLOW_CALLGRIND 1
-#endif
 
 #include <algorithm>
 #include <array>
@@ -88,18 +84,6 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
     int overflow(int c) override { return c; }
 };
-
-#ifdef BRENLOW_CALLGRIND
-#define COUNT_FROM_HERE                                                                            \
-    CALLGRIND_ZERO_STATS;                                                                          \
-    CALLGRIND_START_INSTRUMENTATION
-#define COUNT_UNTIL_HERE(name)                                                                     \
-    CALLGRIND_STOP_INSTRUMENTATION;                                                                \
-    CALLGRIND_DUMP_STATS_AT(name)
-#else
-#define COUNT_FROM_HERE
-#define COUNT_UNTIL_HERE(name)
-#endif
 
 // Appends what to_chars writes for value (the buffer is left unset, as to_chars
 // needs no more).
@@ -242,13 +226,12 @@ void BM_SweepFloor(benchmark::State& state) {
     std::ostream out(&discard);
     FloorSweep floor(out);
     SystemClock clock;
-    COUNT_FROM_HERE;
+    const CountedLoop counted("sweep_floor");
     for (auto _ : state) {
         floor.sweep(0, clock);
         fake::calls().clear();
         ++sweepNumber;
     }
-    COUNT_UNTIL_HERE("sweep_floor");
 }
 BENCHMARK(BM_SweepFloor)->Iterations(kSweeps);
 
@@ -266,13 +249,12 @@ void BM_BrenlowSweep(benchmark::State& state) {
     SystemClock clock;
     MeasurementRun run(options, 0, *writer, err, clock);
     const std::string name = changing ? "sweep_brenlow_changing" : "sweep_brenlow_steady";
-    COUNT_FROM_HERE;
+    const CountedLoop counted(name);
     for (auto _ : state) {
         run.sweep();
         fake::calls().clear();
         ++sweepNumber;
     }
-    COUNT_UNTIL_HERE(name.c_str());
 }
 BENCHMARK(BM_BrenlowSweep)->ArgName("changing")->Arg(1)->Arg(0)->Iterations(kSweeps);
 

@@ -1,9 +1,6 @@
 #include "server/AvahiLibrary.h"
 
-#include <dlfcn.h>
-
-#include <stdexcept>
-#include <string>
+#include "server/LoadedLibrary.h"
 
 namespace brenlow::server {
 
@@ -13,55 +10,34 @@ namespace {
 constexpr const char* kClientLibrary = "libavahi-client.so.3";
 constexpr const char* kCommonLibrary = "libavahi-common.so.3";
 
-// dlerror() names the library or the function that is missing.
-[[noreturn]] void cannotLoad(const char* library) {
-    const char* reason = dlerror();
-    throw std::runtime_error(reason != nullptr ? reason : std::string(library) + ": not found");
-}
-
-void* open(const char* library) {
-    // Never closed: the poll's thread runs the library's code until the
-    // announcement ends, and a library unloaded and loaded again gains
-    // nothing.
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        cannotLoad(library);
-    }
-    return handle;
-}
-
-template <typename Function>
-void load(void* handle, const char* library, Function& function, const char* name) {
-    void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) {
-        cannotLoad(library);
-    }
-    function = reinterpret_cast<Function>(symbol);
-}
-
 AvahiLibrary loadLibrary() {
-    void* client = open(kClientLibrary);
-    void* common = open(kCommonLibrary);
+    void* client = openLibrary(kClientLibrary);
+    void* common = openLibrary(kCommonLibrary);
+    const auto fromClient = [client](auto& function, const char* name) {
+        loadFunction(client, function, name, kClientLibrary);
+    };
+    const auto fromCommon = [common](auto& function, const char* name) {
+        loadFunction(common, function, name, kCommonLibrary);
+    };
     AvahiLibrary library{};
-    load(common, kCommonLibrary, library.threadedPollNew, "avahi_threaded_poll_new");
-    load(common, kCommonLibrary, library.threadedPollGet, "avahi_threaded_poll_get");
-    load(common, kCommonLibrary, library.threadedPollStart, "avahi_threaded_poll_start");
-    load(common, kCommonLibrary, library.threadedPollStop, "avahi_threaded_poll_stop");
-    load(common, kCommonLibrary, library.threadedPollFree, "avahi_threaded_poll_free");
-    load(client, kClientLibrary, library.clientNew, "avahi_client_new");
-    load(client, kClientLibrary, library.clientFree, "avahi_client_free");
-    load(client, kClientLibrary, library.clientErrno, "avahi_client_errno");
-    load(client, kClientLibrary, library.entryGroupNew, "avahi_entry_group_new");
-    load(client, kClientLibrary, library.entryGroupAddService,
-         "avahi_entry_group_add_service_strlst");
-    load(client, kClientLibrary, library.entryGroupCommit, "avahi_entry_group_commit");
-    load(client, kClientLibrary, library.entryGroupReset, "avahi_entry_group_reset");
-    load(client, kClientLibrary, library.entryGroupClient, "avahi_entry_group_get_client");
-    load(common, kCommonLibrary, library.stringListAddPair, "avahi_string_list_add_pair");
-    load(common, kCommonLibrary, library.stringListFree, "avahi_string_list_free");
-    load(common, kCommonLibrary, library.alternativeServiceName, "avahi_alternative_service_name");
-    load(common, kCommonLibrary, library.free, "avahi_free");
-    load(common, kCommonLibrary, library.strerror, "avahi_strerror");
+    fromCommon(library.threadedPollNew, "avahi_threaded_poll_new");
+    fromCommon(library.threadedPollGet, "avahi_threaded_poll_get");
+    fromCommon(library.threadedPollStart, "avahi_threaded_poll_start");
+    fromCommon(library.threadedPollStop, "avahi_threaded_poll_stop");
+    fromCommon(library.threadedPollFree, "avahi_threaded_poll_free");
+    fromClient(library.clientNew, "avahi_client_new");
+    fromClient(library.clientFree, "avahi_client_free");
+    fromClient(library.clientErrno, "avahi_client_errno");
+    fromClient(library.entryGroupNew, "avahi_entry_group_new");
+    fromClient(library.entryGroupAddService, "avahi_entry_group_add_service_strlst");
+    fromClient(library.entryGroupCommit, "avahi_entry_group_commit");
+    fromClient(library.entryGroupReset, "avahi_entry_group_reset");
+    fromClient(library.entryGroupClient, "avahi_entry_group_get_client");
+    fromCommon(library.stringListAddPair, "avahi_string_list_add_pair");
+    fromCommon(library.stringListFree, "avahi_string_list_free");
+    fromCommon(library.alternativeServiceName, "avahi_alternative_service_name");
+    fromCommon(library.free, "avahi_free");
+    fromCommon(library.strerror, "avahi_strerror");
     return library;
 }
 

@@ -17,16 +17,12 @@
 #include "server/CardSession.h"
 #include "server/ScpiSession.h"
 
+#include "bench/CountedLoop.h"
 #include "bench/LoopbackSocket.h"
 #include "bench/server/BenchServer.h"
 #include "bench/server/EchoFloor.h"
 
 #include <benchmark/benchmark.h>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define BRENLOW_CALLGRIND 1
-#endif
 
 #include <unistd.h>
 
@@ -35,18 +31,6 @@
 #include <string>
 
 namespace {
-
-#ifdef BRENLOW_CALLGRIND
-#define COUNT_FROM_HERE                                                                            \
-    CALLGRIND_ZERO_STATS;                                                                          \
-    CALLGRIND_START_INSTRUMENTATION
-#define COUNT_UNTIL_HERE(name)                                                                     \
-    CALLGRIND_STOP_INSTRUMENTATION;                                                                \
-    CALLGRIND_DUMP_STATS_AT(name)
-#else
-#define COUNT_FROM_HERE
-#define COUNT_UNTIL_HERE(name)
-#endif
 
 // The runs each count is divided by.
 constexpr int kExecutions = 2000;
@@ -80,11 +64,10 @@ void BM_ExecuteInstructions(benchmark::State& state) {
     brenlow::server::CardSession card(instrument);
     brenlow::server::ScpiSession session(commands, card, "bench");
     const std::string name = dumpName("execute", state);
-    COUNT_FROM_HERE;
+    const CountedLoop counted(name);
     for (auto _ : state) {
         benchmark::DoNotOptimize(session.execute(request.line));
     }
-    COUNT_UNTIL_HERE(name.c_str());
 }
 BENCHMARK(BM_ExecuteInstructions)->ArgName("request")->DenseRange(0, 2)->Iterations(kExecutions);
 
@@ -99,11 +82,10 @@ void BM_ExecuteLimitsInstructions(benchmark::State& state) {
         session.execute("CALC:LIM:LOW 99 kHz,(@0:23);UPP 101 kHz,(@0:23);STAT ON,(@0:23)");
     }
     const std::string name = on ? "execute_limits_on" : "execute_limits_off";
-    COUNT_FROM_HERE;
+    const CountedLoop counted(name);
     for (auto _ : state) {
         benchmark::DoNotOptimize(session.execute("MEAS:FREQ? (@0:23)"));
     }
-    COUNT_UNTIL_HERE(name.c_str());
 }
 BENCHMARK(BM_ExecuteLimitsInstructions)
     ->ArgName("limits")
@@ -136,11 +118,10 @@ BENCHMARK(BM_ExecuteLimitsInstructions)
 void BM_ExecuteFloorInstructions(benchmark::State& state) {
     const Request& request = requestOf(state);
     const std::string name = dumpName("execute_floor", state);
-    COUNT_FROM_HERE;
+    const CountedLoop counted(name);
     for (auto _ : state) {
         benchmark::DoNotOptimize(floorReply(request));
     }
-    COUNT_UNTIL_HERE(name.c_str());
 }
 BENCHMARK(BM_ExecuteFloorInstructions)
     ->ArgName("request")
@@ -153,12 +134,13 @@ void countedRoundTrips(benchmark::State& state, uint16_t port, const Request& re
     const int fd = connectTo(port);
     sendAll(fd, line);
     receiveLines(fd, 1);
-    COUNT_FROM_HERE;
-    for (auto _ : state) {
-        sendAll(fd, line);
-        receiveLines(fd, 1);
+    {
+        const CountedLoop counted(name);
+        for (auto _ : state) {
+            sendAll(fd, line);
+            receiveLines(fd, 1);
+        }
     }
-    COUNT_UNTIL_HERE(name.c_str());
     ::close(fd);
 }
 

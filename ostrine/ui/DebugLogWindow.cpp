@@ -3,6 +3,7 @@
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/KeyboardMenus.h"
+#include "widgets/SaveFile.h"
 #include "widgets/WindowAccessible.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextCursor>
@@ -76,11 +76,7 @@ QString DebugLogWindow::saveAs(const QString& path) const {
     if (!text.isEmpty()) {
         text.append('\n');
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return brenlow::saveWholeFile(path, text);
 }
 
 void DebugLogWindow::showLogMenu(const QPoint& at) {

@@ -33,16 +33,6 @@ void scriptLine20(const brenlow::LineCounts& counts) {
     fake::script().reads[kLine20 + 0x24] = counts.highPulse;
 }
 
-// The five reads of one line, in the measurement tool's order.
-std::vector<Call> lineReads(int line, std::vector<uint32_t> answers = {0, 0, 0, 0, 0}) {
-    const auto base = static_cast<uint32_t>((line + 1) * 0x100);
-    return {{Fn::RelInPort, 0, base + 0x30, 0, answers[0]},
-            {Fn::RelInPort, 0, base + 0x34, 0, answers[1]},
-            {Fn::RelInPortL, 0, base + 0x1C, 0, answers[2]},
-            {Fn::RelInPort, 0, base + 0x20, 0, answers[3]},
-            {Fn::RelInPort, 0, base + 0x24, 0, answers[4]}};
-}
-
 // brenlow on a fake of two plain cards, on string streams and a fake
 // clock, with limits files in a folder of the test's own.
 class LimitsRun {
@@ -62,14 +52,7 @@ protected:
         return path;
     }
 
-    int runArgs(const std::vector<std::string>& args) {
-        std::vector<const char*> argv{"brenlow"};
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        return brenlow::cli::run(static_cast<int>(argv.size()), argv.data(), out, err, clock,
-                                 false);
-    }
+    int runArgs(const std::vector<std::string>& args) { return runBrenlow(args, out, err, clock); }
 
     void clearOutput() {
         out.str("");

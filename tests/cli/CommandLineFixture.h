@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
@@ -50,6 +51,28 @@ inline std::vector<Call> concat(std::initializer_list<std::vector<Call>> parts) 
 // The card count every command asks first, of the default two cards.
 inline const Call kCount{Fn::GetNumCards, 0, 0, 0, 2};
 
+// The five reads of one line of card 0, in the measurement tool's order, with
+// the values answered.
+inline std::vector<Call> lineReads(int line, std::vector<uint32_t> answers = {0, 0, 0, 0, 0}) {
+    const auto base = static_cast<uint32_t>((line + 1) * 0x100);
+    return {{Fn::RelInPort, 0, base + 0x30, 0, answers[0]},
+            {Fn::RelInPort, 0, base + 0x34, 0, answers[1]},
+            {Fn::RelInPortL, 0, base + 0x1C, 0, answers[2]},
+            {Fn::RelInPort, 0, base + 0x20, 0, answers[3]},
+            {Fn::RelInPort, 0, base + 0x24, 0, answers[4]}};
+}
+
+// brenlow run with args, as a shell would start it, on the given streams and
+// clock; terminal: whether stdout is one.
+inline int runBrenlow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      FakeClock& clock, bool terminal = false) {
+    std::vector<const char*> argv{"brenlow"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    return brenlow::cli::run(static_cast<int>(argv.size()), argv.data(), out, err, clock, terminal);
+}
+
 // A fresh fake of two plain cards for each test, and brenlow run on string
 // streams and a fake clock.
 class BrenlowCommandLine : public testing::TestWithParam<CommandCase> {
@@ -60,12 +83,7 @@ protected:
     }
 
     int runArgs(const std::vector<std::string>& args, bool terminal = false) {
-        std::vector<const char*> argv{"brenlow"};
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        return brenlow::cli::run(static_cast<int>(argv.size()), argv.data(), out, err, clock,
-                                 terminal);
+        return runBrenlow(args, out, err, clock, terminal);
     }
 
     std::ostringstream out;

@@ -3,7 +3,7 @@
 // of tolerance; one just outside breaks it, with a message whose value and
 // bounds are the numbers compared. And --lines naming all lines or a range
 // of pins.
-#include "cli/logic/Run.h"
+#include "tests/cli/CommandLineFixture.h"
 
 #include "fake/FakeKestly.h"
 #include "support/FakeClock.h"
@@ -53,12 +53,7 @@ protected:
     }
 
     int runArgs(const std::vector<std::string>& args) {
-        std::vector<const char*> argv{"brenlow"};
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        return brenlow::cli::run(static_cast<int>(argv.size()), argv.data(), out, err, clock,
-                                 false);
+        return cli_tests::runBrenlow(args, out, err, clock);
     }
 
     std::ostringstream out;

@@ -20,16 +20,6 @@ namespace {
 
 constexpr uint32_t kLine20 = 0x1500;
 
-// The five reads of one line, in the measurement tool's order.
-std::vector<Call> lineReads(int line, std::vector<uint32_t> answers = {0, 0, 0, 0, 0}) {
-    const auto base = static_cast<uint32_t>((line + 1) * 0x100);
-    return {{Fn::RelInPort, 0, base + 0x30, 0, answers[0]},
-            {Fn::RelInPort, 0, base + 0x34, 0, answers[1]},
-            {Fn::RelInPortL, 0, base + 0x1C, 0, answers[2]},
-            {Fn::RelInPort, 0, base + 0x20, 0, answers[3]},
-            {Fn::RelInPort, 0, base + 0x24, 0, answers[4]}};
-}
-
 // Line 20 at 100 kHz, 50%: A = B = 1, P = 1250, pulses 625 (5 ms).
 void scriptLine20At100kHz() {
     fake::script().reads = {{kLine20 + 0x30, 1},

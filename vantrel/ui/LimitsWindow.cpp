@@ -5,6 +5,7 @@
 #include "vantrel/ui/PlotColours.h"
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/SaveFile.h"
 #include "widgets/WindowAccessible.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
@@ -284,14 +284,7 @@ void LimitsWindow::showSummary() {
 
 QString LimitsWindow::exportTable(const QString& path) const {
     const std::string text = limitsTableCsv(limits);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return brenlow::saveWholeFile(path, text);
 }
 
 void LimitsWindow::chooseFile() {

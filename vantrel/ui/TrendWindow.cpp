@@ -13,6 +13,7 @@
 #include "widgets/AccessibleInterfaces.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/KeyboardMenus.h"
+#include "widgets/SaveFile.h"
 #include "widgets/WindowAccessible.h"
 
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -239,14 +239,7 @@ QString TrendWindow::exportData(const QString& path) const {
     } else {
         text = trendCsv(TrendHistory(1), shownLine, 0, newestClock);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return brenlow::saveWholeFile(path, text);
 }
 
 QString TrendWindow::saveImage(const QString& path) {
