@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -108,10 +109,12 @@ LimitsWindow::LimitsWindow(LimitsModel& model, QWidget* parent)
         {LimitColumn::Verdict, QStringLiteral("FAIL")},
         {LimitColumn::FailingPolls, QStringLiteral("0000000")},
         {LimitColumn::FirstFailure, QStringLiteral("00:00:00")}};
+    int columnsWidth = metrics.horizontalAdvance(QStringLiteral("C4:freq=1.25kHz±0.1%")) + padding;
     for (const auto& [which, text] : widest) {
         const int title = metrics.horizontalAdvance(titles[column(which)]);
-        header->resizeSection(column(which),
-                              std::max(metrics.horizontalAdvance(text), title) + padding);
+        const int width = std::max(metrics.horizontalAdvance(text), title) + padding;
+        header->resizeSection(column(which), width);
+        columnsWidth += width;
     }
 
     // The folder tells of a file made, removed or renamed over the one
@@ -139,7 +142,12 @@ LimitsWindow::LimitsWindow(LimitsModel& model, QWidget* parent)
     layout->addWidget(summaryLabel);
     layout->addWidget(errorList);
     layout->addWidget(limitsTable, 1);
-    resize(640, 420);
+    // Wide enough for every column and a typical rule at the table's font,
+    // so that a larger desktop font does not squeeze the rules to "…".
+    const QMargins margins = layout->contentsMargins();
+    const int tableWidth = columnsWidth + 2 * limitsTable->frameWidth() +
+                           style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize(std::max(640, margins.left() + tableWidth + margins.right()), 420);
 
     showAllRows();
 }

@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -208,6 +210,22 @@ private slots:
         QCOMPARE(tintOf(1), colours.pass);
         QCOMPARE(table()->item(1, 3)->foreground().color(), colours.passText);
         QVERIFY(colours.pass.lightness() < 128);
+    }
+
+    // A larger desktop font widens the window rather than squeezing the rules.
+    void aLargerFontKeepsTheRulesReadable() {
+        const QFont saved = QApplication::font();
+        QFont large = saved;
+        large.setPointSizeF(saved.pointSizeF() * 1.6);
+        QApplication::setFont(large);
+        write(kBench);
+        LimitsWindow* window = form->showLimits();
+        QApplication::setFont(saved);
+        window->loadFile(path);
+        window->show();
+        const int rule = table()->horizontalHeader()->sectionSize(1);
+        QVERIFY2(rule >= table()->fontMetrics().horizontalAdvance(QStringLiteral("C4:duty=50%±1")),
+                 qPrintable(QString::number(rule)));
     }
 
     void fileErrorsShowTheirLines() {
